@@ -1,0 +1,65 @@
+#pragma once
+// The code pages themselves: fast whole-buffer and streaming decode/encode between a code page's
+// bytes and UTF-16. The Windows-style services (codepage_services.h), the conversions and the
+// command-line converter are all built on this.
+//
+// Decoding: a byte sequence that maps gives its character. A byte that starts no valid character
+// gives one U+FFFD; after a bad lead byte the next byte is read again on its own only when it is
+// ASCII, so an ASCII byte (a quote, a backslash, a line break) is never swallowed. A lead byte at
+// the very end gives U+FFFD.
+// Encoding: only round-trip mappings, never a "best fit"; a character the code page lacks becomes
+// one '?' (a surrogate pair counts as one character, a lone surrogate as one).
+
+#include <cstddef>
+#include <cstdint>
+
+namespace hanverto {
+
+struct CodePageData;
+
+// What one call to decode() or encode() did.
+struct CodecResult {
+  size_t read = 0;         // input units consumed
+  size_t written = 0;      // output units produced
+  size_t replaced = 0;     // characters that became U+FFFD (decode) or '?' (encode)
+};
+
+class CodePage {
+ public:
+  // The code page with this Windows number, or nullptr when it is not supported.
+  // Supported: 874, 932, 936, 949, 950, 1250-1258 and 65001 (UTF-8).
+  static const CodePage* find(unsigned number);
+
+  unsigned number() const { return number_; }
+  // Most bytes one character can take in this code page (1, 2, or 4 for UTF-8).
+  unsigned maxBytesPerChar() const { return maxBytesPerChar_; }
+
+  // Output room that always suffices: decode never writes more units than it reads bytes;
+  // encode writes at most maxEncodedBytes(units) bytes.
+  static size_t maxDecodedUnits(size_t bytes) { return bytes; }
+  size_t maxEncodedBytes(size_t units) const;
+
+  // Decodes src[0..n) into dst, which must hold maxDecodedUnits(n) units. With last == false an
+  // incomplete character at the end is left unread (result.read < n) for the caller to pass
+  // again in front of the next chunk, so splitting the input never changes the output.
+  CodecResult decode(const char* src, size_t n, char16_t* dst, bool last = true) const;
+
+  // Encodes src[0..n) into dst, which must hold maxEncodedBytes(n) bytes. With last == false a
+  // high surrogate at the end is left unread, as in decode().
+  CodecResult encode(const char16_t* src, size_t n, char* dst, bool last = true) const;
+
+  // Looks up a single BMP character: its bytes (1 or 2; a 2-byte value has the lead byte high)
+  // or -1 when the code page lacks it. Used by table tests and by the script mapping.
+  int32_t encodeChar(char16_t c) const;
+
+  // Constructed only by the code-page registry.
+  CodePage(unsigned number, unsigned maxBytesPerChar, const CodePageData* data)
+      : number_(number), maxBytesPerChar_(maxBytesPerChar), data_(data) {}
+
+ private:
+  unsigned number_;
+  unsigned maxBytesPerChar_;
+  const CodePageData* data_;  // nullptr for UTF-8
+};
+
+}  // namespace hanverto
