@@ -19,9 +19,9 @@ struct CodePageData;
 
 // What one call to decode() or encode() did.
 struct CodecResult {
-  size_t read = 0;         // input units consumed
-  size_t written = 0;      // output units produced
-  size_t replaced = 0;     // characters that became U+FFFD (decode) or '?' (encode)
+  size_t read = 0;      // input units consumed
+  size_t written = 0;   // output units produced
+  size_t replaced = 0;  // characters that became U+FFFD (decode) or '?' (encode)
 };
 
 class CodePage {
@@ -48,8 +48,8 @@ class CodePage {
   // high surrogate at the end is left unread, as in decode().
   CodecResult encode(const char16_t* src, size_t n, char* dst, bool last = true) const;
 
-  // Looks up a single BMP character: its bytes (1 or 2; a 2-byte value has the lead byte high)
-  // or -1 when the code page lacks it. Used by table tests and by the script mapping.
+  // Looks up a single BMP character in a table code page: its bytes (1 or 2; a 2-byte value has
+  // the lead byte high) or -1 when the code page lacks it. Always -1 for UTF-8 (65001).
   int32_t encodeChar(char16_t c) const;
 
   // Constructed only by the code-page registry.

@@ -13,6 +13,8 @@ from dataclasses import dataclass, field
 class CodePageTable:
     number: int
     double_byte: bool
+    # What Windows decodes an unmapped sequence to (CPINFO's third field).
+    unicode_default: int = 0x3F
     lead_bytes: set = field(default_factory=set)
     # bytes (1 or 2 of them, as a tuple of ints) -> UTF-16 code unit
     decode: dict = field(default_factory=dict)
@@ -45,6 +47,7 @@ def load(path):
             continue
         if tag == "CPINFO":
             table.double_byte = parts[1] == "2"
+            table.unicode_default = int(parts[3], 16)
             continue
         if tag == "MBTABLE":
             section = "mb"
@@ -80,6 +83,13 @@ def load(path):
             remaining -= 1
         elif section == "wc":
             wc_raw.append((a, b))
+    # Some lead bytes with no characters of their own carry one placeholder cell that decodes to
+    # the code page's default character (932: 0x85 0x40 -> U+30FB, which itself is 0x81 0x45).
+    # That is Windows' way of marking an unmapped sequence, not a character of the code page.
+    default_bytes = {unit: code for unit, code in wc_raw}.get(table.unicode_default)
+    for key in [k for k, unit in table.decode.items() if len(k) == 2 and unit == table.unicode_default]:
+        if default_bytes != (key[0] << 8) | key[1]:
+            del table.decode[key]
     for unit, code in wc_raw:
         key = (code,) if code < 0x100 else (code >> 8, code & 0xFF)
         if table.decode.get(key) == unit:

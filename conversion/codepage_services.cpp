@@ -1,0 +1,120 @@
+#include "conversion/codepage_services.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "conversion/codepage.h"
+#include "conversion/script_mapping.h"
+
+namespace hanverto {
+namespace {
+
+size_t lengthWithTerminator(const char* s) { return std::strlen(s) + 1; }
+
+size_t lengthWithTerminator(const char16_t* s) {
+  size_t n = 0;
+  while (s[n] != 0) ++n;
+  return n + 1;
+}
+
+// Converts src[0..n) with convert (a CodePage::decode or ::encode), writing into dst when it is
+// given. Output that may not fit dst goes through a small stack buffer chunk by chunk, so measuring
+// and bounded writes need no heap. Returns the output count, or -1 when dst is given and the
+// output does not fit capacity or the count does not fit an int.
+template <typename In, typename Out, typename Convert>
+long long convertAll(const In* src, size_t n, Out* dst, size_t capacity, size_t worstPerInput,
+                     Convert convert, bool* replacedAny) {
+  if (dst != nullptr && capacity / worstPerInput >= n) {
+    CodecResult r = convert(src, n, dst, true);
+    if (replacedAny) *replacedAny = r.replaced != 0;
+    return r.written > INT_MAX ? -1 : static_cast<long long>(r.written);
+  }
+  constexpr size_t kBufferUnits = 4096;
+  Out buffer[kBufferUnits];
+  // Input per round such that its worst-case output fits the buffer; an incomplete character
+  // held back at the end of a round (at most 3 units) never stalls the loop.
+  const size_t step = kBufferUnits / worstPerInput;
+  size_t total = 0;
+  size_t replaced = 0;
+  while (n > 0) {
+    const size_t take = std::min(n, step);
+    CodecResult r = convert(src, take, buffer, take == n);
+    if (dst != nullptr) {
+      if (total + r.written > capacity) return -1;
+      std::copy(buffer, buffer + r.written, dst + total);
+    }
+    total += r.written;
+    replaced += r.replaced;
+    src += r.read;
+    n -= r.read;
+    if (total > INT_MAX) return -1;
+  }
+  if (replacedAny) *replacedAny = replaced != 0;
+  return static_cast<long long>(total);
+}
+
+}  // namespace
+
+int MultiByteToWideChar(unsigned codePage, unsigned long flags, const char* src, int srcLength,
+                        char16_t* dst, int dstCapacity) {
+  const CodePage* page = CodePage::find(codePage);
+  if (page == nullptr || flags != 0 || src == nullptr || srcLength == 0 || srcLength < -1 ||
+      dstCapacity < 0 || (dstCapacity > 0 && dst == nullptr)) {
+    return 0;
+  }
+  const size_t n = srcLength == -1 ? lengthWithTerminator(src) : static_cast<size_t>(srcLength);
+  auto decode = [page](const char* s, size_t k, char16_t* d, bool last) {
+    return page->decode(s, k, d, last);
+  };
+  const long long count =
+      convertAll(src, n, dstCapacity == 0 ? nullptr : dst, static_cast<size_t>(dstCapacity),
+                 CodePage::maxDecodedUnits(1), decode, nullptr);
+  return count < 0 ? 0 : static_cast<int>(count);
+}
+
+int WideCharToMultiByte(unsigned codePage, unsigned long flags, const char16_t* src, int srcLength,
+                        char* dst, int dstCapacity, const char* defaultChar,
+                        bool* usedDefaultChar) {
+  const CodePage* page = CodePage::find(codePage);
+  if (page == nullptr || flags != 0 || defaultChar != nullptr || src == nullptr || srcLength == 0 ||
+      srcLength < -1 || dstCapacity < 0 || (dstCapacity > 0 && dst == nullptr)) {
+    return 0;
+  }
+  const size_t n = srcLength == -1 ? lengthWithTerminator(src) : static_cast<size_t>(srcLength);
+  auto encode = [page](const char16_t* s, size_t k, char* d, bool last) {
+    return page->encode(s, k, d, last);
+  };
+  bool replaced = false;
+  const long long count =
+      convertAll(src, n, dstCapacity == 0 ? nullptr : dst, static_cast<size_t>(dstCapacity),
+                 page->maxEncodedBytes(1), encode, &replaced);
+  if (count < 0) return 0;
+  if (usedDefaultChar) *usedDefaultChar = replaced;
+  return static_cast<int>(count);
+}
+
+int LCMapStringA(unsigned locale, unsigned long flags, const char* src, int srcLength, char* dst,
+                 int dstCapacity) {
+  if (locale != kLocaleChinesePrc || src == nullptr || srcLength == 0 || srcLength < -1 ||
+      dstCapacity < 0 || (dstCapacity > 0 && dst == nullptr)) {
+    return 0;
+  }
+  ScriptTarget target;
+  if (flags == LCMAP_SIMPLIFIED_CHINESE) {
+    target = ScriptTarget::Simplified;
+  } else if (flags == LCMAP_TRADITIONAL_CHINESE) {
+    target = ScriptTarget::Traditional;
+  } else {
+    return 0;
+  }
+  const size_t n = srcLength == -1 ? lengthWithTerminator(src) : static_cast<size_t>(srcLength);
+  if (n > INT_MAX) return 0;
+  // Every mapped character has the same two-byte length as the one it replaces.
+  if (dstCapacity == 0) return static_cast<int>(n);
+  if (static_cast<size_t>(dstCapacity) < n) return 0;
+  mapScriptGb(target, src, n, dst);
+  return static_cast<int>(n);
+}
+
+}  // namespace hanverto
