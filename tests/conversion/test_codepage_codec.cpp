@@ -1,0 +1,209 @@
+// Decoding and encoding behaviour of the table code pages: malformed input, what a bad lead byte
+// may swallow, the ASCII fast path's alignment, and chunked (streaming) use.
+
+#include <gtest/gtest.h>
+#include <unicode/ucnv.h>
+
+#include <string>
+#include <vector>
+
+#include "conversion/codepage.h"
+
+namespace hanverto {
+namespace {
+
+std::u16string decode(const CodePage& page, const std::string& bytes) {
+  std::u16string out(CodePage::maxDecodedUnits(bytes.size()), u'\0');
+  out.resize(page.decode(bytes.data(), bytes.size(), out.data()).written);
+  return out;
+}
+
+std::string encode(const CodePage& page, const std::u16string& units) {
+  std::string out(page.maxEncodedBytes(units.size()), '\0');
+  out.resize(page.encode(units.data(), units.size(), out.data()).written);
+  return out;
+}
+
+// Feeds the input in two pieces split at `split`, carrying what a call leaves unread in front of
+// the next piece, as a streaming caller does.
+template <typename In, typename Out, typename Convert>
+Out convertInTwo(const In& input, size_t split, size_t worstPerUnit, Convert convert) {
+  Out out;
+  In pending = input.substr(0, split);
+  In rest = input.substr(split);
+  for (bool last : {false, true}) {
+    if (last) pending += rest;
+    Out chunk(pending.size() * worstPerUnit, 0);
+    CodecResult r = convert(pending.data(), pending.size(), chunk.data(), last);
+    out.append(chunk.data(), r.written);
+    pending.erase(0, r.read);
+  }
+  EXPECT_TRUE(pending.empty());
+  return out;
+}
+
+struct DecodeCase {
+  const char* name;
+  unsigned codePage;
+  std::string bytes;
+  std::u16string expected;
+};
+
+// The U+FFFD rule: a bad pair swallows its second byte only when that byte is not ASCII.
+const DecodeCase kDecodeCases[] = {
+    {"Empty", 936, "", u""},
+    {"Ascii", 936, "a\\'\"\r\n", u"a\\'\"\r\n"},
+    {"GbPair", 936, "\xD6\xD0\xCE\xC4", u"中文"},
+    {"GbSingleEuro", 936, "\x80", u"\u20AC"},
+    {"GbSingleFF", 936, "\xFF", u"\uF8F5"},
+    {"LeadAtEnd", 936, "ab\xD6", u"ab\uFFFD"},
+    {"LeadBeforeQuote", 936, "\xD6'x", u"\uFFFD'x"},
+    {"LeadBeforeLineFeed", 936, "\xD6\nx", u"\uFFFD\nx"},
+    // 0x5C is a valid trail byte: the pair is one character and the backslash is part of it.
+    {"BackslashAsTrail", 936, "\x81\x5C", u"\u4E57"},
+    {"LeadBeforeNonAsciiNonTrail", 936, "\x81\xFFx", u"\uFFFDx"},
+    {"BadPairThenPair", 950, "\xA3\xE2\xA4\xA4", u"\uFFFD中"},
+    {"Big5Pair", 950, "\xA4\xA4\xA4\xE5", u"中文"},
+    {"Big5UnassignedPair", 950, "\xA3\xE2x", u"\uFFFDx"},
+    {"Big5TrailOutOfRange", 950, "\xA4\x80\x41", u"\uFFFDA"},
+    {"Big5Single80", 950, "\x80", u"\u0080"},
+    {"Big5SingleFF", 950, "\xFF", u"\uF8F8"},
+    {"Big5UserDefined", 950, "\xFA\x40", u"\uE000"},
+    {"Big5F9FE", 950, "\xF9\xFE", u"\u2593"},
+    {"Cp1252", 1252, "caf\xE9 \x80", u"café €"},
+};
+
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
+
+class DecodeTest : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodeTest, DecodesAfterAnyAsciiPrefixAndAtAnySplit) {
+  const DecodeCase& c = GetParam();
+  const CodePage& page = *CodePage::find(c.codePage);
+  // 0-31 ASCII bytes in front move the case across every alignment of the ASCII fast path.
+  for (size_t prefix = 0; prefix < 32; ++prefix) {
+    const std::string bytes = std::string(prefix, 'p') + c.bytes;
+    const std::u16string expected = std::u16string(prefix, u'p') + c.expected;
+    ASSERT_EQ(decode(page, bytes), expected) << "after " << prefix << " ASCII bytes";
+    for (size_t split = 0; split <= bytes.size(); ++split) {
+      auto piecewise = convertInTwo<std::string, std::u16string>(
+          bytes, split, 1, [&](const char* s, size_t n, char16_t* d, bool last) {
+            return page.decode(s, n, d, last);
+          });
+      ASSERT_EQ(piecewise, expected) << "prefix " << prefix << ", split at " << split;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DecodeTest, testing::ValuesIn(kDecodeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Every lead byte followed by a byte that a filter or parser cares about: the pair is a character
+// exactly when ICU's table says so; otherwise U+FFFD and the ASCII byte itself, never swallowed.
+TEST(DecodeTest, BadLeadByteNeverSwallowsAsciiSyntax) {
+  for (unsigned number : {936u, 950u}) {
+    const CodePage& page = *CodePage::find(number);
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* icu = ucnv_open(number == 936 ? "windows-936-2000" : "windows-950-2000", &status);
+    ucnv_setToUCallBack(icu, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+      for (char syntax : {'\\', '\'', '"', '\n'}) {
+        const std::string bytes = {static_cast<char>(lead), syntax};
+        UChar icuOut[4];
+        status = U_ZERO_ERROR;
+        const int32_t n = ucnv_toUChars(icu, icuOut, 4, bytes.data(), 2, &status);
+        const std::u16string expected = U_SUCCESS(status) && n == 1
+                                            ? std::u16string(1, icuOut[0])
+                                            : std::u16string{u'\uFFFD', char16_t(syntax)};
+        EXPECT_EQ(decode(page, bytes), expected) << number << " lead " << lead << " " << syntax;
+      }
+    }
+    ucnv_close(icu);
+  }
+}
+
+struct EncodeCase {
+  const char* name;
+  unsigned codePage;
+  std::u16string units;
+  std::string expected;
+  size_t replaced;
+};
+
+const EncodeCase kEncodeCases[] = {
+    {"Ascii", 936, u"a\\'\"\r\n", "a\\'\"\r\n", 0},
+    {"Gb", 936, u"中文", "\xD6\xD0\xCE\xC4", 0},
+    {"GbEuro", 936, u"\u20AC", "\x80", 0},
+    {"Big5", 950, u"中文", "\xA4\xA4\xA4\xE5", 0},
+    // No best fit: a full-width solidus must not turn into an ASCII '/' in a single-byte page.
+    {"NoBestFitSolidus", 1252, u"\uFF0F", "?", 1},
+    {"NoBestFitInfinity", 1252, u"\u221E", "?", 1},
+    {"MissingInBig5", 950, u"①", "?", 1},
+    {"SurrogatePairIsOneCharacter", 936, u"a\U0001F600b", "a?b", 1},
+    {"LoneHighSurrogate", 936,
+     u"a\xD83D"
+     u"b",
+     "a?b", 1},
+    {"LoneLowSurrogate", 936,
+     u"a\xDE00"
+     u"b",
+     "a?b", 1},
+    {"HighSurrogateAtEnd", 936, u"a\xD83D", "a?", 1},
+    {"Utf8", 65001, u"中\U0001F600", "\xE4\xB8\xAD\xF0\x9F\x98\x80", 0},
+};
+
+void PrintTo(const EncodeCase& c, std::ostream* os) { *os << c.name; }
+
+class EncodeTest : public testing::TestWithParam<EncodeCase> {};
+
+TEST_P(EncodeTest, EncodesAfterAnyAsciiPrefixAndAtAnySplit) {
+  const EncodeCase& c = GetParam();
+  const CodePage& page = *CodePage::find(c.codePage);
+  for (size_t prefix = 0; prefix < 32; ++prefix) {
+    const std::u16string units = std::u16string(prefix, u'p') + c.units;
+    const std::string expected = std::string(prefix, 'p') + c.expected;
+    std::string out(page.maxEncodedBytes(units.size()), '\0');
+    CodecResult r = page.encode(units.data(), units.size(), out.data());
+    out.resize(r.written);
+    ASSERT_EQ(out, expected) << "after " << prefix << " ASCII units";
+    EXPECT_EQ(r.replaced, c.replaced);
+    for (size_t split = 0; split <= units.size(); ++split) {
+      auto piecewise = convertInTwo<std::u16string, std::string>(
+          units, split, page.maxEncodedBytes(1),
+          [&](const char16_t* s, size_t n, char* d, bool last) {
+            return page.encode(s, n, d, last);
+          });
+      ASSERT_EQ(piecewise, expected) << "prefix " << prefix << ", split at " << split;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EncodeTest, testing::ValuesIn(kEncodeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CodePageTest, FindsExactlyTheSupportedCodePages) {
+  for (unsigned n : {874u, 932u, 936u, 949u, 950u, 1250u, 1251u, 1252u, 1253u, 1254u, 1255u, 1256u,
+                     1257u, 1258u, 65001u}) {
+    ASSERT_NE(CodePage::find(n), nullptr) << n;
+    EXPECT_EQ(CodePage::find(n)->number(), n);
+  }
+  for (unsigned n : {0u, 3u, 437u, 54936u, 65000u, 1200u})
+    EXPECT_EQ(CodePage::find(n), nullptr) << n;
+}
+
+// Every character a code page has comes back from a decode of its bytes, so a long text of all
+// of them survives the round trip, across every internal buffer boundary.
+TEST(CodePageTest, EveryMappedCharacterRoundTrips) {
+  for (unsigned n : {874u, 932u, 936u, 949u, 950u, 1250u, 1251u, 1252u, 1253u, 1254u, 1255u, 1256u,
+                     1257u, 1258u}) {
+    const CodePage& page = *CodePage::find(n);
+    std::u16string all;
+    for (unsigned u = 1; u < 0x10000; ++u) {
+      if (page.encodeChar(static_cast<char16_t>(u)) >= 0) all += static_cast<char16_t>(u);
+    }
+    EXPECT_EQ(decode(page, encode(page, all)), all) << n;
+  }
+}
+
+}  // namespace
+}  // namespace hanverto
