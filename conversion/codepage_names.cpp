@@ -13,7 +13,7 @@ struct Alias {
   unsigned number;
 };
 
-// Names are compared after lower-casing and dropping '-' and '_' ("UTF-8" = "utf8",
+// Names are compared after lower-casing and dropping inner '-' and '_' ("UTF-8" = "utf8",
 // "Shift_JIS" = "shiftjis", "windows-1252" = "windows1252").
 const Alias kAliases[] = {
     {"gbk", 936},         {"gb2312", 936}, {"cp936", 936},      {"ms936", 936},
@@ -27,7 +27,8 @@ const Alias kAliases[] = {
 std::string fold(std::string_view name) {
   std::string folded;
   for (char c : name) {
-    if (c == '-' || c == '_') continue;
+    // A separator inside a name is dropped; one in front is kept so "-936" stays unknown.
+    if ((c == '-' || c == '_') && !folded.empty()) continue;
     folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   }
   return folded;
