@@ -46,9 +46,9 @@ class ScriptStreamMapper {
   void emitUpTo(size_t end, std::string& out);
 
   ScriptTarget target_;
-  std::string buffer_;    // context (already written) + bytes not yet written
-  size_t context_ = 0;    // bytes at the front of buffer_ that were already written
-  std::string mapped_;    // scratch for the mapped buffer
+  std::string buffer_;  // context (already written) + bytes not yet written
+  size_t context_ = 0;  // bytes at the front of buffer_ that were already written
+  std::string mapped_;  // scratch for the mapped buffer
 };
 
 }  // namespace hanverto

@@ -163,12 +163,156 @@ def traditional_to_simplified_characters(opencc, pages):
     return {k: v for k, v in table.items() if v != k and pages.in_gb(v)}
 
 
-def code_table(pages, mapping):
-    cells = [0] * GB_CELLS
-    for source, target in mapping.items():
-        cells[gb_cell(pages.gb[source])] = pages.gb[target]
-    return cells
+def convert_longest_first(text, phrases, characters):
+    """OpenCC's conversion of one segment: the longest phrase from the left, else the character's
+    first candidate. Used only to compose OpenCC's two conversion stages into one table."""
+    longest = max((len(k) for k in phrases), default=1)
+    out = []
+    i = 0
+    while i < len(text):
+        for length in range(min(longest, len(text) - i), 1, -1):
+            if text[i:i + length] in phrases:
+                out.append(phrases[text[i:i + length]][0])
+                i += length
+                break
+        else:
+            out.append(characters.get(text[i], [text[i]])[0])
+            i += 1
+    return "".join(out)
 
+
+def simplified_to_traditional_phrases(opencc, pages):
+    """s2tw's phrases: STPhrases, then the Taiwan forms (TWVariantsPhrases, TWVariants)."""
+    phrases = {}
+    for simplified, values in opencc.st_phrases.items():
+        phrases[simplified] = convert_longest_first(values[0], opencc.tw_variants_phrases,
+                                                    opencc.tw_variants)
+    return phrases
+
+
+def traditional_to_simplified_phrases(opencc, pages):
+    """tw2s's phrases: TWVariantsRevPhrases (Taiwan text back to standard forms, then simplified)
+    and TSPhrases, whose keys are also accepted written in Taiwan forms."""
+    phrases = {}
+    for standard, values in opencc.ts_phrases.items():
+        taiwan = "".join(taiwan_form(opencc, c) for c in standard)
+        phrases.setdefault(taiwan, values[0])
+    for standard, values in opencc.ts_phrases.items():
+        phrases[standard] = values[0]
+    for taiwan, values in opencc.tw_variants_rev_phrases.items():
+        phrases[taiwan] = convert_longest_first(values[0], opencc.ts_phrases,
+                                                opencc.ts_characters)
+    return phrases
+
+
+class PhraseSet:
+    """The phrases one direction needs, and the characters whose counterpart they decide.
+
+    A character is ambiguous when some phrase gives it another counterpart than its default. The
+    engine decides an ambiguous character by the longest phrase that covers it (the leftmost of
+    equal length). Kept are the phrases that give an ambiguous character a non-default
+    counterpart, and those that can outrank one of them while giving the default: a phrase that
+    can never meet such a rival decides nothing and is left out.
+    """
+
+    def __init__(self, phrases, characters, pages):
+        # One character for one character, every one of them in code page 936.
+        usable = {k: v for k, v in phrases.items()
+                  if 2 <= len(k) == len(v) <= MAX_PHRASE_LENGTH
+                  and pages.in_gb(k) and pages.in_gb(v)}
+        self.dropped = len(phrases) - len(usable)
+        deciding = {}  # ambiguous character -> [(phrase, offset)] giving it a non-default value
+        for key, value in usable.items():
+            for i, (a, b) in enumerate(zip(key, value)):
+                if characters.get(a, a) != b:
+                    deciding.setdefault(a, []).append((key, i))
+        self.ambiguous = set(deciding)
+        kept = {key for pairs in deciding.values() for key, _ in pairs}
+        self.deciding = len(kept)
+        for key in usable:
+            if key not in kept and self._can_outrank(key, deciding):
+                kept.add(key)
+        self.phrases = {k: usable[k] for k in sorted(kept)}
+        self.characters = characters
+
+    @staticmethod
+    def _can_outrank(key, deciding):
+        for i, char in enumerate(key):
+            for rival, j in deciding.get(char, ()):
+                # The rival loses to key when shorter, or of equal length and starting later.
+                if len(rival) > len(key) or (len(rival) == len(key) and j >= i):
+                    continue
+                shift = i - j  # where the rival starts within key
+                if all(key[shift + t] == c for t, c in enumerate(rival)
+                       if 0 <= shift + t < len(key)):
+                    return True
+        return False
+
+    def reach(self):
+        """For each ambiguous character: how far left and right of it its phrases reach."""
+        reach = {}
+        for key in self.phrases:
+            for i, char in enumerate(key):
+                if char in self.ambiguous:
+                    left, right = reach.get(char, (0, 0))
+                    reach[char] = (max(left, i), max(right, len(key) - 1 - i))
+        return reach
+
+
+# Phrases longer than this are not used; it bounds the context the engine reads around a character.
+MAX_PHRASE_LENGTH = 12
+HASH_MULTIPLIER = 0x01000193  # FNV-1a prime; the engine's hash must match phraseHash() here
+
+
+def phrase_hash(codes):
+    h = 0x811C9DC5
+    for code in codes:
+        h = ((h ^ code) * HASH_MULTIPLIER) & 0xFFFFFFFF
+    return (h ^ (h >> 16)) & 0xFFFFFFFF
+
+
+class DirectionTables:
+    """The arrays of one direction, as the engine reads them."""
+
+    def __init__(self, pages, characters, phrase_set):
+        self.characters = [0] * GB_CELLS
+        for source, target in characters.items():
+            self.characters[gb_cell(pages.gb[source])] = pages.gb[target]
+        self.reach = [0] * GB_CELLS
+        for char, (left, right) in phrase_set.reach().items():
+            self.reach[gb_cell(pages.gb[char])] = left << 4 | right
+        self.starts = [0] * GB_CELLS  # bit L: some phrase of length L starts with this character
+        by_length = {}
+        for key in phrase_set.phrases:
+            self.starts[gb_cell(pages.gb[key[0]])] |= 1 << len(key)
+            by_length.setdefault(len(key), []).append(key)
+        self.values = []
+        self.tables = []  # per length: (length, bucket bits, bucket starts, keys, value indexes)
+        for length in range(2, MAX_PHRASE_LENGTH + 1):
+            keys = by_length.get(length, [])
+            bits = max(1, (len(keys) // 2).bit_length())
+            buckets = [[] for _ in range(1 << bits)]
+            for key in keys:
+                codes = [pages.gb[c] for c in key]
+                buckets[phrase_hash(codes) & ((1 << bits) - 1)].append(key)
+            starts, flat, value_index = [0], [], []
+            for bucket in buckets:
+                for key in bucket:
+                    flat.extend(pages.gb[c] for c in key)
+                    value = phrase_set.phrases[key]
+                    default = "".join(characters.get(c, c) for c in key)
+                    if value == default:
+                        value_index.append(NO_VALUE)
+                    else:
+                        value_index.append(len(self.values))
+                        self.values.extend(pages.gb[c] for c in value)
+                starts.append(starts[-1] + len(bucket))
+            self.tables.append((length, bits, starts, flat, value_index))
+        if len(self.values) >= NO_VALUE or any(t[2][-1] >= 0x10000 for t in self.tables):
+            raise SystemExit("gen_script_tables: phrase data outgrew 16-bit indexes")
+
+
+NO_VALUE = 0xFFFF  # value index of a phrase that gives every character its default counterpart
 
 HEADER = """\
 // Generated, do not edit; regenerate with:
@@ -182,9 +326,11 @@ HEADER = """\
 
 def format_array(ctype, name, values, per_line=16):
     """A C array; zeros (most cells) are written as 0 to keep the file small."""
-    lines = ["const %s %s[%d] = {" % (ctype, name, len(values))]
+    lines = ["const %s %s[%d] = {" % (ctype, name, max(1, len(values)))]
     for i in range(0, len(values), per_line):
         lines.append("    " + " ".join(("0x%X," % v) if v else "0," for v in values[i:i + per_line]))
+    if not values:
+        lines.append("    0,")
     lines.append("};")
     return "\n".join(lines)
 
@@ -207,27 +353,76 @@ inline size_t cellOf(unsigned lead, unsigned trail) {
   return (lead - 0x81) * kTrailsPerLead + (trail - 0x40);
 }
 
-// For each cell: the GB code of the character's counterpart in the other script, 0 if none.
-extern const uint16_t kSimplifiedToTraditional[kCellCount];
-extern const uint16_t kTraditionalToSimplified[kCellCount];
+constexpr unsigned kMinPhraseLength = 2;
+constexpr unsigned kMaxPhraseLength = %(max)d;
+constexpr uint16_t kNoValue = 0x%(novalue)X;
+
+// The hash of a phrase's GB codes; phrase tables are bucketed by its low bits.
+inline uint32_t phraseHash(const uint16_t* codes, unsigned length) {
+  uint32_t h = 0x811C9DC5u;
+  for (unsigned i = 0; i < length; ++i) h = (h ^ codes[i]) * 0x%(multiplier)Xu;
+  return h ^ (h >> 16);
+}
+
+// The phrases of one length. Bucket b holds phrases bucketStart[b] to bucketStart[b + 1] - 1;
+// phrase i has its GB codes at keys[i * length] and its counterparts at values[valueIndex[i]],
+// or kNoValue when each of its characters takes its default counterpart.
+struct PhraseTable {
+  unsigned length;
+  uint32_t bucketMask;
+  const uint16_t* bucketStart;
+  const uint16_t* keys;
+  const uint16_t* valueIndex;
+};
+
+struct Direction {
+  // Per cell: the GB code of the character's default counterpart, 0 if it has none.
+  const uint16_t* characters;
+  // Per cell, non-zero only for a character that phrases decide: how many characters its phrases
+  // reach to the left (high nibble) and to the right (low nibble) of it.
+  const uint8_t* reach;
+  // Per cell: bit L is set when a phrase of length L starts with this character.
+  const uint16_t* phraseStarts;
+  PhraseTable phrases[kMaxPhraseLength + 1];  // indexed by length; 0 and 1 are empty
+  const uint16_t* values;
+  size_t valueCount;
+};
+
+extern const Direction kToTraditional;
+extern const Direction kToSimplified;
 
 }  // namespace hanverto::script_data
-"""
+""" % {"max": MAX_PHRASE_LENGTH, "novalue": NO_VALUE, "multiplier": HASH_MULTIPLIER}
     with open(os.path.join(out, "script_tables.h"), "w", encoding="utf-8") as f:
         f.write(text)
 
 
-def write_characters(out, s2t, t2s):
-    text = (HEADER.format(version=OPENCC_VERSION) + "\n"
-            '#include "conversion/generated/script_tables.h"\n\n'
-            "namespace hanverto::script_data {\n\n"
-            "// %d Simplified characters with a Traditional counterpart.\n" % sum(1 for v in s2t if v)
-            + format_array("uint16_t", "kSimplifiedToTraditional", s2t) + "\n\n"
-            "// %d Traditional characters with a Simplified counterpart.\n" % sum(1 for v in t2s if v)
-            + format_array("uint16_t", "kTraditionalToSimplified", t2s) + "\n\n"
-            "}  // namespace hanverto::script_data\n")
-    with open(os.path.join(out, "script_characters.cpp"), "w", encoding="utf-8") as f:
-        f.write(text)
+def write_direction(out, file_name, name, summary, tables):
+    prefix = "k" + name
+    parts = [HEADER.format(version=OPENCC_VERSION),
+             '#include "conversion/generated/script_tables.h"\n\n',
+             "namespace hanverto::script_data {\nnamespace {\n\n// %s\n\n" % summary,
+             format_array("uint16_t", prefix + "Characters", tables.characters), "\n\n",
+             format_array("uint8_t", prefix + "Reach", tables.reach), "\n\n",
+             format_array("uint16_t", prefix + "PhraseStarts", tables.starts), "\n\n",
+             format_array("uint16_t", prefix + "Values", tables.values), "\n\n"]
+    members = []
+    for length, bits, starts, keys, value_index in tables.tables:
+        suffix = "%sLength%d" % (prefix, length)
+        parts += ["// %d phrases of %d characters.\n" % (len(value_index), length),
+                  format_array("uint16_t", suffix + "Buckets", starts), "\n",
+                  format_array("uint16_t", suffix + "Keys", keys), "\n",
+                  format_array("uint16_t", suffix + "ValueIndex", value_index), "\n\n"]
+        members.append("     {%d, 0x%X, %sBuckets, %sKeys, %sValueIndex},\n"
+                       % (length, (1 << bits) - 1, suffix, suffix, suffix))
+    parts += ["}  // namespace\n\n",
+              "const Direction %s = {\n    %sCharacters,\n    %sReach,\n    %sPhraseStarts,\n"
+              % (prefix, prefix, prefix, prefix),
+              "    {{0, 0, nullptr, nullptr, nullptr},\n     {1, 0, nullptr, nullptr, nullptr},\n"]
+    parts += members
+    parts += ["    },\n    %sValues,\n    %d,\n};\n\n" % (prefix, len(tables.values)), "}  // namespace hanverto::script_data\n"]
+    with open(os.path.join(out, file_name), "w", encoding="utf-8") as f:
+        f.write("".join(parts))
 
 
 def write_notice(out, directory):
@@ -242,6 +437,15 @@ def write_notice(out, directory):
         f.write(licence)
 
 
+def build_direction(pages, characters, phrases):
+    phrase_set = PhraseSet(phrases, characters, pages)
+    summary = ("%d characters with a counterpart; %d of them decided by phrases, %d phrases kept "
+               "(%d give a non-default counterpart)."
+               % (len(characters), len(phrase_set.ambiguous), len(phrase_set.phrases),
+                  phrase_set.deciding))
+    return phrase_set, DirectionTables(pages, characters, phrase_set), summary
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--opencc", required=True, help="opencc@1.4.2's data/dictionary folder")
@@ -251,14 +455,19 @@ def main():
 
     pages = CodePages(args.bestfit)
     opencc = Opencc(args.opencc)
-    s2t = simplified_to_traditional_characters(opencc, pages)
-    t2s = traditional_to_simplified_characters(opencc, pages)
     os.makedirs(args.out, exist_ok=True)
     write_header(args.out)
-    write_characters(args.out, code_table(pages, s2t), code_table(pages, t2s))
+    for file_name, name, characters, phrases in (
+            ("script_to_traditional.cpp", "ToTraditional",
+             simplified_to_traditional_characters(opencc, pages),
+             simplified_to_traditional_phrases(opencc, pages)),
+            ("script_to_simplified.cpp", "ToSimplified",
+             traditional_to_simplified_characters(opencc, pages),
+             traditional_to_simplified_phrases(opencc, pages))):
+        phrase_set, tables, summary = build_direction(pages, characters, phrases)
+        write_direction(args.out, file_name, name, summary, tables)
+        print("%s: %s" % (name, summary))
     write_notice(args.out, args.opencc)
-    print("characters: %d Simplified -> Traditional, %d Traditional -> Simplified"
-          % (len(s2t), len(t2s)))
 
 
 if __name__ == "__main__":

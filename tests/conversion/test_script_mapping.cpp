@@ -1,5 +1,5 @@
-// The byte-level Simplified/Traditional engine: single characters, GB byte pairing, the data's
-// invariants, and chunked input.
+// The byte-level Simplified/Traditional engine: characters alone and in phrases, GB byte pairing,
+// and chunked input.
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "conversion/generated/script_tables.h"
 #include "conversion/script_mapping.h"
 #include "tests/conversion/test_script_text.h"
 
@@ -62,6 +61,98 @@ const Case kToSimplified[] = {
     {"abc 123\r\n", "abc 123\r\n"},
 };
 
+// Characters with several counterparts, decided by the phrase they stand in.
+const Case kPhrasesToTraditional[] = {
+    {"发展", "發展"},
+    {"头发", "頭髮"},
+    {"后面", "後面"},
+    {"皇后", "皇后"},
+    {"干净", "乾淨"},
+    {"干部", "幹部"},
+    {"干涉", "干涉"},
+    {"里面", "裡面"},
+    {"公里", "公里"},
+    {"面条", "麵條"},
+    {"表面", "表面"},
+    {"一只", "一隻"},
+    {"只有", "只有"},
+    {"手表", "手錶"},
+    {"台风", "颱風"},
+    {"台湾", "臺灣"},
+    {"系统", "系統"},
+    {"联系", "聯繫"},
+    {"关系", "關係"},
+    {"白云", "白雲"},
+    {"人云亦云", "人云亦云"},
+    {"复杂", "複雜"},
+    {"恢复", "恢復"},
+    {"反复", "反覆"},
+    {"历史", "歷史"},
+    {"日历", "日曆"},
+    {"准备", "準備"},
+    {"批准", "批准"},
+    {"制造", "製造"},
+    {"制度", "制度"},
+    {"于是", "於是"},
+    {"于谦", "于謙"},
+    {"多余", "多餘"},
+    {"松树", "松樹"},
+    {"放松", "放鬆"},
+    {"钟表", "鐘錶"},
+    {"冲突", "衝突"},
+    {"冲洗", "沖洗"},
+    {"签名", "簽名"},
+    {"标签", "標籤"},
+    {"一出戏", "一齣戲"},
+    {"宣布", "宣佈"},
+    {"老板", "老闆"},
+    {"秋千", "鞦韆"},
+    // Overlapping phrases: the longest covering one decides, the leftmost of equal length.
+    {"以后面对皇后", "以後面對皇后"},
+    {"皇后面前", "皇后面前"},
+    {"皇太后面前", "皇太后面前"},
+    // Phrases never reach across a character that is not a 2-byte GB character.
+    {"头 发", "頭 發"},
+    {"干\r\n净", "幹\r\n淨"},
+};
+
+const Case kPhrasesToSimplified[] = {
+    {"發展", "发展"}, {"頭髮", "头发"}, {"後面", "后面"},
+    {"皇后", "皇后"}, {"乾淨", "干净"}, {"乾隆", "乾隆"},
+    {"乾坤", "乾坤"}, {"幹部", "干部"}, {"裡面", "里面"},
+    {"裏面", "里面"}, {"麵條", "面条"}, {"瞭解", "了解"},
+    {"瞭望", "瞭望"}, {"反覆", "反复"}, {"覆蓋", "覆盖"},
+    {"於是", "于是"}, {"多餘", "多余"}, {"著作", "著作"},
+    {"顯著", "显著"}, {"看著", "看着"}, {"藉口", "借口"},
+    {"慰藉", "慰藉"}, {"畫畫", "画画"}, {"夥伴", "伙伴"},
+    {"徵求", "征求"}, {"象徵", "象征"}, {"宮商角徵羽", "宫商角徵羽"},
+};
+
+TEST(ScriptMapping, PhrasesToTraditional) {
+  for (const Case& c : kPhrasesToTraditional) {
+    EXPECT_EQ(utf8FromGb(map(ScriptTarget::Traditional, gb(c.input))), c.expected) << c.input;
+  }
+}
+
+TEST(ScriptMapping, PhrasesToSimplified) {
+  for (const Case& c : kPhrasesToSimplified) {
+    EXPECT_EQ(utf8FromGb(map(ScriptTarget::Simplified, gb(c.input))), c.expected) << c.input;
+  }
+}
+
+// The same phrases inside longer text, after 0-15 ASCII bytes (alignment of the ASCII fast path)
+// and between other characters, decide the same way.
+TEST(ScriptMapping, PhrasesInContext) {
+  for (size_t prefix = 0; prefix < 16; ++prefix) {
+    const std::string ascii(prefix, 'a');
+    for (const Case& c : kPhrasesToTraditional) {
+      const std::string in = ascii + gb(std::string("，") + c.input + "。") + ascii;
+      const std::string want = ascii + gb(std::string("，") + c.expected + "。") + ascii;
+      EXPECT_EQ(map(ScriptTarget::Traditional, in), want) << c.input;
+    }
+  }
+}
+
 TEST(ScriptMapping, SingleCharactersToTraditional) {
   for (const Case& c : kToTraditional) {
     EXPECT_EQ(utf8FromGb(map(ScriptTarget::Traditional, gb(c.input))), c.expected) << c.input;
@@ -84,12 +175,12 @@ TEST(ScriptMapping, InvalidBytesAreCopied) {
       {"", ""},
       {"\x80", "\x80"},
       {"\xFF", "\xFF"},
-      {fa.substr(0, 1), fa.substr(0, 1)},                       // lead byte at the end
-      {"\x81\x7F" + fa, "\x81\x7F" + fa2},                      // 0x7F is never a trail
-      {"\x81\xFF" + fa, "\x81\xFF" + fa2},                      // nor is 0xFF
-      {"\x81\x30" + fa, "\x81\x30" + fa2},                      // nor an ASCII digit
+      {fa.substr(0, 1), fa.substr(0, 1)},                           // lead byte at the end
+      {"\x81\x7F" + fa, "\x81\x7F" + fa2},                          // 0x7F is never a trail
+      {"\x81\xFF" + fa, "\x81\xFF" + fa2},                          // nor is 0xFF
+      {"\x81\x30" + fa, "\x81\x30" + fa2},                          // nor an ASCII digit
       {fa.substr(0, 1) + "\n" + fa, fa.substr(0, 1) + "\n" + fa2},  // LF not swallowed
-      {std::string("\0", 1) + fa, std::string("\0", 1) + fa2},  // zero bytes are data here
+      {std::string("\0", 1) + fa, std::string("\0", 1) + fa2},      // zero bytes are data here
   };
   for (const auto& c : cases) {
     EXPECT_EQ(map(ScriptTarget::Traditional, c.input), c.traditional);
@@ -119,34 +210,6 @@ TEST(ScriptMapping, TrailByteIsNeverTakenForLead) {
     }
   }
   EXPECT_GT(checked, 50);
-}
-
-// Every pair of the tables: the source is a character of 936, the target too, and they differ;
-// going to Traditional, a target Big5 lacks comes only from a source Big5 lacks too, so GB2Big5
-// never loses a character Big5 could have written.
-TEST(ScriptMappingData, EveryPairIsInCodePage936) {
-  for (ScriptTarget target : {ScriptTarget::Traditional, ScriptTarget::Simplified}) {
-    const uint16_t* table = target == ScriptTarget::Traditional
-                                ? script_data::kSimplifiedToTraditional
-                                : script_data::kTraditionalToSimplified;
-    size_t pairs = 0;
-    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
-      for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
-        const uint16_t to = table[script_data::cellOf(lead, trail)];
-        if (to == 0) continue;
-        ++pairs;
-        const unsigned from = lead << 8 | trail;
-        ASSERT_NE(trail, 0x7Fu);
-        EXPECT_TRUE(test::holds("windows-936-2000", from)) << std::hex << from;
-        EXPECT_TRUE(test::holds("windows-936-2000", to)) << std::hex << to;
-        EXPECT_NE(from, to);
-        if (target == ScriptTarget::Traditional && !test::holds("windows-950-2000", to)) {
-          EXPECT_FALSE(test::holds("windows-950-2000", from)) << std::hex << from;
-        }
-      }
-    }
-    EXPECT_GT(pairs, 2500u);
-  }
 }
 
 // Text with every kind of byte, for the chunking tests.

@@ -21,7 +21,9 @@ inline std::string icuConvert(const char* to, const char* from, const std::strin
 }
 
 // UTF-8 -> GB bytes.
-inline std::string gb(const std::string& utf8) { return icuConvert("windows-936-2000", "UTF-8", utf8); }
+inline std::string gb(const std::string& utf8) {
+  return icuConvert("windows-936-2000", "UTF-8", utf8);
+}
 // GB bytes -> UTF-8, for readable failure messages.
 inline std::string utf8FromGb(const std::string& gbText) {
   return icuConvert("UTF-8", "windows-936-2000", gbText);
