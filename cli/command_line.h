@@ -1,0 +1,27 @@
+#pragma once
+// hanverto-convert COMMAND [OPTIONS] [FILE...]: what the user asked for.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/stream_converter.h"
+
+namespace hanverto::cli {
+
+struct Options {
+  enum class Action { Convert, Help, Version };
+  Action action = Action::Convert;
+  ConversionSpec spec;
+  std::vector<std::string> inputs;    // in order; empty or "-" means standard input
+  std::optional<std::string> output;  // -o OUT; none (or "-") means standard output
+  bool strict = false;                // a character that cannot be converted is an error
+};
+
+// Parses the arguments after the program name. Throws UsageError with a one-line message.
+Options parseCommandLine(const std::vector<std::string>& args);
+
+// The text of --help.
+const char* helpText();
+
+}  // namespace hanverto::cli

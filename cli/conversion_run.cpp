@@ -1,0 +1,186 @@
+#include "cli/conversion_run.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "cli/failures.h"
+#include "cli/output_target.h"
+#include "cli/progress_bar.h"
+#include "cli/stream_converter.h"
+
+namespace hanverto::cli {
+namespace {
+
+// Work that takes longer than this gets a progress bar (when standard error is a terminal).
+constexpr auto kProgressDelay = std::chrono::seconds(1);
+
+bool isStandardInput(const std::string& input) { return input == "-"; }
+
+std::string displayName(const std::string& input) {
+  return isStandardInput(input) ? "standard input" : input;
+}
+
+// The total size of the inputs when all are regular files, else 0 (unknown).
+uint64_t totalInputBytes(const std::vector<std::string>& inputs) {
+  uint64_t total = 0;
+  for (const std::string& input : inputs) {
+    struct stat st;
+    const int rc = isStandardInput(input) ? fstat(STDIN_FILENO, &st) : stat(input.c_str(), &st);
+    if (rc != 0 || !S_ISREG(st.st_mode)) return 0;
+    total += static_cast<uint64_t>(st.st_size);
+  }
+  return total;
+}
+
+std::string codePageText(unsigned number) {
+  return number == 65001 ? "UTF-8" : "code page " + std::to_string(number);
+}
+
+std::string charText(char32_t c) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
+  return text;
+}
+
+std::string where(const LossTally& t) {
+  return "byte " + std::to_string(t.firstOffset) + ", line " + std::to_string(t.firstLine);
+}
+
+// "1 character", "3 characters".
+std::string counted(uint64_t n, const char* noun) {
+  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
+// The --strict error for the first loss of a text, whichever kind comes first.
+std::string strictFailureText(const std::string& name, const StreamConverter& c) {
+  const LossTally invalid = c.invalid();
+  const LossTally unmappable = c.unmappable();
+  if (invalid.count != 0 && (unmappable.count == 0 || invalid.firstOffset <= unmappable.firstOffset)) {
+    return name + ": not valid " + codePageText(c.sourceCodePage()) + " text at " + where(invalid);
+  }
+  return name + ": " + charText(unmappable.firstChar) + " at " + where(unmappable) + " is not in " +
+         codePageText(c.targetCodePage());
+}
+
+class Run {
+ public:
+  explicit Run(const Options& options)
+      : options_(options),
+        inputs_(options.inputs.empty() ? std::vector<std::string>{"-"} : options.inputs) {
+    if (options.output) {
+      output_.emplace(*options.output);
+    } else {
+      output_.emplace();
+    }
+    if (isatty(STDERR_FILENO)) {
+      progress_.emplace(STDERR_FILENO, totalInputBytes(inputs_), kProgressDelay);
+    }
+  }
+
+  int run() {
+    for (const std::string& input : inputs_) convertOne(input);
+    clearProgress();
+    output_->commit();
+    return 0;
+  }
+
+  // Anything printed while the bar is shown starts on a clean line.
+  void clearProgress() {
+    if (progress_) progress_->clear();
+  }
+
+ private:
+  void convertOne(const std::string& input) {
+    const std::string name = displayName(input);
+    int fd = STDIN_FILENO;
+    if (!isStandardInput(input)) {
+      fd = open(input.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) throw RunFailure{systemFailureText(name, errno)};
+    }
+    struct Closer {
+      int fd;
+      ~Closer() {
+        if (fd != STDIN_FILENO) close(fd);
+      }
+    } closer{fd};
+
+    StreamConverter converter(options_.spec);
+    pending_.clear();
+    for (;;) {
+      char* room = pending_.reserveMore(kReadChunkBytes);
+      const ssize_t got = read(fd, room, kReadChunkBytes);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        throw RunFailure{systemFailureText(name, errno)};
+      }
+      pending_.commit(static_cast<size_t>(got));
+      const bool last = got == 0;
+      size_t used = 0;
+      try {
+        used = converter.convert(pending_.data(), pending_.size(), last, converted_);
+      } catch (const MalformedInput& bad) {
+        throw RunFailure{name + ": not valid UTF-8 at byte " + std::to_string(bad.offset) +
+                         ", line " + std::to_string(bad.line) + ": " + bad.reason};
+      }
+      pending_.consumeFront(used);
+      if (options_.strict && (converter.invalid().count != 0 || converter.unmappable().count != 0)) {
+        throw RunFailure{strictFailureText(name, converter)};
+      }
+      output_->write(converted_.data(), converted_.size());
+      converted_.clear();
+      done_ += static_cast<uint64_t>(got);
+      if (progress_) progress_->update(done_);
+      if (last) break;
+    }
+    reportLosses(name, converter);
+  }
+
+  void reportLosses(const std::string& name, const StreamConverter& c) {
+    const LossTally invalid = c.invalid();
+    const LossTally unmappable = c.unmappable();
+    if (invalid.count == 0 && unmappable.count == 0) return;
+    clearProgress();
+    const std::string substitute = c.targetCodePage() == 65001 ? "U+FFFD" : "'?'";
+    if (invalid.count != 0) {
+      std::fprintf(stderr, "hanverto-convert: %s: %s in %s input became %s (the first at %s)\n",
+                   name.c_str(), counted(invalid.count, "invalid byte sequence").c_str(),
+                   codePageText(c.sourceCodePage()).c_str(), substitute.c_str(),
+                   where(invalid).c_str());
+    }
+    if (unmappable.count != 0) {
+      std::fprintf(stderr, "hanverto-convert: %s: %s not in %s became '?' (the first is %s at %s)\n",
+                   name.c_str(), counted(unmappable.count, "character").c_str(),
+                   codePageText(c.targetCodePage()).c_str(), charText(unmappable.firstChar).c_str(),
+                   where(unmappable).c_str());
+    }
+  }
+
+  const Options& options_;
+  const std::vector<std::string> inputs_;
+  std::optional<OutputTarget> output_;
+  std::optional<ProgressBar> progress_;
+  ByteBuffer pending_;    // read and not yet converted
+  ByteBuffer converted_;  // converted and not yet written
+  uint64_t done_ = 0;
+};
+
+}  // namespace
+
+int runConversion(const Options& options) {
+  Run run(options);
+  try {
+    return run.run();
+  } catch (...) {
+    run.clearProgress();
+    throw;
+  }
+}
+
+}  // namespace hanverto::cli

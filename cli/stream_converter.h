@@ -1,0 +1,63 @@
+#pragma once
+// The conversion behind every command, for one text that arrives in pieces of any size: the
+// concatenated output is byte for byte the conversion of the whole text at once. Tests drive it
+// with chosen piece sizes; the program feeds it what it reads.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cli/byte_buffer.h"
+#include "cli/loss_tally.h"
+#include "cli/transcoder.h"
+#include "conversion/script_mapping.h"
+
+namespace hanverto::cli {
+
+enum class Command { Gb2Utf8, Utf82Gb, Gb2Big5, Big52Gb, Chs2Cht, Cht2Chs, Transcode };
+
+// The command's name on the command line ("gb2utf8", ...), and back.
+const char* commandName(Command command);
+std::optional<Command> parseCommand(std::string_view name);
+
+struct ConversionSpec {
+  Command command = Command::Transcode;
+  unsigned from = 0;           // transcode: source code page
+  unsigned to = 0;             // transcode: target code page
+  unsigned gbCodePage = 936;   // gb2utf8 and utf82gb: the code page of the GB side
+};
+
+class StreamConverter {
+ public:
+  // The code pages must be supported (CodePage::find).
+  explicit StreamConverter(const ConversionSpec& spec);
+
+  // Converts src[0..n), the next piece of the text, appending to out. Returns the bytes consumed:
+  // what is left (part of a character, a few bytes at most) must be passed again in front of the
+  // next piece. With last == true everything is consumed and the text is complete.
+  // Throws MalformedInput when utf82gb meets ill-formed UTF-8.
+  size_t convert(const char* src, size_t n, bool last, ByteBuffer& out);
+
+  // Input that formed no character, and characters the target lacks; both zero for chs2cht and
+  // cht2chs, which copy what they cannot map.
+  LossTally invalid() const;
+  LossTally unmappable() const;
+  // The code pages of the transcoding step (0 for chs2cht and cht2chs), for messages.
+  unsigned sourceCodePage() const { return from_; }
+  unsigned targetCodePage() const { return to_; }
+
+ private:
+  unsigned from_ = 0;
+  unsigned to_ = 0;
+  std::optional<ScriptStreamMapper> mapBefore_;  // gb2big5, chs2cht, cht2chs
+  std::optional<Transcoder> transcoder_;
+  std::optional<ScriptStreamMapper> mapAfter_;   // big52gb
+  std::string mapped_;   // script mapper output not yet passed on
+  ByteBuffer middle_;    // transcoder output waiting for the script mapper
+};
+
+// The whole text at once: the reference that piecewise conversion must equal.
+std::string convertWhole(const ConversionSpec& spec, std::string_view text);
+
+}  // namespace hanverto::cli

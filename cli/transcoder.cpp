@@ -1,0 +1,147 @@
+#include "cli/transcoder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "conversion/utf8_codec.h"
+
+namespace hanverto::cli {
+namespace {
+
+constexpr unsigned kUtf8 = 65001;
+constexpr char kBom[] = "\xEF\xBB\xBF";
+
+bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// The smallest j in [1, n] for which pred(j) holds, n + 1 when there is none. pred must be
+// monotonic: false up to some j, true from there on. Prefix lengths are searched this way to find
+// where the first loss of a piece is without slowing down the conversion of every piece.
+template <typename Pred>
+size_t firstTrue(size_t n, Pred pred) {
+  size_t lo = 1;
+  size_t hi = n + 1;
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    if (pred(mid)) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  return lo;
+}
+
+}  // namespace
+
+size_t completeUtf8Prefix(const char* src, size_t n) {
+  const auto* s = reinterpret_cast<const unsigned char*>(src);
+  // Find the last byte that is not a continuation byte, at most three bytes back.
+  size_t start = n;
+  while (start > 0 && n - start < 4) {
+    --start;
+    if ((s[start] & 0xC0) != 0x80) break;
+  }
+  if (start == n || (s[start] & 0xC0) == 0x80) return n;  // empty, or stray continuation bytes
+  const unsigned lead = s[start];
+  const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  // Ill-formed leads (C0, C1, F5-FF) are cut too when short; the validator rejects them whole
+  // once their bytes are all there, at the same offset.
+  return start + length > n ? start : n;
+}
+
+Transcoder::Transcoder(const CodePage& from, const CodePage& to, Source source)
+    : from_(from), to_(to), source_(source), targetLacksReplacement_([&to] {
+        const char16_t replacement = 0xFFFD;
+        char bytes[4];
+        return to.encode(&replacement, 1, bytes, true).replaced != 0;
+      }()) {}
+
+size_t Transcoder::convert(const char* src, size_t n, bool last, ByteBuffer& out) {
+  if (n == 0 && !last) return 0;
+  size_t skipped = 0;
+  if (atStart_ && from_.number() == kUtf8) {
+    const size_t k = std::min<size_t>(n, 3);
+    if (std::memcmp(src, kBom, k) == 0) {
+      if (k < 3 && !last) return 0;  // may still be a byte-order mark: wait for its rest
+      if (k == 3) skipped = 3;
+    }
+  }
+  atStart_ = false;
+  offset_ += skipped;
+  src += skipped;
+  n -= skipped;
+
+  units_.clear();
+  char16_t* units = units_.reserveMore(n);
+  size_t read = 0;
+  size_t written = 0;
+  size_t invalid = 0;
+  if (source_ == Source::StrictUtf8) {
+    read = last ? n : completeUtf8Prefix(src, n);
+    const Utf8Result r = convertUtf8ToUtf16WithErrors(src, read, units);
+    if (!r.ok()) {
+      throw MalformedInput{offset_ + r.position, lineAt(src, r.position), utf8ErrorName(r.error)};
+    }
+    written = r.written;
+  } else {
+    const CodecResult r = from_.decode(src, n, units, last);
+    read = r.read;
+    written = r.written;
+    invalid = r.replaced;
+  }
+
+  // Decoded pieces end at a character boundary (a surrogate pair is never split), so the
+  // encoder may take each piece as complete.
+  char* bytes = out.reserveMore(to_.maxEncodedBytes(written));
+  const CodecResult e = to_.encode(units, written, bytes, true);
+  out.commit(e.written);
+  const size_t unmappable = e.replaced - (targetLacksReplacement_ ? invalid : 0);
+
+  if (invalid != 0 && invalid_.count == 0) locateFirstInvalid(src, read);
+  if (unmappable != 0 && unmappable_.count == 0) locateFirstUnmappable(src, read);
+  invalid_.count += invalid;
+  unmappable_.count += unmappable;
+  lines_ += static_cast<uint64_t>(std::count(src, src + read, '\n'));
+  offset_ += read;
+  return skipped + read;
+}
+
+uint64_t Transcoder::lineAt(const char* src, size_t offset) const {
+  return lines_ + static_cast<uint64_t>(std::count(src, src + offset, '\n')) + 1;
+}
+
+void Transcoder::locateFirstInvalid(const char* src, size_t n) {
+  std::unique_ptr<char16_t[]> units(new char16_t[n + 1]);
+  const size_t end = firstTrue(n, [&](size_t j) {
+    return from_.decode(src, j, units.get(), false).replaced != 0;
+  });
+  // The character ends at `end`; decoding one byte less leaves it unread, so `read` is where it
+  // starts. With no such end, it is the incomplete character that only `last` turned invalid.
+  const size_t start = from_.decode(src, std::min(end - 1, n), units.get(), false).read;
+  invalid_.firstOffset = offset_ + start;
+  invalid_.firstLine = lineAt(src, start);
+}
+
+void Transcoder::locateFirstUnmappable(const char* src, size_t n) {
+  std::unique_ptr<char16_t[]> units(new char16_t[n + 1]);
+  std::unique_ptr<char[]> bytes(new char[to_.maxEncodedBytes(n) + 1]);
+  const size_t end = firstTrue(n, [&](size_t j) {
+    const CodecResult d = from_.decode(src, j, units.get(), false);
+    const CodecResult e = to_.encode(units.get(), d.written, bytes.get(), true);
+    return e.replaced > (targetLacksReplacement_ ? d.replaced : 0);
+  });
+  if (end > n) return;  // not reached: every unmappable character is a complete one
+  const size_t start = from_.decode(src, end - 1, units.get(), false).read;
+  const CodecResult d = from_.decode(src + start, end - start, units.get(), true);
+  char32_t c = d.written != 0 ? units[0] : 0;
+  if (d.written > 1 && isHighSurrogate(units[0]) && isLowSurrogate(units[1])) {
+    c = 0x10000 + ((c - 0xD800) << 10) + (units[1] - 0xDC00);
+  }
+  unmappable_.firstOffset = offset_ + start;
+  unmappable_.firstLine = lineAt(src, start);
+  unmappable_.firstChar = c;
+}
+
+}  // namespace hanverto::cli

@@ -1,0 +1,60 @@
+#pragma once
+// One code page to another through UTF-16, for text that arrives in chunks of any size: the
+// concatenated output equals the conversion of the whole input at once. It also counts what did
+// not survive and locates the first of each kind:
+// - invalid input: bytes that form no character of the source code page (each became U+FFFD,
+//   and then '?' in a target without U+FFFD);
+// - unmappable characters: characters the target code page lacks (each became '?').
+// A UTF-8 source may instead be strict: ill-formed UTF-8 then stops the conversion.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "cli/byte_buffer.h"
+#include "cli/loss_tally.h"
+#include "conversion/codepage.h"
+
+namespace hanverto::cli {
+
+class Transcoder {
+ public:
+  enum class Source {
+    Lenient,     // invalid input becomes U+FFFD and is counted
+    StrictUtf8,  // the source is UTF-8 and anything ill-formed throws MalformedInput
+  };
+
+  // A UTF-8 source drops a byte-order mark at the very start of the text: it marks the encoding
+  // and is not part of the text. U+FEFF anywhere else is an ordinary character.
+  Transcoder(const CodePage& from, const CodePage& to, Source source);
+
+  // Converts src[0..n), the next piece of the text, appending to out. Returns the bytes consumed:
+  // an incomplete character at the end (a few bytes at most) is left for the caller to pass again
+  // in front of the next piece. With last == true everything is consumed.
+  // Throws MalformedInput (StrictUtf8 only).
+  size_t convert(const char* src, size_t n, bool last, ByteBuffer& out);
+
+  const LossTally& invalid() const { return invalid_; }
+  const LossTally& unmappable() const { return unmappable_; }
+
+ private:
+  void locateFirstInvalid(const char* src, size_t n);
+  void locateFirstUnmappable(const char* src, size_t n);
+  uint64_t lineAt(const char* src, size_t offset) const;
+
+  const CodePage& from_;
+  const CodePage& to_;
+  const Source source_;
+  const bool targetLacksReplacement_;  // U+FFFD becomes '?' in the target
+  bool atStart_ = true;
+  uint64_t offset_ = 0;  // bytes of the text consumed before the current piece
+  uint64_t lines_ = 0;   // LF bytes among them
+  UnitBuffer units_;
+  LossTally invalid_;
+  LossTally unmappable_;
+};
+
+// How many bytes of UTF-8 src[0..n) can be converted now: all but a lead byte at the end with
+// fewer continuation bytes after it than it announces (they may come with the next piece).
+size_t completeUtf8Prefix(const char* src, size_t n);
+
+}  // namespace hanverto::cli

@@ -1,0 +1,321 @@
+// The streaming conversion behind hanverto-convert: whole-text results against the library's
+// own whole-string conversions, any split into pieces against the whole, and where losses and
+// ill-formed UTF-8 are reported.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cli/stream_converter.h"
+#include "conversion/big5_gb.h"
+#include "conversion/gb_utf8.h"
+#include "conversion/script_conversion.h"
+
+namespace hanverto::cli {
+namespace {
+
+using namespace std::string_literals;
+
+std::string toCodePage(const std::string& utf8, unsigned codePage) {
+  return codePage == 65001 ? utf8 : Utf8ToGb(utf8, codePage).text;
+}
+
+// Pieces of text, in UTF-8: both scripts, phrases whose mapping needs context, line breaks of
+// every kind, a zero byte, characters Big5 lacks (pinyin, simplified-only forms), U+FEFF.
+const char* const kSnippets[] = {
+    "中华人民共和国", "漢字與汉字", "这是一个测试。", "這是一個測試！", "头发和發展", "後來的后面",
+    "乾隆皇帝", "干燥", "台灣", "臺灣", "Hello, world", " ", "\r\n", "\n", "\r", "\t",
+    "a\\b'\"", "zhōng wén ā", "€…—“”", "\xEF\xBB\xBF", "〡〢", "ＡＢＣ１２３", "㐀"};
+// Bytes that form no character of the code page they are put into, with neighbours that catch
+// a decoder swallowing them: a lead byte before ASCII, a lone high byte, a lead byte at the end.
+const char* const kBadGb[] = {"\x81", "\x81\\", "\xA1\x7F", "\xFE\"", "\x81\n"};
+const char* const kBadBig5[] = {"\x81", "\xA1'", "\xFF", "\xC8\x40", "\xF9\n"};
+const char* const kBadUtf8[] = {"\xC3", "\xE4\xB8", "\xF0\x9F", "\xC0\x80", "\xED\xA0\x80", "\xFF"};
+
+struct TextKind {
+  unsigned codePage;
+  bool badBytes;     // mix in bytes that form no character
+  bool leadingBom;   // start with a UTF-8 byte-order mark
+};
+
+// A random text of about `size` bytes in the code page, ending wherever the last piece ends (so
+// sometimes with an incomplete character).
+std::string randomText(const TextKind& kind, size_t size, std::mt19937& rng) {
+  std::string text = kind.leadingBom ? "\xEF\xBB\xBF" : "";
+  const auto pick = [&rng](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+  while (text.size() < size) {
+    const size_t roll = pick(20);
+    if (roll == 0) {
+      text += '\0';
+    } else if (roll == 1 && kind.badBytes) {
+      const char* const* bad = kind.codePage == 936   ? kBadGb
+                               : kind.codePage == 950 ? kBadBig5
+                                                      : kBadUtf8;
+      const size_t count = kind.codePage == 65001 ? std::size(kBadUtf8) : std::size(kBadGb);
+      text += bad[pick(count)];
+    } else {
+      const std::string snippet = kSnippets[pick(std::size(kSnippets))];
+      if (kind.codePage != 65001 && snippet == "\xEF\xBB\xBF") continue;  // not in GB or Big5
+      text += toCodePage(snippet, kind.codePage);
+    }
+  }
+  return text;
+}
+
+// The library's whole-string conversions read up to a zero byte; the command converts all of
+// its input, so the reference converts each zero-separated part.
+template <typename Convert>
+std::string eachPart(const std::string& text, Convert convert) {
+  std::string out;
+  size_t start = 0;
+  for (;;) {
+    const size_t zero = text.find('\0', start);
+    out += convert(text.substr(start, zero == std::string::npos ? std::string::npos : zero - start));
+    if (zero == std::string::npos) return out;
+    out += '\0';
+    start = zero + 1;
+  }
+}
+
+std::string withoutLeadingBom(const std::string& text) {
+  return text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? text.substr(3) : text;
+}
+
+// What the library says the whole text converts to.
+std::string libraryConversion(const ConversionSpec& spec, const std::string& text) {
+  switch (spec.command) {
+    case Command::Gb2Utf8:
+      return GbToUtf8(text, spec.gbCodePage);
+    case Command::Utf82Gb:
+      return Utf8ToGb(withoutLeadingBom(text), spec.gbCodePage).text;
+    case Command::Gb2Big5:
+      return eachPart(text, [](const std::string& s) { return GB2Big5(s); });
+    case Command::Big52Gb:
+      return eachPart(text, [](const std::string& s) { return Big52GB(s); });
+    case Command::Chs2Cht:
+      return eachPart(text, [](const std::string& s) { return GBChs2Cht(s); });
+    case Command::Cht2Chs:
+      return eachPart(text, [](const std::string& s) { return GBCht2Chs(s); });
+    case Command::Transcode:
+      return WideToCodePage(
+          CodePageToWide(spec.from == 65001 ? withoutLeadingBom(text) : text, spec.from), spec.to);
+  }
+  return {};
+}
+
+struct StreamCase {
+  const char* name;
+  ConversionSpec spec;
+  TextKind text;
+};
+
+const StreamCase kStreamCases[] = {
+    {"gb2utf8", {Command::Gb2Utf8}, {936, true, false}},
+    {"utf82gb", {Command::Utf82Gb}, {65001, false, true}},
+    {"utf82gb_big5_side", {Command::Utf82Gb, 0, 0, 950}, {65001, false, false}},
+    {"gb2big5", {Command::Gb2Big5}, {936, true, false}},
+    {"big52gb", {Command::Big52Gb}, {950, true, false}},
+    {"chs2cht", {Command::Chs2Cht}, {936, true, false}},
+    {"cht2chs", {Command::Cht2Chs}, {936, true, false}},
+    {"transcode_utf8_to_big5", {Command::Transcode, 65001, 950}, {65001, true, true}},
+    {"transcode_utf8_to_utf8", {Command::Transcode, 65001, 65001}, {65001, true, false}},
+    {"transcode_big5_to_gb", {Command::Transcode, 950, 936}, {950, true, false}},
+};
+
+class StreamConversion : public testing::TestWithParam<StreamCase> {};
+
+std::string show(const std::string& bytes) {
+  std::string out;
+  char hex[4];
+  for (unsigned char c : bytes.substr(0, 64)) {
+    std::snprintf(hex, sizeof hex, "%02X ", c);
+    out += hex;
+  }
+  return out;
+}
+
+TEST_P(StreamConversion, WholeTextMatchesTheLibrary) {
+  std::mt19937 rng(7);
+  for (size_t size : {0, 1, 5, 200, 5000}) {
+    const std::string text = randomText(GetParam().text, size, rng);
+    EXPECT_EQ(convertWhole(GetParam().spec, text), libraryConversion(GetParam().spec, text))
+        << "input " << show(text);
+  }
+}
+
+// Feeds the text in pieces of random sizes, passing back what each call leaves unread, as the
+// program does; the result and the loss report must be those of the whole text.
+TEST_P(StreamConversion, AnyPiecesGiveTheWholeResult) {
+  const ConversionSpec& spec = GetParam().spec;
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    std::mt19937 rng(seed);
+    const std::string text = randomText(GetParam().text, seed % 3 == 0 ? 300000 : 3000, rng);
+    StreamConverter whole(spec);
+    ByteBuffer wholeOut;
+    whole.convert(text.data(), text.size(), true, wholeOut);
+
+    StreamConverter pieces(spec);
+    ByteBuffer out;
+    std::string pending;
+    size_t at = 0;
+    while (at < text.size()) {
+      const unsigned range = std::uniform_int_distribution<unsigned>(0, 2)(rng);
+      const size_t most = range == 0 ? 4 : range == 1 ? 64 : 70000;
+      const size_t n = std::min(text.size() - at, std::uniform_int_distribution<size_t>(1, most)(rng));
+      pending.append(text, at, n);
+      at += n;
+      pending.erase(0, pieces.convert(pending.data(), pending.size(), false, out));
+      // What is held back is part of one character (or of a byte-order mark), never more.
+      ASSERT_LE(pending.size(), 3u) << "seed " << seed << " at " << at;
+    }
+    pieces.convert(pending.data(), pending.size(), true, out);
+
+    ASSERT_EQ(std::string(out.data(), out.size()), std::string(wholeOut.data(), wholeOut.size()))
+        << "seed " << seed;
+    for (auto tally : {&StreamConverter::invalid, &StreamConverter::unmappable}) {
+      const LossTally a = (whole.*tally)();
+      const LossTally b = (pieces.*tally)();
+      EXPECT_EQ(a.count, b.count) << "seed " << seed;
+      EXPECT_EQ(a.firstOffset, b.firstOffset) << "seed " << seed;
+      EXPECT_EQ(a.firstLine, b.firstLine) << "seed " << seed;
+      EXPECT_EQ(a.firstChar, b.firstChar) << "seed " << seed;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, StreamConversion, testing::ValuesIn(kStreamCases),
+                         [](const testing::TestParamInfo<StreamCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// Runs the text whole and byte by byte; both must give `expected` and the same tallies.
+struct LossCase {
+  const char* name;
+  ConversionSpec spec;
+  std::string input;
+  std::string expected;
+  LossTally invalid;
+  LossTally unmappable;
+};
+
+const LossCase kLossCases[] = {
+    {"gb_lead_byte_before_line_break", {Command::Gb2Utf8}, "a\r\n\x81\nb"s,
+     "a\r\n\xEF\xBF\xBD\nb", {1, 3, 2}, {}},
+    {"gb_lead_byte_at_the_end", {Command::Gb2Utf8}, "ab\n\n\x81"s, "ab\n\n\xEF\xBF\xBD", {1, 4, 3}, {}},
+    // "这" (U+8FD9) and "ā" have no Big5 form; U+8FD9 is also not one the mapping changes.
+    {"gb_characters_big5_lacks", {Command::Transcode, 936, 950}, "ok\n"s + toCodePage("这ā", 936),
+     "ok\n??", {}, {2, 3, 2, 0x8FD9}},
+    // A lead byte before a space (no trail byte) becomes U+FFFD and then '?' in Big5: counted once, as invalid.
+    {"gb_invalid_then_unmappable", {Command::Transcode, 936, 950}, "\x81 x"s + toCodePage("ā", 936),
+     "? x?", {1, 0, 1}, {1, 3, 1, 0x0101}},
+    {"big5_user_defined_area_is_not_in_gb", {Command::Big52Gb}, "\n\n\x81\x40"s, "\n\n?", {},
+     {1, 2, 3, 0xEEB8}},
+    {"utf8_beyond_the_bmp", {Command::Utf82Gb}, "x\xF0\x9F\x98\x80y"s, "x?y", {}, {1, 1, 1, 0x1F600}},
+    {"byte_order_mark_at_the_start_is_dropped", {Command::Utf82Gb}, "\xEF\xBB\xBF" "A"s, "A", {}, {}},
+    // Only the very start holds a byte-order mark; later, U+FEFF is a character GB lacks.
+    {"byte_order_mark_later_is_text", {Command::Utf82Gb}, "\xEF\xBB\xBF\xEF\xBB\xBF" "A\xEF\xBB\xBF"s,
+     "?A?", {}, {2, 3, 1, 0xFEFF}},
+    {"utf8_invalid_for_transcode", {Command::Transcode, 65001, 936}, "ab\xC3(x"s, "ab?(x", {1, 2, 1}, {}},
+    {"zero_byte_passes_through", {Command::Gb2Big5}, "a\0b"s + toCodePage("国", 936),
+     "a\0b"s + toCodePage("國", 950), {}, {}},
+};
+
+class LossReport : public testing::TestWithParam<LossCase> {};
+
+TEST_P(LossReport, CountsAndLocatesTheFirstLoss) {
+  const LossCase& c = GetParam();
+  for (bool byteByByte : {false, true}) {
+    StreamConverter converter(c.spec);
+    ByteBuffer out;
+    if (byteByByte) {
+      std::string pending;
+      for (char b : c.input) {
+        pending += b;
+        pending.erase(0, converter.convert(pending.data(), pending.size(), false, out));
+      }
+      converter.convert(pending.data(), pending.size(), true, out);
+    } else {
+      converter.convert(c.input.data(), c.input.size(), true, out);
+    }
+    SCOPED_TRACE(byteByByte ? "byte by byte" : "whole");
+    EXPECT_EQ(std::string(out.data(), out.size()), c.expected);
+    const LossTally invalid = converter.invalid();
+    const LossTally unmappable = converter.unmappable();
+    EXPECT_EQ(invalid.count, c.invalid.count);
+    EXPECT_EQ(unmappable.count, c.unmappable.count);
+    if (c.invalid.count != 0) {
+      EXPECT_EQ(invalid.firstOffset, c.invalid.firstOffset);
+      EXPECT_EQ(invalid.firstLine, c.invalid.firstLine);
+    }
+    if (c.unmappable.count != 0) {
+      EXPECT_EQ(unmappable.firstOffset, c.unmappable.firstOffset);
+      EXPECT_EQ(unmappable.firstLine, c.unmappable.firstLine);
+      EXPECT_EQ(unmappable.firstChar, c.unmappable.firstChar);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LossReport, testing::ValuesIn(kLossCases),
+                         [](const testing::TestParamInfo<LossCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+struct MalformedCase {
+  std::string input;
+  uint64_t offset;
+  uint64_t line;
+};
+
+// utf82gb refuses ill-formed UTF-8 wherever the pieces were cut, at the same offset; offsets
+// count the byte-order mark, which is part of the file.
+TEST(MalformedUtf8, IsRefusedAtTheSameOffsetInAnyPieces) {
+  const MalformedCase cases[] = {
+      {"ab\n\xC3"s, 3, 2},                      // cut short by the end
+      {"\xC3(", 0, 1},                          // continuation byte missing
+      {"x\xE0\x80\x80", 1, 1},                  // overlong
+      {"\r\n\r\n\xED\xA0\x80", 4, 3},           // encoded surrogate
+      {"ok\xF4\x90\x80\x80", 2, 1},             // above U+10FFFF
+      {"\xEF\xBB", 0, 1},                       // the start of a byte-order mark, and no more
+      {"\xEF\xBB\xBF\xFF", 3, 1},               // after a byte-order mark
+      {"\xE4\xB8\xAD\x80", 3, 1},               // stray continuation byte
+      {std::string(70000, 'a') + "\n\xC0\xAF", 70001, 2},
+  };
+  for (const MalformedCase& c : cases) {
+    for (size_t piece : {c.input.size(), size_t{1}, size_t{2}, size_t{3}}) {
+      StreamConverter converter({Command::Utf82Gb});
+      ByteBuffer out;
+      std::string pending;
+      try {
+        for (size_t at = 0; at < c.input.size(); at += piece) {
+          pending.append(c.input, at, piece);
+          pending.erase(0, converter.convert(pending.data(), pending.size(), false, out));
+        }
+        converter.convert(pending.data(), pending.size(), true, out);
+        ADD_FAILURE() << "accepted " << show(c.input) << " in pieces of " << piece;
+      } catch (const MalformedInput& bad) {
+        EXPECT_EQ(bad.offset, c.offset) << show(c.input) << " in pieces of " << piece;
+        EXPECT_EQ(bad.line, c.line) << show(c.input) << " in pieces of " << piece;
+      }
+    }
+  }
+}
+
+TEST(CompleteUtf8Prefix, HoldsBackOnlyACharacterCutByTheEnd) {
+  const struct {
+    std::string bytes;
+    size_t complete;
+  } cases[] = {
+      {"", 0}, {"abc", 3}, {"a\xC3", 1}, {"a\xC3\xA9", 3}, {"\xE4\xB8", 0}, {"\xE4\xB8\xAD", 3},
+      {"x\xF0\x9F\x98", 1}, {"\xF0\x9F\x98\x80", 4},
+      {"\x80\x80\x80\x80", 4},  // stray continuation bytes: the validator's business
+      {"a\xE4" "b", 3},         // a lead byte followed by ASCII is already known to be bad
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(completeUtf8Prefix(c.bytes.data(), c.bytes.size()), c.complete) << show(c.bytes);
+  }
+}
+
+}  // namespace
+}  // namespace hanverto::cli
