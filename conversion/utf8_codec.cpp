@@ -110,6 +110,15 @@ inline bool fourAsciiUnits(const char16_t* s) {
   return (word & kNonAsciiBitsOfFourUnits) == 0;
 }
 
+// Multi-byte loads and stores put the first byte lowest.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+inline uint32_t littleEndian(uint32_t w) { return __builtin_bswap32(w); }
+inline uint64_t littleEndian64(uint64_t w) { return __builtin_bswap64(w); }
+#else
+inline uint32_t littleEndian(uint32_t w) { return w; }
+inline uint64_t littleEndian64(uint64_t w) { return w; }
+#endif
+
 // Copies the ASCII run at s[i..) to dst[o..), eight bytes at a time while it lasts.
 inline void copyAsciiRun(const uint8_t* s, size_t n, size_t& i, char16_t* dst, size_t& o) {
   while (i + 8 <= n && eightAscii(s + i)) {
@@ -127,6 +136,88 @@ inline void copyAsciiUnits(const char16_t* s, size_t n, size_t& i, uint8_t* dst,
     o += 4;
   }
   while (i < n && s[i] < 0x80) dst[o++] = static_cast<uint8_t>(s[i++]);
+}
+
+// The value of the 3-byte form in the low three bytes of w (first byte lowest).
+inline uint32_t threeByteValue(uint32_t w) {
+  return ((w & 0x0F) << 12) | ((w & 0x3F00) >> 2) | ((w >> 16) & 0x3F);
+}
+
+// A 3-byte form is well-formed when its value is at least U+0800 (else it is overlong, E0 80..9F)
+// and not a surrogate D800..DFFF (ED A0..BF).
+inline bool isBmpCharacterAbove7FF(uint32_t v) { return v >= 0x800 && (v & 0xF800) != 0xD800; }
+
+// The common case, kept out of readSequence: converts a run of ASCII and well-formed 2- and
+// 3-byte sequences at s[i..), stopping (without consuming it) at anything else -- a 4-byte
+// sequence, an ill-formed byte, or a sequence within the last three bytes -- which the caller
+// then reads with readSequence. Reads four bytes at once, so it needs i + 4 <= n.
+inline void decodeCommonRun(const uint8_t* s, size_t n, size_t& i, char16_t* dst, size_t& o) {
+  while (i + 4 <= n) {
+    if (s[i] < 0x80) {
+      copyAsciiRun(s, n, i, dst, o);
+      continue;
+    }
+    if (i + 8 <= n) {
+      // Two 3-byte sequences in a row, the usual shape of Chinese text, in one step.
+      uint64_t d;
+      std::memcpy(&d, s + i, 8);
+      d = littleEndian64(d);
+      if ((d & 0xC0C0F0C0C0F0ULL) == 0x8080E08080E0ULL) {
+        const uint32_t v1 = threeByteValue(static_cast<uint32_t>(d));
+        const uint32_t v2 = threeByteValue(static_cast<uint32_t>(d >> 24));
+        if (isBmpCharacterAbove7FF(v1) && isBmpCharacterAbove7FF(v2)) {
+          dst[o] = static_cast<char16_t>(v1);
+          dst[o + 1] = static_cast<char16_t>(v2);
+          o += 2;
+          i += 6;
+          continue;
+        }
+      }
+    }
+    uint32_t w;
+    std::memcpy(&w, s + i, 4);
+    w = littleEndian(w);
+    if ((w & 0xC0C0F0) == 0x8080E0) {  // 1110xxxx 10xxxxxx 10xxxxxx
+      const uint32_t v = threeByteValue(w);
+      if (!isBmpCharacterAbove7FF(v)) return;
+      dst[o++] = static_cast<char16_t>(v);
+      i += 3;
+    } else if ((w & 0xC0E0) == 0x80C0) {  // 110xxxxx 10xxxxxx
+      const uint32_t v = ((w & 0x1F) << 6) | ((w >> 8) & 0x3F);
+      if (v < 0x80) return;  // C0, C1: overlong
+      dst[o++] = static_cast<char16_t>(v);
+      i += 2;
+    } else {
+      return;
+    }
+  }
+}
+
+// The 3-byte form of a unit 0800..FFFF, first byte lowest.
+inline uint32_t threeByteForm(uint32_t c) {
+  return (0xE0 | (c >> 12)) | ((0x80 | ((c >> 6) & 0x3F)) << 8) | ((0x80 | (c & 0x3F)) << 16);
+}
+
+// The encoder's common case: runs of ASCII, and of BMP characters above U+07FF two at a time
+// (one 8-byte store for their six bytes). Stops without consuming it at anything else (a unit
+// 0080..07FF, a surrogate, or the last two units), which the caller encodes one by one.
+// Room: dst holds 3 bytes per unit and o <= 3i, so the store at o ends within it while
+// i + 3 <= n (3i + 8 <= 3n).
+inline void encodeCommonRun(const char16_t* s, size_t n, size_t& i, uint8_t* dst, size_t& o) {
+  while (i + 3 <= n) {
+    const uint32_t c1 = s[i], c2 = s[i + 1];
+    if (isBmpCharacterAbove7FF(c1) && isBmpCharacterAbove7FF(c2)) {
+      const uint64_t six = littleEndian64(threeByteForm(c1) |
+                                          (static_cast<uint64_t>(threeByteForm(c2)) << 24));
+      std::memcpy(dst + o, &six, 8);  // its last two bytes are overwritten by what follows
+      o += 6;
+      i += 2;
+    } else if (c1 < 0x80) {
+      copyAsciiUnits(s, n, i, dst, o);
+    } else {
+      return;
+    }
+  }
 }
 
 bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
@@ -167,8 +258,10 @@ Utf8Result convertUtf8ToUtf16WithErrors(const char* src, size_t n, char16_t* dst
   const auto* s = reinterpret_cast<const uint8_t*>(src);
   size_t i = 0, o = 0;
   while (i < n) {
+    decodeCommonRun(s, n, i, dst, o);
+    if (i == n) break;
     if (s[i] < 0x80) {
-      copyAsciiRun(s, n, i, dst, o);
+      dst[o++] = s[i++];
       continue;
     }
     const Sequence q = readSequence(s + i, n - i);
@@ -209,8 +302,10 @@ CodecResult decodeUtf8Lenient(const char* src, size_t n, char16_t* dst, bool las
   CodecResult r;
   size_t i = 0, o = 0;
   while (i < n) {
+    decodeCommonRun(s, n, i, dst, o);
+    if (i == n) break;
     if (s[i] < 0x80) {
-      copyAsciiRun(s, n, i, dst, o);
+      dst[o++] = s[i++];
       continue;
     }
     const Sequence q = readSequence(s + i, n - i);
@@ -234,9 +329,12 @@ CodecResult encodeUtf8Lenient(const char16_t* src, size_t n, char* out, bool las
   CodecResult r;
   size_t i = 0, o = 0;
   while (i < n) {
+    encodeCommonRun(src, n, i, dst, o);
+    if (i == n) break;
     char32_t c = src[i];
     if (c < 0x80) {
-      copyAsciiUnits(src, n, i, dst, o);
+      dst[o++] = static_cast<uint8_t>(c);
+      ++i;
       continue;
     }
     if (c < 0x800) {
@@ -261,9 +359,10 @@ CodecResult encodeUtf8Lenient(const char16_t* src, size_t n, char* out, bool las
       c = 0xFFFD;
       ++r.replaced;
     }
-    dst[o] = static_cast<uint8_t>(0xE0 | (c >> 12));
-    dst[o + 1] = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
-    dst[o + 2] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+    const uint32_t bytes = threeByteForm(c);
+    dst[o] = static_cast<uint8_t>(bytes);
+    dst[o + 1] = static_cast<uint8_t>(bytes >> 8);
+    dst[o + 2] = static_cast<uint8_t>(bytes >> 16);
     o += 3;
     ++i;
   }

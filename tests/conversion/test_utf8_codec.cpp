@@ -87,6 +87,11 @@ const DecodeRow kDecodeRows[] = {
     {"cut_four_by_ascii", "F0 9F 98 41", E::TooShort, 0, u"\uFFFDA"},
     {"cut_by_lead", "C3 C3 A9", E::TooShort, 0, u"\uFFFD\u00E9"},
     {"error_after_text", "61 62 E4 B8 AD C0 80", E::Overlong, 5, u"ab中\uFFFD\uFFFD"},
+    // Two 3-byte forms are read in one step; either may be the ill-formed one.
+    {"chinese_then_surrogate", "E4 B8 AD ED A0 80", E::Surrogate, 3, u"中\uFFFD\uFFFD\uFFFD"},
+    {"surrogate_then_chinese", "ED A0 80 E4 B8 AD", E::Surrogate, 0, u"\uFFFD\uFFFD\uFFFD中"},
+    {"chinese_then_overlong", "E4 B8 AD E0 80 80", E::Overlong, 3, u"中\uFFFD\uFFFD\uFFFD"},
+    {"chinese_then_two_bytes", "E4 B8 AD C3 A9 E6 96 87", E::None, 0, u"中\u00E9文"},
 };
 
 size_t replacementsIn(const DecodeRow& row) {
@@ -277,6 +282,12 @@ const EncodeRow kEncodeRows[] = {
     {"low_then_high", std::u16string{0xDC00, 0xD800}, "EF BF BD EF BF BD", 2},
     {"high_then_ascii", std::u16string{0xD83D, u'A'}, "EF BF BD 41", 1},
     {"high_at_end", std::u16string{u'a', 0xD83D}, "61 EF BF BD", 1},
+    // BMP characters above U+07FF are written two at a time; a surrogate may interrupt a pair.
+    {"chinese_then_lone_high", std::u16string{0x4E2D, 0xD83D, 0x6587}, "E4 B8 AD EF BF BD E6 96 87",
+     1},
+    {"chinese_then_pair", std::u16string{0x4E2D, 0xD83D, 0xDE00, 0x6587},
+     "E4 B8 AD F0 9F 98 80 E6 96 87", 0},
+    {"chinese_then_two_bytes", std::u16string{0x4E2D, 0x00E9, 0x6587}, "E4 B8 AD C3 A9 E6 96 87", 0},
 };
 
 class EncodeTable : public ::testing::TestWithParam<EncodeRow> {};
