@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Installs a build into a scratch folder and checks the result: every file in its place, the
+# installed converter runs, the desktop entry passes desktop-file-validate and the AppStream
+# metainfo passes appstreamcli validate, each entry naming files that are really there.
+#
+#   packaging/tests/check-install.sh BUILD_DIR [--with-window]
+#
+# --with-window: the window was built, so its program, desktop entry, icons and metainfo are
+# expected too. Needs desktop-file-utils and appstream.
+set -euo pipefail
+[ $# -ge 1 ] || { echo "usage: $0 BUILD_DIR [--with-window]" >&2; exit 2; }
+BUILD=$1
+WINDOW=0
+[ "${2:-}" = "--with-window" ] && WINDOW=1
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+APP_ID=io.github.hanverto.Hanverto
+
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+cmake --install "$BUILD" --prefix "$stage/usr" >/dev/null
+cd "$stage/usr"
+
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+expected=(
+  bin/hanverto-convert
+  share/doc/hanverto/LICENSE
+  share/doc/hanverto/OPENCC-NOTICE.txt
+  share/doc/hanverto/WINDOWS-CODEPAGES-NOTICE.txt
+  share/doc/hanverto/copyright
+)
+[ -f "$ROOT/cli/hanverto-convert.1" ] && expected+=(share/man/man1/hanverto-convert.1)
+window_files=(
+  bin/hanverto
+  share/applications/hanverto.desktop
+  share/icons/hicolor/16x16/apps/hanverto.png
+  share/icons/hicolor/32x32/apps/hanverto.png
+  share/icons/hicolor/48x48/apps/hanverto.png
+  share/icons/hicolor/128x128/apps/hanverto.png
+  share/icons/hicolor/scalable/apps/hanverto.svg
+  "share/metainfo/$APP_ID.metainfo.xml"
+)
+if [ $WINDOW = 1 ]; then
+  expected+=("${window_files[@]}")
+else
+  # Without the window, nothing may point desktops at a program that is not there.
+  for file in "${window_files[@]}"; do [ ! -e "$file" ] || fail "$file installed without the window"; done
+fi
+for file in "${expected[@]}"; do [ -f "$file" ] || fail "missing $file"; done
+for program in bin/*; do [ -x "$program" ] || fail "$program is not executable"; done
+
+# The installed converter, not the build's: it must run from where it was put.
+if [ -x bin/hanverto-convert ]; then
+  bin/hanverto-convert --help >"$stage/help.txt" 2>&1 || fail "bin/hanverto-convert --help exited $?"
+  grep -q 'hanverto-convert' "$stage/help.txt" || fail "hanverto-convert --help printed no usage"
+fi
+
+# Each installed licence file is its source, byte for byte.
+cmp -s share/doc/hanverto/LICENSE "$ROOT/LICENSE" || fail "installed LICENSE differs from the source"
+cmp -s share/doc/hanverto/OPENCC-NOTICE.txt "$ROOT/conversion/generated/OPENCC-NOTICE.txt" \
+  || fail "installed OPENCC-NOTICE.txt differs from the source"
+grep -q '^License: Unicode-3.0' share/doc/hanverto/copyright && grep -q 'UNICODE LICENSE V3' share/doc/hanverto/copyright \
+  || fail "copyright lacks the Unicode licence"
+
+if [ $WINDOW = 1 ]; then
+  desktop=share/applications/hanverto.desktop
+  desktop-file-validate "$desktop" || fail "desktop-file-validate $desktop"
+  appstreamcli validate --no-net "share/metainfo/$APP_ID.metainfo.xml" \
+    || fail "appstreamcli validate share/metainfo/$APP_ID.metainfo.xml"
+  # What the entries name must exist in the same tree.
+  exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
+  [ -x "bin/$exec_name" ] || fail "the desktop entry runs '$exec_name', not installed in bin/"
+  icon_name=$(sed -n 's/^Icon=//p' "$desktop")
+  [ -f "share/icons/hicolor/16x16/apps/$icon_name.png" ] || fail "no 16x16 icon named '$icon_name'"
+  grep -q "<launchable type=\"desktop-id\">hanverto.desktop</launchable>" "share/metainfo/$APP_ID.metainfo.xml" \
+    || fail "the metainfo does not launch hanverto.desktop"
+  grep -q '@HANVERTO_' "share/metainfo/$APP_ID.metainfo.xml" && fail "the metainfo has an unfilled @HANVERTO_...@"
+fi
+
+if [ $failures -ne 0 ]; then
+  echo "$failures check(s) of the installed tree failed" >&2
+  exit 1
+fi
+echo "installed tree complete and valid ($( [ $WINDOW = 1 ] && echo 'window and converter' || echo 'converter only'))"
