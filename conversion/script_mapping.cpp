@@ -23,41 +23,73 @@ const Direction& directionOf(ScriptTarget target) {
                                              : script_data::kToSimplified;
 }
 
+inline bool sameCodes(const uint16_t* a, const uint16_t* b, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 // The index of the phrase codes[0..table.length) in table, or -1.
 long findPhrase(const PhraseTable& table, const uint16_t* codes) {
   const uint32_t bucket = script_data::phraseHash(codes, table.length) & table.bucketMask;
-  const size_t bytes = table.length * sizeof(uint16_t);
   for (unsigned i = table.bucketStart[bucket]; i < table.bucketStart[bucket + 1]; ++i) {
-    if (std::memcmp(table.keys + static_cast<size_t>(i) * table.length, codes, bytes) == 0)
+    if (sameCodes(table.keys + static_cast<size_t>(i) * table.length, codes, table.length))
       return i;
   }
   return -1;
 }
 
-// The counterpart of the ambiguous character codes[at], decided by the longest phrase that covers
-// it (of equal lengths, the one starting furthest left), or its default when no phrase covers it.
-// codes holds the 2-byte characters around it: the run of pairs it stands in, as far as its
-// phrases can reach.
+inline bool bigramMayChange(const Direction& d, uint16_t first, uint16_t second) {
+  const uint32_t bit = script_data::bigramBit(first, second);
+  return (d.bigramFilter[bit >> 6] >> (bit & 63)) & 1;
+}
+
+// False when the character at src[i] (within the run of pairs from runStart) is certainly in no
+// phrase that gives it a non-default counterpart: neither bigram with a neighbour is in the
+// filter. Most occurrences of an ambiguous character end here, without a phrase lookup.
+inline bool mayStandInChangingPhrase(const Direction& d, const unsigned char* src, size_t i,
+                                     size_t runStart, size_t n) {
+  const uint16_t code = codeAt(src + i);
+  if (i >= runStart + 2 && bigramMayChange(d, codeAt(src + i - 2), code)) return true;
+  return i + 3 < n && isPair(src + i + 2) && bigramMayChange(d, code, codeAt(src + i + 2));
+}
+
+// The counterpart of the ambiguous character codes[at]: that of the longest phrase covering it
+// (of equal lengths, the one starting furthest left), or its default when no phrase covers it.
+// codes[0..count) are the 2-byte characters around it, as far as they run (up to the longest
+// phrase on either side); shapes is its shape list.
 uint16_t decideByPhrase(const Direction& d, const uint16_t* codes, size_t at, size_t count,
-                        uint8_t reach, uint16_t fallback) {
-  const size_t left = std::min<size_t>(reach >> 4, at);
-  const size_t right = std::min<size_t>(reach & 0x0F, count - 1 - at);
-  const size_t longest = std::min<size_t>(left + right + 1, script_data::kMaxPhraseLength);
-  for (size_t length = longest; length >= script_data::kMinPhraseLength; --length) {
-    const PhraseTable& table = d.phrases[length];
-    // The phrase starts `back` characters before `at`: leftmost first.
-    const size_t maxBack = std::min(left, length - 1);
-    const size_t minBack = length - 1 > right ? length - 1 - right : 0;
-    for (size_t back = maxBack + 1; back-- > minBack;) {
-      const uint16_t* start = codes + at - back;
-      if (!(d.phraseStarts[cellOfCode(start[0])] & (1u << length))) continue;
-      const long found = findPhrase(table, start);
-      if (found < 0) continue;
-      const uint16_t valueIndex = table.valueIndex[found];
-      return valueIndex == script_data::kNoValue ? fallback : d.values[valueIndex + back];
-    }
+                        const uint8_t* shapes, uint16_t fallback) {
+  const size_t decidingCount = shapes[0];
+  const size_t everyCount = shapes[1];
+  const uint8_t* deciding = shapes + 2;
+  const uint8_t* every = deciding + decidingCount;
+  const size_t right = count - 1 - at;
+  // The counterpart the phrase of this shape gives, when the text holds one; else 0.
+  auto phraseAt = [&](uint8_t shape) -> uint16_t {
+    const size_t length = shape >> 4, back = shape & 0x0F;
+    if (back > at || length - 1 - back > right) return 0;
+    const uint16_t* start = codes + at - back;
+    if (!(d.phraseStarts[cellOfCode(start[0])] & (1u << length))) return 0;
+    const long index = findPhrase(d.phrases[length], start);
+    if (index < 0) return 0;
+    const uint16_t valueIndex = d.phrases[length].valueIndex[index];
+    return valueIndex == script_data::kNoValue ? fallback : d.values[valueIndex + back];
+  };
+  // Most occurrences of an ambiguous character stand in no phrase that would change it: look
+  // for one of those first.
+  bool changes = false;
+  for (size_t k = 0; k < decidingCount && !changes; ++k) {
+    const uint16_t to = phraseAt(deciding[k]);
+    changes = to != 0 && to != fallback;
   }
-  return fallback;
+  if (!changes) return fallback;
+  for (size_t k = 0; k < everyCount; ++k) {
+    const uint16_t to = phraseAt(every[k]);
+    if (to != 0) return to;
+  }
+  return fallback;  // not reached: the changing phrase is among all phrases
 }
 
 // Copies the ASCII bytes from src[i] on, eight at a time while none has its high bit set; returns
@@ -108,27 +140,25 @@ void mapScriptGb(ScriptTarget target, const char* source, size_t n, char* destin
     if (i != runEnd) runStart = i;
     runEnd = i + 2;
     const uint16_t code = codeAt(src + i);
-    const size_t cell = cellOfCode(code);
-    const uint16_t counterpart = d.characters[cell];
+    const uint32_t entry = d.entries[cellOfCode(code)];
+    const uint16_t counterpart = static_cast<uint16_t>(entry);
     const uint16_t fallback = counterpart != 0 ? counterpart : code;
-    const uint8_t reach = d.reach[cell];
-    if (reach == 0) {
+    if ((entry >> 16) == 0 || !mayStandInChangingPhrase(d, src, i, runStart, n)) {
       put(dst + i, fallback);
     } else {
-      // Gather the pairs around this one that its phrases can reach: left within the current run,
+      // Gather the pairs around this one that a phrase can reach: left within the current run,
       // right as far as the pairs go.
       uint16_t codes[2 * kWindow + 1];
-      const size_t leftWanted = std::min<size_t>(reach >> 4, (i - runStart) / 2);
+      const size_t left = std::min<size_t>(kWindow, (i - runStart) / 2);
       size_t count = 0;
-      for (size_t k = leftWanted; k > 0; --k) codes[count++] = codeAt(src + i - 2 * k);
-      const size_t at = count;
+      for (size_t k = left; k > 0; --k) codes[count++] = codeAt(src + i - 2 * k);
       codes[count++] = code;
-      for (size_t k = 1, rightWanted = reach & 0x0F; k <= rightWanted; ++k) {
+      for (size_t k = 1; k <= kWindow; ++k) {
         const size_t p = i + 2 * k;
         if (p + 1 >= n || !isPair(src + p)) break;
         codes[count++] = codeAt(src + p);
       }
-      put(dst + i, decideByPhrase(d, codes, at, count, reach, fallback));
+      put(dst + i, decideByPhrase(d, codes, left, count, d.shapes + (entry >> 16), fallback));
     }
     i += 2;
   }

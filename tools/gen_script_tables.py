@@ -248,20 +248,34 @@ class PhraseSet:
                     return True
         return False
 
-    def reach(self):
-        """For each ambiguous character: how far left and right of it its phrases reach."""
-        reach = {}
-        for key in self.phrases:
+    def shapes(self):
+        """For each ambiguous character, where it stands in its phrases: (length, offset) pairs,
+        longest first and, of equal length, largest offset (leftmost phrase start) first; once for
+        all its phrases and once for those that give it a non-default counterpart."""
+        every, deciding = {}, {}
+        for key, value in self.phrases.items():
             for i, char in enumerate(key):
-                if char in self.ambiguous:
-                    left, right = reach.get(char, (0, 0))
-                    reach[char] = (max(left, i), max(right, len(key) - 1 - i))
-        return reach
+                if char not in self.ambiguous:
+                    continue
+                every.setdefault(char, set()).add((len(key), i))
+                if value[i] != self.characters.get(char, char):
+                    deciding.setdefault(char, set()).add((len(key), i))
+        order = lambda shapes: sorted(shapes, reverse=True)
+        return {c: (order(deciding.get(c, ())), order(every[c])) for c in every}
 
 
 # Phrases longer than this are not used; it bounds the context the engine reads around a character.
 MAX_PHRASE_LENGTH = 12
 HASH_MULTIPLIER = 0x01000193  # FNV-1a prime; the engine's hash must match phraseHash() here
+
+
+BIGRAM_FILTER_BITS = 18
+BIGRAM_MULTIPLIER = 0x9E3779B1
+
+
+def bigram_bit(first, second):
+    """The filter bit of two GB codes in text order; the engine's bigramBit() must match."""
+    return (((first << 16 | second) * BIGRAM_MULTIPLIER) & 0xFFFFFFFF) >> (32 - BIGRAM_FILTER_BITS)
 
 
 def phrase_hash(codes):
@@ -275,12 +289,32 @@ class DirectionTables:
     """The arrays of one direction, as the engine reads them."""
 
     def __init__(self, pages, characters, phrase_set):
-        self.characters = [0] * GB_CELLS
+        # Per cell: the counterpart in the low 16 bits, the character's shape list in the high.
+        self.entries = [0] * GB_CELLS
         for source, target in characters.items():
-            self.characters[gb_cell(pages.gb[source])] = pages.gb[target]
-        self.reach = [0] * GB_CELLS
-        for char, (left, right) in phrase_set.reach().items():
-            self.reach[gb_cell(pages.gb[char])] = left << 4 | right
+            self.entries[gb_cell(pages.gb[source])] = pages.gb[target]
+        self.shapes = [0]  # index 0 stays unused: a shape index of 0 means "not ambiguous"
+        for char, (deciding, every) in sorted(phrase_set.shapes().items()):
+            self.entries[gb_cell(pages.gb[char])] |= len(self.shapes) << 16
+            self.shapes += [len(deciding), len(every)]
+            self.shapes += [length << 4 | offset for length, offset in deciding + every]
+        if len(self.shapes) >= 0x10000:
+            raise SystemExit("gen_script_tables: shape lists outgrew 16-bit indexes")
+        # The bigrams that hold a character a phrase gives a non-default counterpart, as a
+        # one-hash Bloom filter: a character in neither of its two bigrams keeps its default.
+        self.bigram_filter = [0] * (1 << (BIGRAM_FILTER_BITS - 6))
+        for key, value in phrase_set.phrases.items():
+            for i, char in enumerate(key):
+                if value[i] == characters.get(char, char):
+                    continue
+                bigrams = []
+                if i > 0:
+                    bigrams.append((key[i - 1], char))
+                if i + 1 < len(key):
+                    bigrams.append((char, key[i + 1]))
+                for a, b in bigrams:
+                    bit = bigram_bit(pages.gb[a], pages.gb[b])
+                    self.bigram_filter[bit >> 6] |= 1 << (bit & 63)
         self.starts = [0] * GB_CELLS  # bit L: some phrase of length L starts with this character
         by_length = {}
         for key in phrase_set.phrases:
@@ -364,6 +398,12 @@ inline uint32_t phraseHash(const uint16_t* codes, unsigned length) {
   return h ^ (h >> 16);
 }
 
+// The filter bit of two GB codes in text order (see Direction::bigramFilter).
+constexpr unsigned kBigramFilterBits = %(bigram_bits)d;
+inline uint32_t bigramBit(uint16_t first, uint16_t second) {
+  return ((uint32_t{first} << 16 | second) * 0x%(bigram_multiplier)Xu) >> (32 - kBigramFilterBits);
+}
+
 // The phrases of one length. Bucket b holds phrases bucketStart[b] to bucketStart[b + 1] - 1;
 // phrase i has its GB codes at keys[i * length] and its counterparts at values[valueIndex[i]],
 // or kNoValue when each of its characters takes its default counterpart.
@@ -376,13 +416,20 @@ struct PhraseTable {
 };
 
 struct Direction {
-  // Per cell: the GB code of the character's default counterpart, 0 if it has none.
-  const uint16_t* characters;
-  // Per cell, non-zero only for a character that phrases decide: how many characters its phrases
-  // reach to the left (high nibble) and to the right (low nibble) of it.
-  const uint8_t* reach;
+  // Per cell: the GB code of the character's default counterpart (0 if it has none) in the low
+  // 16 bits; in the high 16 bits, for a character that phrases decide, the index of its shape list.
+  const uint32_t* entries;
+  // Shape lists: at an index, the count of deciding shapes, the count of all shapes, then the
+  // shapes themselves (length << 4 | offset of the character in the phrase): first those of the
+  // phrases that give the character a non-default counterpart, then those of all its phrases.
+  // Both runs are ordered longest first and, of equal length, largest offset first.
+  const uint8_t* shapes;
   // Per cell: bit L is set when a phrase of length L starts with this character.
   const uint16_t* phraseStarts;
+  // Bit bigramBit(a, b) is set for every two neighbours a, b in a phrase where the phrase gives
+  // one of the two a non-default counterpart. A character whose bigrams with both neighbours are
+  // clear stands in no such phrase (the converse need not hold: it is a filter).
+  const uint64_t* bigramFilter;
   PhraseTable phrases[kMaxPhraseLength + 1];  // indexed by length; 0 and 1 are empty
   const uint16_t* values;
   size_t valueCount;
@@ -392,7 +439,8 @@ extern const Direction kToTraditional;
 extern const Direction kToSimplified;
 
 }  // namespace hanverto::script_data
-""" % {"max": MAX_PHRASE_LENGTH, "novalue": NO_VALUE, "multiplier": HASH_MULTIPLIER}
+""" % {"max": MAX_PHRASE_LENGTH, "novalue": NO_VALUE, "multiplier": HASH_MULTIPLIER,
+       "bigram_bits": BIGRAM_FILTER_BITS, "bigram_multiplier": BIGRAM_MULTIPLIER}
     with open(os.path.join(out, "script_tables.h"), "w", encoding="utf-8") as f:
         f.write(text)
 
@@ -402,9 +450,11 @@ def write_direction(out, file_name, name, summary, tables):
     parts = [HEADER.format(version=OPENCC_VERSION),
              '#include "conversion/generated/script_tables.h"\n\n',
              "namespace hanverto::script_data {\nnamespace {\n\n// %s\n\n" % summary,
-             format_array("uint16_t", prefix + "Characters", tables.characters), "\n\n",
-             format_array("uint8_t", prefix + "Reach", tables.reach), "\n\n",
+             format_array("uint32_t", prefix + "Entries", tables.entries), "\n\n",
+             format_array("uint8_t", prefix + "Shapes", tables.shapes), "\n\n",
              format_array("uint16_t", prefix + "PhraseStarts", tables.starts), "\n\n",
+             format_array("uint64_t", prefix + "BigramFilter", tables.bigram_filter, per_line=4),
+             "\n\n",
              format_array("uint16_t", prefix + "Values", tables.values), "\n\n"]
     members = []
     for length, bits, starts, keys, value_index in tables.tables:
@@ -416,11 +466,12 @@ def write_direction(out, file_name, name, summary, tables):
         members.append("     {%d, 0x%X, %sBuckets, %sKeys, %sValueIndex},\n"
                        % (length, (1 << bits) - 1, suffix, suffix, suffix))
     parts += ["}  // namespace\n\n",
-              "const Direction %s = {\n    %sCharacters,\n    %sReach,\n    %sPhraseStarts,\n"
-              % (prefix, prefix, prefix, prefix),
+              "const Direction %s = {\n    %sEntries,\n    %sShapes,\n    %sPhraseStarts,\n"
+              "    %sBigramFilter,\n" % (prefix, prefix, prefix, prefix, prefix),
               "    {{0, 0, nullptr, nullptr, nullptr},\n     {1, 0, nullptr, nullptr, nullptr},\n"]
     parts += members
-    parts += ["    },\n    %sValues,\n    %d,\n};\n\n" % (prefix, len(tables.values)), "}  // namespace hanverto::script_data\n"]
+    parts += ["    },\n    %sValues,\n    %d,\n};\n\n" % (prefix, len(tables.values)),
+              "}  // namespace hanverto::script_data\n"]
     with open(os.path.join(out, file_name), "w", encoding="utf-8") as f:
         f.write("".join(parts))
 

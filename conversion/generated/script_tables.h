@@ -31,6 +31,12 @@ inline uint32_t phraseHash(const uint16_t* codes, unsigned length) {
   return h ^ (h >> 16);
 }
 
+// The filter bit of two GB codes in text order (see Direction::bigramFilter).
+constexpr unsigned kBigramFilterBits = 18;
+inline uint32_t bigramBit(uint16_t first, uint16_t second) {
+  return ((uint32_t{first} << 16 | second) * 0x9E3779B1u) >> (32 - kBigramFilterBits);
+}
+
 // The phrases of one length. Bucket b holds phrases bucketStart[b] to bucketStart[b + 1] - 1;
 // phrase i has its GB codes at keys[i * length] and its counterparts at values[valueIndex[i]],
 // or kNoValue when each of its characters takes its default counterpart.
@@ -43,13 +49,20 @@ struct PhraseTable {
 };
 
 struct Direction {
-  // Per cell: the GB code of the character's default counterpart, 0 if it has none.
-  const uint16_t* characters;
-  // Per cell, non-zero only for a character that phrases decide: how many characters its phrases
-  // reach to the left (high nibble) and to the right (low nibble) of it.
-  const uint8_t* reach;
+  // Per cell: the GB code of the character's default counterpart (0 if it has none) in the low
+  // 16 bits; in the high 16 bits, for a character that phrases decide, the index of its shape list.
+  const uint32_t* entries;
+  // Shape lists: at an index, the count of deciding shapes, the count of all shapes, then the
+  // shapes themselves (length << 4 | offset of the character in the phrase): first those of the
+  // phrases that give the character a non-default counterpart, then those of all its phrases.
+  // Both runs are ordered longest first and, of equal length, largest offset first.
+  const uint8_t* shapes;
   // Per cell: bit L is set when a phrase of length L starts with this character.
   const uint16_t* phraseStarts;
+  // Bit bigramBit(a, b) is set for every two neighbours a, b in a phrase where the phrase gives
+  // one of the two a non-default counterpart. A character whose bigrams with both neighbours are
+  // clear stands in no such phrase (the converse need not hold: it is a filter).
+  const uint64_t* bigramFilter;
   PhraseTable phrases[kMaxPhraseLength + 1];  // indexed by length; 0 and 1 are empty
   const uint16_t* values;
   size_t valueCount;

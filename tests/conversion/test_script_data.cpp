@@ -58,9 +58,25 @@ class CodePageCells {
   std::vector<bool> gb_, big5_;
 };
 
+uint32_t entryOf(const Direction& d, uint16_t code) {
+  return d.entries[script_data::cellOf(code >> 8, code & 0xFF)];
+}
+
 uint16_t defaultOf(const Direction& d, uint16_t code) {
-  const uint16_t to = d.characters[script_data::cellOf(code >> 8, code & 0xFF)];
+  const uint16_t to = static_cast<uint16_t>(entryOf(d, code));
   return to != 0 ? to : code;
+}
+
+bool hasShape(const uint8_t* shapes, size_t count, unsigned length, unsigned offset) {
+  for (size_t i = 0; i < count; ++i) {
+    if (shapes[i] == (length << 4 | offset)) return true;
+  }
+  return false;
+}
+
+bool inBigramFilter(const Direction& d, uint16_t a, uint16_t b) {
+  const uint32_t bit = script_data::bigramBit(a, b);
+  return (d.bigramFilter[bit >> 6] >> (bit & 63)) & 1;
 }
 
 std::string bytesOf(const uint16_t* codes, size_t n) {
@@ -80,7 +96,7 @@ TEST(ScriptData, EveryCharacterPairIsInCodePage936) {
     size_t pairs = 0;
     for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
       for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
-        const uint16_t to = n.data.characters[script_data::cellOf(lead, trail)];
+        const uint16_t to = static_cast<uint16_t>(n.data.entries[script_data::cellOf(lead, trail)]);
         if (to == 0) continue;
         ++pairs;
         const unsigned from = lead << 8 | trail;
@@ -98,8 +114,9 @@ TEST(ScriptData, EveryCharacterPairIsInCodePage936) {
 
 // Each phrase sits in the bucket its hash names (or the engine would never find it), appears
 // once, has only 936 characters on both sides (a value is as long as its key by construction),
-// stores a value only when it differs from the defaults, and lies within the reach recorded for
-// each decided character in it (or the engine would not look far enough to see it).
+// stores a value only when it differs from the defaults, and is listed among the shapes of each
+// decided character in it, with the bigrams around a changed character in the filter (or the
+// engine would never look for it).
 TEST(ScriptData, PhraseTablesAreWellFormed) {
   const CodePageCells& cells = CodePageCells::get();
   for (const Named& n : kDirections) {
@@ -115,35 +132,65 @@ TEST(ScriptData, PhraseTablesAreWellFormed) {
         for (unsigned i = t.bucketStart[bucket]; i < t.bucketStart[bucket + 1]; ++i) {
           ++phrases;
           const uint16_t* key = t.keys + static_cast<size_t>(i) * length;
+          const uint16_t vi = t.valueIndex[i];
           EXPECT_EQ(script_data::phraseHash(key, length) & t.bucketMask, bucket);
           EXPECT_TRUE(keys.insert(bytesOf(key, length)).second) << "duplicate key";
           EXPECT_TRUE(n.data.phraseStarts[script_data::cellOf(key[0] >> 8, key[0] & 0xFF)] &
                       (1u << length));
-          bool decides = false;
+          if (vi != script_data::kNoValue) {
+            ASSERT_LE(vi + length, n.data.valueCount);
+          }
+          bool decides = false, differs = false;
           for (unsigned k = 0; k < length; ++k) {
             EXPECT_TRUE(cells.inGb(key[k])) << std::hex << key[k];
-            const uint8_t reach = n.data.reach[script_data::cellOf(key[k] >> 8, key[k] & 0xFF)];
-            if (reach == 0) continue;
+            const uint16_t to =
+                vi == script_data::kNoValue ? defaultOf(n.data, key[k]) : n.data.values[vi + k];
+            EXPECT_TRUE(cells.inGb(to)) << std::hex << to;
+            const bool changes = to != defaultOf(n.data, key[k]);
+            differs |= changes;
+            const uint32_t shapeIndex = entryOf(n.data, key[k]) >> 16;
+            EXPECT_TRUE(shapeIndex != 0 || !changes);
+            if (shapeIndex == 0) continue;
             decides = true;
             decided.insert(key[k]);
-            EXPECT_GE(reach >> 4, k);
-            EXPECT_GE(reach & 0x0F, length - 1 - k);
+            const uint8_t* shapes = n.data.shapes + shapeIndex;
+            EXPECT_TRUE(hasShape(shapes + 2 + shapes[0], shapes[1], length, k));
+            if (!changes) continue;
+            EXPECT_TRUE(hasShape(shapes + 2, shapes[0], length, k));
+            EXPECT_TRUE((k > 0 && inBigramFilter(n.data, key[k - 1], key[k])) ||
+                        (k + 1 < length && inBigramFilter(n.data, key[k], key[k + 1])));
           }
           EXPECT_TRUE(decides) << "a phrase without a decided character is dead weight";
-          const uint16_t vi = t.valueIndex[i];
-          if (vi == script_data::kNoValue) continue;
-          ASSERT_LE(vi + length, n.data.valueCount);
-          bool differs = false;
-          for (unsigned k = 0; k < length; ++k) {
-            EXPECT_TRUE(cells.inGb(n.data.values[vi + k])) << std::hex << n.data.values[vi + k];
-            differs |= n.data.values[vi + k] != defaultOf(n.data, key[k]);
-          }
-          EXPECT_TRUE(differs);
+          EXPECT_EQ(differs, vi != script_data::kNoValue);
         }
       }
     }
     EXPECT_GT(phrases, n.target == ScriptTarget::Traditional ? 20000u : 400u) << n.name;
     EXPECT_GT(decided.size(), n.target == ScriptTarget::Traditional ? 200u : 30u) << n.name;
+  }
+}
+
+// Shape lists run longest first and, of equal length, leftmost phrase start first: the order in
+// which the engine takes the first phrase it finds as the decision.
+TEST(ScriptData, ShapeListsAreInDecisionOrder) {
+  for (const Named& n : kDirections) {
+    for (size_t cell = 0; cell < script_data::kCellCount; ++cell) {
+      const uint32_t shapeIndex = n.data.entries[cell] >> 16;
+      if (shapeIndex == 0) continue;
+      const uint8_t* shapes = n.data.shapes + shapeIndex;
+      for (const auto& [first, count] : {std::pair<size_t, size_t>{2, shapes[0]},
+                                         std::pair<size_t, size_t>{2 + shapes[0], shapes[1]}}) {
+        for (size_t k = 0; k + 1 < count; ++k) {
+          EXPECT_GT(shapes[first + k], shapes[first + k + 1]) << n.name << " cell " << cell;
+        }
+        for (size_t k = 0; k < count; ++k) {
+          const unsigned length = shapes[first + k] >> 4, offset = shapes[first + k] & 0x0F;
+          EXPECT_GE(length, script_data::kMinPhraseLength);
+          EXPECT_LE(length, script_data::kMaxPhraseLength);
+          EXPECT_LT(offset, length);
+        }
+      }
+    }
   }
 }
 
