@@ -1,5 +1,6 @@
 #include "conversion/codepage.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "conversion/codepage_data.h"
@@ -10,21 +11,43 @@
 #endif
 
 namespace hanverto {
+
+// The compact generated tables take two dependent lookups per character; these take one.
+// 256 KiB per code page, built only for the code pages a process actually uses.
+struct FlatTables {
+  uint16_t pairs[0x10000];   // (lead << 8 | trail) -> character; 0 = not a character
+  uint16_t encode[0x10000];  // character -> bytes as in CodePageData::encodePages; 0 = lacks it
+};
+
 namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
 
 bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool isSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
-// Copies the leading run of ASCII bytes of src[0..n) as UTF-16 units, 16 at a time where it can,
-// and returns how many it copied. Every supported code page maps 0x00-0x7F to U+0000-U+007F.
+// Length of the leading run of bytes below 0x80 in src[0..n), 16 at a time where it can.
+size_t asciiRunLength(const unsigned char* src, size_t n) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= n; i += 16) {
+    const int mask = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+    if (mask != 0) return i + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+#endif
+  while (i < n && src[i] < 0x80) ++i;
+  return i;
+}
+
+// Copies the leading ASCII run of src[0..n) as UTF-16 units; returns its length (every supported
+// code page maps 0x00-0x7F to U+0000-U+007F).
 size_t widenAscii(const unsigned char* src, size_t n, char16_t* dst) {
   size_t i = 0;
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   for (; i + 16 <= n; i += 16) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
     if (_mm_movemask_epi8(bytes) != 0) break;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_unpacklo_epi8(bytes, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 8), _mm_unpackhi_epi8(bytes, zero));
@@ -34,15 +57,15 @@ size_t widenAscii(const unsigned char* src, size_t n, char16_t* dst) {
   return i;
 }
 
-// Copies the leading run of UTF-16 units below 0x80 as bytes; returns how many it copied.
+// Copies the leading run of UTF-16 units below 0x80 as bytes; returns its length.
 size_t narrowAscii(const char16_t* src, size_t n, unsigned char* dst) {
   size_t i = 0;
 #if defined(__SSE2__)
   const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
   for (; i + 16 <= n; i += 16) {
-    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 8));
-    __m128i any = _mm_and_si128(_mm_or_si128(a, b), high);
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 8));
+    const __m128i any = _mm_and_si128(_mm_or_si128(a, b), high);
     if (_mm_movemask_epi8(_mm_cmpeq_epi16(any, _mm_setzero_si128())) != 0xFFFF) break;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(a, b));
   }
@@ -51,91 +74,212 @@ size_t narrowAscii(const char16_t* src, size_t n, unsigned char* dst) {
   return i;
 }
 
-CodecResult decodeTable(const CodePageData& t, const unsigned char* src, size_t n, char16_t* dst,
-                        bool last) {
-  CodecResult r;
+// Where decoded characters go: UTF-16 units, or UTF-8 bytes straight away.
+struct Utf16Sink {
+  char16_t* out;
+  size_t ascii(const unsigned char* src, size_t n) {
+    const size_t k = widenAscii(src, n, out);
+    out += k;
+    return k;
+  }
+  void put(char16_t c) { *out++ = c; }
+};
+
+struct Utf8Sink {
+  unsigned char* out;
+  size_t ascii(const unsigned char* src, size_t n) {
+    const size_t k = asciiRunLength(src, n);
+    std::memcpy(out, src, k);
+    out += k;
+    return k;
+  }
+  // Table code pages hold BMP characters only, never surrogates.
+  void put(char16_t c) {
+    if (c < 0x80) {
+      *out++ = static_cast<unsigned char>(c);
+    } else if (c < 0x800) {
+      out[0] = static_cast<unsigned char>(0xC0 | (c >> 6));
+      out[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+      out += 2;
+    } else {
+      out[0] = static_cast<unsigned char>(0xE0 | (c >> 12));
+      out[1] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+      out[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+      out += 3;
+    }
+  }
+};
+
+template <typename Sink>
+CodecResult decodeTable(const CodePageData& table, const FlatTables& flat, const unsigned char* src,
+                        size_t n, Sink& sink, bool last) {
+  const bool doubleByte = table.doubleByte != nullptr;
   size_t i = 0;
-  size_t o = 0;
+  size_t replaced = 0;
   while (i < n) {
-    if (src[i] < 0x80) {
-      size_t k = widenAscii(src + i, n - i, dst + o);
-      i += k;
-      o += k;
+    const unsigned b = src[i];
+    if (b < 0x80) {
+      i += sink.ascii(src + i, n - i);
       continue;
     }
-    const uint16_t single = t.singleByte[src[i]];
+    if (doubleByte && i + 1 < n) {
+      const char16_t c = flat.pairs[(b << 8) | src[i + 1]];
+      if (c != 0) {
+        sink.put(c);
+        i += 2;
+        continue;
+      }
+    }
+    const uint16_t single = table.singleByte[b];
     if (single != kLeadByte) {
       if (single == kInvalidByte) {
-        dst[o++] = kReplacement;
-        ++r.replaced;
+        sink.put(kReplacement);
+        ++replaced;
       } else {
-        dst[o++] = single;
+        sink.put(single);
       }
       ++i;
       continue;
     }
-    if (i + 1 == n) {
-      if (!last) break;  // the trail byte comes with the next chunk
-      dst[o++] = kReplacement;
-      ++r.replaced;
-      ++i;
-      continue;
-    }
-    const unsigned trail = src[i + 1];
-    const unsigned column = trail - kFirstTrail;
-    const uint16_t c =
-        column < kTrailCount ? t.doubleByte[(src[i] - kFirstLead) * kTrailCount + column] : 0;
-    if (c != 0) {
-      dst[o++] = c;
-      i += 2;
-    } else {
-      dst[o++] = kReplacement;
-      ++r.replaced;
-      // A bad pair swallows its second byte unless that byte is ASCII: a quote, backslash or
-      // line break after a stray lead byte must survive.
-      i += trail < 0x80 ? 1 : 2;
-    }
+    if (i + 1 == n && !last) break;  // the trail byte comes with the next chunk
+    sink.put(kReplacement);
+    ++replaced;
+    // A bad pair swallows its second byte unless that byte is ASCII: a quote, backslash or line
+    // break after a stray lead byte must survive. A lead byte at the very end is one bad byte.
+    i += (i + 1 == n || src[i + 1] < 0x80) ? 1 : 2;
   }
+  CodecResult r;
   r.read = i;
-  r.written = o;
+  r.replaced = replaced;
   return r;
 }
 
-CodecResult encodeTable(const CodePageData& t, const char16_t* src, size_t n, unsigned char* dst,
+// Writes the bytes of one character whose table entry is v (nonzero); returns the new end.
+inline unsigned char* putBytes(uint16_t v, unsigned char* out) {
+  if (v >= 0x100) {
+    out[0] = static_cast<unsigned char>(v >> 8);
+    out[1] = static_cast<unsigned char>(v);
+    return out + 2;
+  }
+  *out = static_cast<unsigned char>(v);
+  return out + 1;
+}
+
+CodecResult encodeTable(const FlatTables& flat, const char16_t* src, size_t n, unsigned char* dst,
                         bool last) {
   CodecResult r;
   size_t i = 0;
-  size_t o = 0;
+  unsigned char* out = dst;
   while (i < n) {
     const char16_t c = src[i];
     if (c < 0x80) {
-      size_t k = narrowAscii(src + i, n - i, dst + o);
+      const size_t k = narrowAscii(src + i, n - i, out);
       i += k;
-      o += k;
+      out += k;
       continue;
     }
-    const uint16_t v = t.encodePages[t.encodeIndex[c >> 8] * 256u + (c & 0xFF)];
-    if (v >= 0x100) {
-      dst[o++] = static_cast<unsigned char>(v >> 8);
-      dst[o++] = static_cast<unsigned char>(v);
+    const uint16_t v = flat.encode[c];
+    if (v != 0) {
+      out = putBytes(v, out);
       ++i;
-    } else if (v != 0) {
-      dst[o++] = static_cast<unsigned char>(v);
-      ++i;
-    } else {
-      if (isHighSurrogate(c)) {
-        if (i + 1 == n && !last) break;  // its low half comes with the next chunk
-        // No supported code page has characters beyond the BMP: a pair is one missing character.
-        if (i + 1 < n && isLowSurrogate(src[i + 1])) ++i;
-      }
-      dst[o++] = '?';
-      ++r.replaced;
-      ++i;
+      continue;
     }
+    if (isHighSurrogate(c)) {
+      if (i + 1 == n && !last) break;  // its low half comes with the next chunk
+      // No supported code page has characters beyond the BMP: a pair is one missing character.
+      if (i + 1 < n && isLowSurrogate(src[i + 1])) ++i;
+    }
+    *out++ = '?';
+    ++r.replaced;
+    ++i;
   }
   r.read = i;
-  r.written = o;
+  r.written = static_cast<size_t>(out - dst);
   return r;
+}
+
+// The BMP character of a well-formed 2- or 3-byte UTF-8 sequence at src[0..n), with its length;
+// length 0 for anything else (ASCII, 4-byte sequences, ill-formed or cut sequences).
+inline size_t shortUtf8Sequence(const unsigned char* src, size_t n, char16_t& c) {
+  const unsigned b0 = src[0];
+  if (b0 >= 0xE0 && b0 <= 0xEF && n >= 3) {
+    const unsigned b1 = src[1];
+    const unsigned b2 = src[2];
+    if ((b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80) return 0;
+    c = static_cast<char16_t>(((b0 & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F));
+    // Overlong forms (E0 80-9F) and encoded surrogates (ED A0-BF) are ill-formed.
+    return c >= 0x800 && !isSurrogate(c) ? 3 : 0;
+  }
+  if (b0 >= 0xC2 && b0 <= 0xDF && n >= 2) {
+    const unsigned b1 = src[1];
+    if ((b1 & 0xC0) != 0x80) return 0;
+    c = static_cast<char16_t>(((b0 & 0x1F) << 6) | (b1 & 0x3F));
+    return 2;
+  }
+  return 0;
+}
+
+// UTF-8 to a table code page in one pass. ASCII and well-formed 2- and 3-byte sequences are
+// handled inline; anything else (4-byte sequences, ill-formed bytes, a sequence cut by the end)
+// goes through the lenient decoder a few bytes at a time, which gives the same result as
+// decoding the whole input, since it starts and stops only on sequence boundaries.
+CodecResult encodeTableFromUtf8(const FlatTables& flat, const unsigned char* src, size_t n,
+                                unsigned char* dst, bool last) {
+  CodecResult r;
+  size_t i = 0;
+  unsigned char* out = dst;
+  while (i < n) {
+    if (src[i] < 0x80) {
+      const size_t k = asciiRunLength(src + i, n - i);
+      std::memcpy(out, src + i, k);
+      i += k;
+      out += k;
+      continue;
+    }
+    char16_t c = 0;
+    const size_t length = shortUtf8Sequence(src + i, n - i, c);
+    if (length != 0) {
+      const uint16_t v = flat.encode[c];
+      if (v != 0) {
+        out = putBytes(v, out);
+      } else {
+        *out++ = '?';
+        ++r.replaced;
+      }
+      i += length;
+      continue;
+    }
+    // Four bytes hold any one sequence; the decoder leaves one cut by the window unread.
+    const size_t window = std::min<size_t>(4, n - i);
+    const bool windowIsLast = last && i + window == n;
+    char16_t units[4];
+    const CodecResult d =
+        decodeUtf8Lenient(reinterpret_cast<const char*>(src + i), window, units, windowIsLast);
+    if (d.read == 0) break;  // an incomplete sequence at the end of a chunk
+    const CodecResult e = encodeTable(flat, units, d.written, out, true);
+    out += e.written;
+    r.replaced += e.replaced;  // a U+FFFD from the decoder is itself missing from the code page
+    i += d.read;
+  }
+  r.read = i;
+  r.written = static_cast<size_t>(out - dst);
+  return r;
+}
+
+FlatTables* buildFlatTables(const CodePageData& table) {
+  auto* flat = new FlatTables();
+  if (table.doubleByte != nullptr) {
+    for (unsigned lead = kFirstLead; lead <= 0xFE; ++lead) {
+      for (unsigned column = 0; column < kTrailCount; ++column) {
+        flat->pairs[(lead << 8) | (kFirstTrail + column)] =
+            table.doubleByte[(lead - kFirstLead) * kTrailCount + column];
+      }
+    }
+  }
+  for (unsigned c = 0; c < 0x10000; ++c) {
+    flat->encode[c] = table.encodePages[table.encodeIndex[c >> 8] * 256u + (c & 0xFF)];
+  }
+  return flat;
 }
 
 }  // namespace
@@ -156,6 +300,12 @@ const CodePage* CodePage::find(unsigned number) {
   return nullptr;
 }
 
+const FlatTables& CodePage::flat() const {
+  // Built once and kept for the life of the process.
+  std::call_once(flatOnce_, [this] { flat_ = buildFlatTables(*data_); });
+  return *flat_;
+}
+
 size_t CodePage::maxEncodedBytes(size_t units) const {
   // UTF-8: a BMP unit takes at most 3 bytes (a surrogate pair 4 bytes for 2 units);
   // a double-byte code page at most 2 bytes per unit; a single-byte one 1.
@@ -164,18 +314,52 @@ size_t CodePage::maxEncodedBytes(size_t units) const {
 
 CodecResult CodePage::decode(const char* src, size_t n, char16_t* dst, bool last) const {
   if (data_ == nullptr) return decodeUtf8Lenient(src, n, dst, last);
-  return decodeTable(*data_, reinterpret_cast<const unsigned char*>(src), n, dst, last);
+  Utf16Sink sink{dst};
+  CodecResult r =
+      decodeTable(*data_, flat(), reinterpret_cast<const unsigned char*>(src), n, sink, last);
+  r.written = static_cast<size_t>(sink.out - dst);
+  return r;
 }
 
 CodecResult CodePage::encode(const char16_t* src, size_t n, char* dst, bool last) const {
   if (data_ == nullptr) return encodeUtf8Lenient(src, n, dst, last);
-  return encodeTable(*data_, src, n, reinterpret_cast<unsigned char*>(dst), last);
+  return encodeTable(flat(), src, n, reinterpret_cast<unsigned char*>(dst), last);
+}
+
+CodecResult CodePage::decodeToUtf8(const char* src, size_t n, char* dst, bool last) const {
+  if (data_ == nullptr) {
+    // UTF-8 to UTF-8: what is well-formed stays, each ill-formed subpart becomes U+FFFD.
+    CodecResult total;
+    char16_t units[1024];
+    while (total.read < n) {
+      const size_t take = std::min<size_t>(n - total.read, 1024);
+      const bool chunkIsLast = last && total.read + take == n;
+      const CodecResult d = decodeUtf8Lenient(src + total.read, take, units, chunkIsLast);
+      if (d.read == 0) break;
+      total.written += encodeUtf8Lenient(units, d.written, dst + total.written, true).written;
+      total.read += d.read;
+      total.replaced += d.replaced;
+    }
+    return total;
+  }
+  auto* out = reinterpret_cast<unsigned char*>(dst);
+  Utf8Sink sink{out};
+  CodecResult r =
+      decodeTable(*data_, flat(), reinterpret_cast<const unsigned char*>(src), n, sink, last);
+  r.written = static_cast<size_t>(sink.out - out);
+  return r;
+}
+
+CodecResult CodePage::encodeFromUtf8(const char* src, size_t n, char* dst, bool last) const {
+  if (data_ == nullptr) return decodeToUtf8(src, n, dst, last);
+  return encodeTableFromUtf8(flat(), reinterpret_cast<const unsigned char*>(src), n,
+                             reinterpret_cast<unsigned char*>(dst), last);
 }
 
 int32_t CodePage::encodeChar(char16_t c) const {
   if (c == 0) return 0;
   if (data_ == nullptr) return -1;
-  const uint16_t v = data_->encodePages[data_->encodeIndex[c >> 8] * 256u + (c & 0xFF)];
+  const uint16_t v = flat().encode[c];
   return v == 0 ? -1 : v;
 }
 

@@ -12,10 +12,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 namespace hanverto {
 
 struct CodePageData;
+struct FlatTables;
 
 // What one call to decode() or encode() did.
 struct CodecResult {
@@ -48,6 +50,19 @@ class CodePage {
   // high surrogate at the end is left unread, as in decode().
   CodecResult encode(const char16_t* src, size_t n, char* dst, bool last = true) const;
 
+  // Code-page bytes straight to UTF-8: the same bytes as decode() followed by UTF-8 encoding, in
+  // one pass. dst must hold maxUtf8FromBytes(n) bytes. `last` as in decode().
+  CodecResult decodeToUtf8(const char* src, size_t n, char* dst, bool last = true) const;
+  static size_t maxUtf8FromBytes(size_t bytes) { return 3 * bytes; }
+
+  // UTF-8 straight to code-page bytes: the same bytes as lenient UTF-8 decoding (each ill-formed
+  // subpart one U+FFFD) followed by encode(), in one pass. dst must hold maxEncodedBytesFromUtf8(n)
+  // bytes. With last == false an incomplete UTF-8 sequence at the end is left unread.
+  CodecResult encodeFromUtf8(const char* src, size_t n, char* dst, bool last = true) const;
+  size_t maxEncodedBytesFromUtf8(size_t bytes) const {
+    return data_ == nullptr ? 3 * bytes : bytes;
+  }
+
   // Looks up a single BMP character in a table code page: its bytes (1 or 2; a 2-byte value has
   // the lead byte high) or -1 when the code page lacks it. Always -1 for UTF-8 (65001).
   int32_t encodeChar(char16_t c) const;
@@ -57,9 +72,14 @@ class CodePage {
       : number_(number), maxBytesPerChar_(maxBytesPerChar), data_(data) {}
 
  private:
+  // One-load lookup tables, built from the compact generated ones on first use.
+  const FlatTables& flat() const;
+
   unsigned number_;
   unsigned maxBytesPerChar_;
   const CodePageData* data_;  // nullptr for UTF-8
+  mutable std::once_flag flatOnce_;
+  mutable const FlatTables* flat_ = nullptr;
 };
 
 }  // namespace hanverto

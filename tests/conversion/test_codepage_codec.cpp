@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unicode/ucnv.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -202,6 +204,98 @@ TEST(CodePageTest, EveryMappedCharacterRoundTrips) {
       if (page.encodeChar(static_cast<char16_t>(u)) >= 0) all += static_cast<char16_t>(u);
     }
     EXPECT_EQ(decode(page, encode(page, all)), all) << n;
+  }
+}
+
+}  // namespace
+}  // namespace hanverto
+
+namespace hanverto {
+namespace {
+
+// Random text mixing ASCII, characters the code page has, characters it lacks, emoji and stray
+// or cut bytes: the inputs where a fused one-pass path could part from the two-pass one.
+std::string randomBytes(std::mt19937& random, const CodePage& page, size_t length) {
+  std::u16string pieces = u"a\r\n\\\"中文發展€①\u0E01\U0001F600";
+  std::string out;
+  while (out.size() < length) {
+    switch (random() % 4) {
+      case 0:
+        out += static_cast<char>(random() % 256);
+        break;
+      case 1:
+        out += static_cast<char>(random() % 128);
+        break;
+      default: {
+        const std::u16string unit(1, pieces[random() % pieces.size()]);
+        std::string bytes(page.maxEncodedBytes(1), '\0');
+        bytes.resize(page.encode(unit.data(), 1, bytes.data()).written);
+        out += bytes;
+      }
+    }
+  }
+  return out;
+}
+
+// Feeds `input` to convert in random chunks, carrying what each call leaves unread.
+template <typename Convert>
+std::string convertInChunks(std::mt19937& random, const std::string& input, size_t worstPerByte,
+                            Convert convert) {
+  std::string out;
+  std::string pending;
+  size_t next = 0;
+  while (next < input.size() || !pending.empty()) {
+    const size_t take = std::min<size_t>(input.size() - next, random() % 9);
+    pending.append(input, next, take);
+    next += take;
+    const bool last = next == input.size();
+    std::string chunk(pending.size() * worstPerByte + 4, '\0');
+    const CodecResult r = convert(pending.data(), pending.size(), chunk.data(), last);
+    out.append(chunk.data(), r.written);
+    pending.erase(0, r.read);
+    if (last && !pending.empty()) ADD_FAILURE() << "input left unread at the end";
+    if (last) break;
+  }
+  return out;
+}
+
+TEST(FusedUtf8Test, OnePassEqualsTwoPassesWholeAndChunked) {
+  std::mt19937 random(20261215);
+  for (unsigned number : {936u, 950u, 932u, 1252u, 65001u}) {
+    const CodePage& page = *CodePage::find(number);
+    const CodePage& utf8 = *CodePage::find(65001);
+    // Rows where a fast path could take a sequence that the decoder splits into several bad
+    // parts (encoded surrogates, overlongs, values past U+10FFFF, cut sequences), then random text.
+    const std::string edges[] = {"\xED\xA0\x80", "\xE0\x80\xAF",     "\xC0\xAF",
+                                 "\xC1\xBF",     "\xF0\x9F\x98\x80", "\xF4\x90\x80\x80",
+                                 "\xE4\xB8",     "\xE4\xB8\xAD\x80", "\xC2\x80\xDF\xBF",
+                                 "\xEF\xBF\xBF"};
+    for (int round = 0; round < 200 + 10; ++round) {
+      const std::string bytes = randomBytes(random, page, random() % 40);
+      const std::string expectedUtf8 = encode(utf8, decode(page, bytes));
+      std::string out(CodePage::maxUtf8FromBytes(bytes.size()), '\0');
+      out.resize(page.decodeToUtf8(bytes.data(), bytes.size(), out.data()).written);
+      ASSERT_EQ(out, expectedUtf8) << number;
+      ASSERT_EQ(convertInChunks(random, bytes, 3,
+                                [&](const char* s, size_t n, char* d, bool last) {
+                                  return page.decodeToUtf8(s, n, d, last);
+                                }),
+                expectedUtf8)
+          << number;
+
+      const std::string utf8Text = round < 10 ? "a" + edges[round] + "b" + edges[round]
+                                              : randomBytes(random, utf8, random() % 40);
+      const std::string expectedBytes = encode(page, decode(utf8, utf8Text));
+      out.assign(page.maxEncodedBytesFromUtf8(utf8Text.size()), '\0');
+      out.resize(page.encodeFromUtf8(utf8Text.data(), utf8Text.size(), out.data()).written);
+      ASSERT_EQ(out, expectedBytes) << number;
+      ASSERT_EQ(convertInChunks(random, utf8Text, 3,
+                                [&](const char* s, size_t n, char* d, bool last) {
+                                  return page.encodeFromUtf8(s, n, d, last);
+                                }),
+                expectedBytes)
+          << number;
+    }
   }
 }
 
