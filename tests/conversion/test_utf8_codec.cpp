@@ -338,6 +338,29 @@ TEST_P(EncodeTable, SplitAtEveryUnitEqualsWhole) {
 INSTANTIATE_TEST_SUITE_P(Utf8, EncodeTable, ::testing::ValuesIn(kEncodeRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Utf8Encode, RandomUnitsAgreeWithIcuWithinExactRoom) {
+  const char16_t kUnits[] = {u'a', 0x007F, 0x0080, 0x00E9, 0x07FF, 0x0800, 0x4E2D, 0xD7FF,
+                             0xD83D, 0xDE00, 0xDBFF, 0xDFFF, 0xE000, 0xFEFF, 0xFFFF};
+  std::mt19937 rng(7);
+  for (int round = 0; round < 20000; ++round) {
+    std::u16string w(std::uniform_int_distribution<size_t>(0, 20)(rng), u'\0');
+    for (char16_t& c : w) c = kUnits[std::uniform_int_distribution<size_t>(0, 14)(rng)];
+    // Exactly the promised room on the heap, so a store past it is caught by AddressSanitizer.
+    std::vector<char> out(maxUtf8BytesForUtf16(w.size()));
+    const CodecResult r = encodeUtf8Lenient(w.data(), w.size(), out.data(), true);
+    std::string icu(out.size() + 1, '\0');
+    int32_t icuLength = 0, icuSubstitutions = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strToUTF8WithSub(icu.data(), static_cast<int32_t>(icu.size()), &icuLength,
+                       reinterpret_cast<const UChar*>(w.data()), static_cast<int32_t>(w.size()),
+                       0xFFFD, &icuSubstitutions, &status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    ASSERT_EQ(std::string(out.data(), r.written), icu.substr(0, icuLength));
+    ASSERT_EQ(r.replaced, static_cast<size_t>(icuSubstitutions));
+    ASSERT_EQ(r.written, utf8LengthFromUtf16(w.data(), w.size()));
+  }
+}
+
 TEST(Utf8RoundTrip, EveryScalarValueSurvivesEncodeAndStrictDecode) {
   std::u16string text;
   for (char32_t c = 0; c <= 0x10FFFF; ++c) {
