@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "cli/line_count.h"
 #include "conversion/utf8_codec.h"
 
 namespace hanverto::cli {
@@ -103,13 +104,13 @@ size_t Transcoder::convert(const char* src, size_t n, bool last, ByteBuffer& out
   if (unmappable != 0 && unmappable_.count == 0) locateFirstUnmappable(src, read);
   invalid_.count += invalid;
   unmappable_.count += unmappable;
-  lines_ += static_cast<uint64_t>(std::count(src, src + read, '\n'));
+  lines_ += countLineFeeds(src, read);
   offset_ += read;
   return skipped + read;
 }
 
 uint64_t Transcoder::lineAt(const char* src, size_t offset) const {
-  return lines_ + static_cast<uint64_t>(std::count(src, src + offset, '\n')) + 1;
+  return lines_ + countLineFeeds(src, offset) + 1;
 }
 
 void Transcoder::locateFirstInvalid(const char* src, size_t n) {

@@ -1,0 +1,32 @@
+#include "cli/line_count.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace hanverto::cli {
+
+size_t countLineFeeds(const char* src, size_t n) {
+  size_t total = 0;
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i zero = _mm_setzero_si128();
+  while (n - i >= 16) {
+    // Each byte lane counts up to 255 matches before the lanes are summed.
+    const size_t blocks = (n - i) / 16 < 255 ? (n - i) / 16 : 255;
+    __m128i counts = zero;
+    for (size_t b = 0; b < blocks; ++b, i += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+      counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(bytes, lf));
+    }
+    const __m128i sums = _mm_sad_epu8(counts, zero);
+    total += static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
+             static_cast<size_t>(_mm_extract_epi16(sums, 4));
+  }
+#endif
+  for (; i < n; ++i) total += src[i] == '\n';
+  return total;
+}
+
+}  // namespace hanverto::cli
