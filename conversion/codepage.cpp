@@ -83,6 +83,8 @@ struct Utf16Sink {
     return k;
   }
   void put(char16_t c) { *out++ = c; }
+  // Same as put(); may be used only where 4 more bytes of output room are certain.
+  void putWithSlack(char16_t c) { *out++ = c; }
 };
 
 struct Utf8Sink {
@@ -108,6 +110,17 @@ struct Utf8Sink {
       out += 3;
     }
   }
+  // Same as put() without branches on the length, for mixed ASCII/CJK text: writes all three
+  // candidate bytes and advances by the real length. Needs 3 bytes of room past the character.
+  void putWithSlack(char16_t c) {
+    const unsigned length = 1 + (c >= 0x80) + (c >= 0x800);
+    const unsigned lead = length == 1 ? c : length == 2 ? 0xC0 | (c >> 6) : 0xE0 | (c >> 12);
+    const unsigned middle = length == 2 ? 0x80 | (c & 0x3F) : 0x80 | ((c >> 6) & 0x3F);
+    out[0] = static_cast<unsigned char>(lead);
+    out[1] = static_cast<unsigned char>(middle);
+    out[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    out += length;
+  }
 };
 
 template <typename Sink>
@@ -117,18 +130,29 @@ CodecResult decodeTable(const CodePageData& table, const FlatTables& flat, const
   size_t i = 0;
   size_t replaced = 0;
   while (i < n) {
+    // Text where ASCII and two-byte characters alternate makes every branch on the kind of byte a
+    // guess; this loop picks the character without one. It stops at anything else, which the
+    // rest of this loop handles before coming back here. Each step consumes at least one byte and
+    // writes at most one character, so output room (one unit or three UTF-8 bytes per input byte)
+    // covers the slack putWithSlack needs while two more bytes remain.
+    while (doubleByte && i + 1 < n) {
+      const unsigned b = src[i];
+      const unsigned t = src[i + 1];
+      if ((b | t) < 0x80) {
+        i += sink.ascii(src + i, n - i);
+        continue;
+      }
+      const bool ascii = b < 0x80;
+      const char16_t pair = flat.pairs[ascii ? 0 : (b << 8) | t];
+      if (!ascii && pair == 0) break;
+      sink.putWithSlack(ascii ? static_cast<char16_t>(b) : pair);
+      i += ascii ? 1 : 2;
+    }
+    if (i == n) break;
     const unsigned b = src[i];
     if (b < 0x80) {
       i += sink.ascii(src + i, n - i);
       continue;
-    }
-    if (doubleByte && i + 1 < n) {
-      const char16_t c = flat.pairs[(b << 8) | src[i + 1]];
-      if (c != 0) {
-        sink.put(c);
-        i += 2;
-        continue;
-      }
     }
     const uint16_t single = table.singleByte[b];
     if (single != kLeadByte) {
@@ -171,6 +195,26 @@ CodecResult encodeTable(const FlatTables& flat, const char16_t* src, size_t n, u
   size_t i = 0;
   unsigned char* out = dst;
   while (i < n) {
+    // As in decodeTable: no branch on the kind of character while it is one the code page has.
+    // A step writes two bytes and keeps one or both; while another unit follows, the output room
+    // (maxBytesPerChar per unit) has that byte to spare.
+    while (i + 1 < n) {
+      const char16_t c = src[i];
+      if ((c | src[i + 1]) < 0x80) {
+        const size_t k = narrowAscii(src + i, n - i, out);
+        i += k;
+        out += k;
+        continue;
+      }
+      const uint16_t v = flat.encode[c];
+      if (v == 0 && c != 0) break;
+      const bool two = v >= 0x100;
+      out[0] = static_cast<unsigned char>(two ? v >> 8 : v);
+      out[1] = static_cast<unsigned char>(v);
+      out += 1 + two;
+      ++i;
+    }
+    if (i == n) break;
     const char16_t c = src[i];
     if (c < 0x80) {
       const size_t k = narrowAscii(src + i, n - i, out);
@@ -229,6 +273,40 @@ CodecResult encodeTableFromUtf8(const FlatTables& flat, const unsigned char* src
   size_t i = 0;
   unsigned char* out = dst;
   while (i < n) {
+    // Mixed ASCII and CJK text without a branch on the sequence length: each step works out the
+    // 1-, 2- and 3-byte readings at once and keeps the one the lead byte calls for. It stops at
+    // anything else (and at a character the code page lacks). A step reads up to 3 bytes past i
+    // and writes two bytes, keeping one or both; output room (one byte per input byte) has the
+    // spare byte while at least one more input byte follows.
+    while (i + 3 < n) {
+      const unsigned b0 = src[i];
+      const unsigned b1 = src[i + 1];
+      if ((b0 | b1) < 0x80) {
+        const size_t k = asciiRunLength(src + i, n - i);
+        std::memcpy(out, src + i, k);
+        i += k;
+        out += k;
+        continue;
+      }
+      const unsigned b2 = src[i + 2];
+      const bool cont1 = (b1 & 0xC0) == 0x80;
+      const bool cont2 = (b2 & 0xC0) == 0x80;
+      const unsigned c2 = ((b0 & 0x1F) << 6) | (b1 & 0x3F);
+      const unsigned c3 = ((b0 & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F);
+      const bool one = b0 < 0x80;
+      const bool two = b0 >= 0xC2 && b0 <= 0xDF && cont1;
+      const bool three =
+          (b0 & 0xF0) == 0xE0 && cont1 && cont2 && c3 >= 0x800 && !(c3 >= 0xD800 && c3 <= 0xDFFF);
+      const unsigned c = one ? b0 : two ? c2 : c3;
+      const uint16_t v = flat.encode[c];
+      if (!(one | two | three) || (v == 0 && c != 0)) break;
+      const bool pair = v >= 0x100;
+      out[0] = static_cast<unsigned char>(pair ? v >> 8 : v);
+      out[1] = static_cast<unsigned char>(v);
+      out += 1 + pair;
+      i += one ? 1 : two ? 2 : 3;
+    }
+    if (i == n) break;
     if (src[i] < 0x80) {
       const size_t k = asciiRunLength(src + i, n - i);
       std::memcpy(out, src + i, k);
