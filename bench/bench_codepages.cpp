@@ -87,44 +87,34 @@ class Converter {
   size_t failures_ = 0;
 };
 
-// Ours: CodePage::decode/encode; between a code page and UTF-8, decode and the UTF-8 code page's
-// encode composed through a small UTF-16 buffer that stays in cache.
+// Ours: CodePage::decode/encode to and from UTF-16; decodeToUtf8/encodeFromUtf8, the one-pass
+// paths, between a code page and UTF-8.
 class OursConverter : public Converter {
  public:
-  OursConverter(const CodePage* from, const CodePage* to) : from_(from), to_(to) {}
+  OursConverter(const CodePage* from, const CodePage* to, bool fromUtf8, bool toUtf8)
+      : from_(from), to_(to), fromUtf8_(fromUtf8), toUtf8_(toUtf8) {}
 
   size_t convert(Bytes in, char* out) override {
-    failures_ = 0;
-    if (!from_) {  // UTF-16 -> code page
-      CodecResult r = to_->encode(reinterpret_cast<const char16_t*>(in.data),
-                                  in.size / sizeof(char16_t), out);
-      failures_ = r.replaced;
-      return r.written;
+    CodecResult r;
+    if (!from_) {
+      r = to_->encode(reinterpret_cast<const char16_t*>(in.data), in.size / sizeof(char16_t), out);
+    } else if (!to_) {
+      r = from_->decode(in.data, in.size, reinterpret_cast<char16_t*>(out));
+      r.written *= sizeof(char16_t);
+    } else if (toUtf8_) {
+      r = from_->decodeToUtf8(in.data, in.size, out);
+    } else if (fromUtf8_) {
+      r = to_->encodeFromUtf8(in.data, in.size, out);
     }
-    if (!to_) {  // code page -> UTF-16
-      CodecResult r = from_->decode(in.data, in.size, reinterpret_cast<char16_t*>(out));
-      failures_ = r.replaced;
-      return r.written * sizeof(char16_t);
-    }
-    size_t pos = 0, written = 0;
-    while (pos < in.size) {
-      size_t n = std::min(kChunk, in.size - pos);
-      bool last = pos + n == in.size;
-      CodecResult d = from_->decode(in.data + pos, n, units_, last);
-      CodecResult e = to_->encode(units_, d.written, out + written);
-      failures_ += d.replaced + e.replaced;
-      // decode writes whole characters only, so encode always takes every unit it is given.
-      written += e.written;
-      pos += d.read;
-    }
-    return written;
+    failures_ = r.replaced;
+    return r.written;
   }
 
  private:
-  static constexpr size_t kChunk = 16 * 1024;
   const CodePage* from_;  // nullptr for UTF-16
   const CodePage* to_;    // nullptr for UTF-16
-  char16_t units_[kChunk];
+  bool fromUtf8_;
+  bool toUtf8_;
 };
 
 // glibc iconv(3). It stops at a character it cannot convert; like the others, we then write a
@@ -259,7 +249,8 @@ std::unique_ptr<Converter> makeConverter(Implementation impl, const Direction& d
       if (d.to != Encoding::kUtf16 && !(to = CodePage::find(windowsNumber(d.to))))
         *error = "code page " + std::to_string(windowsNumber(d.to)) + " is not available";
       if (!error->empty()) return nullptr;
-      return std::make_unique<OursConverter>(from, to);
+      return std::make_unique<OursConverter>(from, to, d.from == Encoding::kUtf8,
+                                             d.to == Encoding::kUtf8);
     }
     case Implementation::kIconv: {
       auto c = std::make_unique<IconvConverter>(d.from, d.to);
