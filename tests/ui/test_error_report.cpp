@@ -1,0 +1,108 @@
+// The report of an error that ends a handler: its text, its box, and that the output pane is
+// not written and the program carries on. Memory running out is injected by making this
+// program's operator new fail for large requests.
+
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <stdexcept>
+
+#include "ui/error_report.h"
+#include "window_test_support.h"
+
+namespace {
+// Requests of this many bytes or more fail while set; SIZE_MAX lets everything through.
+std::atomic<size_t> failFrom{SIZE_MAX};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (size >= failFrom.load()) throw std::bad_alloc();
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+using hanverto::TForm1;
+
+class ErrorReportTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { QVERIFY(hanverto::testing::prepareTestApplication()); }
+
+  void fullStopRule_data() {
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("letter") << "Out of memory" << "Out of memory.";
+    QTest::newRow("digit") << "Error 42" << "Error 42.";
+    QTest::newRow("slash sorts after the full stop") << "a/" << "a/.";
+    QTest::newRow("full stop") << "Done." << "Done.";
+    QTest::newRow("exclamation mark") << "Disk full!" << "Disk full!";
+    QTest::newRow("dash sorts before the full stop") << "a-" << "a-";
+    QTest::newRow("closing parenthesis") << "(see above)" << "(see above)";
+    QTest::newRow("Chinese") << QStringLiteral("内存不足") << QStringLiteral("内存不足.");
+    QTest::newRow("Chinese full stop") << QStringLiteral("内存不足。") << QStringLiteral("内存不足。.");
+  }
+
+  void fullStopRule() {
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(hanverto::withFullStop(message), shown);
+  }
+
+  void errorMessages() {
+    QCOMPARE(hanverto::errorMessage(std::bad_alloc()), QStringLiteral("Out of memory"));
+    QCOMPARE(hanverto::errorMessage(std::bad_array_new_length()), QStringLiteral("Out of memory"));
+    QCOMPARE(hanverto::errorMessage(std::runtime_error("Disk full")), QStringLiteral("Disk full"));
+  }
+
+  void outOfMemoryInACommand_data() {
+    QTest::addColumn<QString>("button");
+    for (const char* name : {"Button9", "Button2", "Button3", "Button4", "Button5", "Button6"})
+      QTest::newRow(name) << name;
+  }
+
+  void outOfMemoryInACommand() {
+    QFETCH(QString, button);
+    TForm1 form;
+    QVERIFY(hanverto::testing::showActive(form));
+    // 1 MiB of ASCII lines: reading the pane needs a little more than 1 MiB, and every
+    // conversion needs more than 1.5 MiB for its UTF-16 text or its scratch buffer.
+    QString input;
+    for (int i = 0; i < (1 << 14); ++i) input += QString(63, u'a') + u'\n';
+    form.Memo1->setPlainText(input);
+    const QString before = form.Memo2->toPlainText();
+    QSignalSpy written(form.Memo2, &QPlainTextEdit::textChanged);
+    auto* clicked = form.findChild<QPushButton*>(button);
+
+    bool reported = false;
+    hanverto::testing::answerNextMessageBox([&](QMessageBox* box) {
+      failFrom = SIZE_MAX;
+      reported = true;
+      QCOMPARE(box->icon(), QMessageBox::Critical);
+      QCOMPARE(box->windowTitle(), QStringLiteral("Hanverto"));
+      QCOMPARE(box->text(), QStringLiteral("Out of memory."));
+      QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+      QCOMPARE(box->windowModality(), Qt::ApplicationModal);
+    });
+    failFrom = (3 << 20) / 2;
+    QTest::mouseClick(clicked, Qt::LeftButton);
+    failFrom = SIZE_MAX;
+    QVERIFY(reported);
+    QCOMPARE(written.count(), 0);
+    QCOMPARE(form.Memo2->toPlainText(), before);
+
+    // The program carries on: the same command now succeeds.
+    QTest::mouseClick(clicked, Qt::LeftButton);
+    QCOMPARE(written.count(), 1);
+    QCOMPARE(form.Memo2->toPlainText(), input);
+  }
+};
+
+QTEST_MAIN(ErrorReportTest)
+#include "test_error_report.moc"

@@ -1,0 +1,39 @@
+#include "ui/error_report.h"
+
+#include "ui/modal_box.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+
+#include <new>
+
+namespace hanverto {
+
+QString withFullStop(const QString& message) {
+  if (!message.isEmpty() && message.back() > QChar(u'.')) return message + u'.';
+  return message;
+}
+
+QString errorMessage(const std::exception& error) {
+  if (dynamic_cast<const std::bad_alloc*>(&error)) return QStringLiteral("Out of memory");
+  return QString::fromUtf8(error.what());
+}
+
+void showErrorReport(QWidget* owner, const QString& message) {
+  QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
+                  withFullStop(message), QMessageBox::Ok, owner);
+  box.setTextFormat(Qt::PlainText);
+  execReactivating(box);
+}
+
+void runReportingErrors(QWidget* owner, const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& error) {
+    showErrorReport(owner, errorMessage(error));
+  } catch (...) {
+    showErrorReport(owner, QStringLiteral("Unknown error"));
+  }
+}
+
+}  // namespace hanverto
