@@ -55,10 +55,42 @@ inline bool mayStandInChangingPhrase(const Direction& d, const unsigned char* sr
   return i + 3 < n && isPair(src + i + 2) && bigramMayChange(d, code, codeAt(src + i + 2));
 }
 
-// The counterpart of the ambiguous character codes[at]: that of the longest phrase covering it
-// (of equal lengths, the one starting furthest left), or its default when no phrase covers it.
-// codes[0..count) are the 2-byte characters around it, as far as they run (up to the longest
-// phrase on either side); shapes is its shape list.
+// How far around a character the decision reads: a covering phrase reaches kLongest - 1 characters
+// to either side; a phrase that claims the covering phrase's first character starts up to
+// kLongest - 1 before that, and one claiming the claimant's first character as far again.
+constexpr size_t kLongest = script_data::kMaxPhraseLength;
+constexpr size_t kLookAhead = kLongest - 1;
+constexpr size_t kLookBehind = 3 * (kLongest - 1);
+
+// True when a more common phrase claims the first character of the phrase codes[start..end) (of
+// the given weight) from the left: it starts before `start`, ends after it within the phrase,
+// and weighs more. With depth 2, such a phrase counts only when no phrase claims its own first
+// character in turn.
+bool isClaimedFromLeft(const Direction& d, const uint16_t* codes, size_t start, size_t end,
+                       uint8_t weight, int depth) {
+  for (size_t from = start > kLongest - 1 ? start - (kLongest - 1) : 0; from < start; ++from) {
+    const unsigned lengths = d.phraseStarts[cellOfCode(codes[from])];
+    for (size_t length = std::max<size_t>(script_data::kMinPhraseLength, start + 1 - from);
+         length <= kLongest && from + length <= end; ++length) {
+      if (!(lengths & (1u << length))) continue;
+      const PhraseTable& table = d.phrases[length];
+      const long index = findPhrase(table, codes + from);
+      if (index < 0 || table.weights[index] <= weight) continue;
+      if (depth == 1 ||
+          !isClaimedFromLeft(d, codes, from, from + length, table.weights[index], depth - 1)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// The counterpart of the ambiguous character codes[at], codes[0..count) being the 2-byte
+// characters around it as far as they run (up to kLookBehind before, kLookAhead after), and
+// shapes its shape list. Of the phrases that cover it, longest first and of equal length leftmost
+// first, the first whose first character no more common phrase claims decides (as a reader
+// segments: in 参数里面 the 里 is not that of 数里, a rare word, since the common 参数 has taken
+// the 数); when every one is claimed, or none covers it, it keeps its default.
 uint16_t decideByPhrase(const Direction& d, const uint16_t* codes, size_t at, size_t count,
                         const uint8_t* shapes, uint16_t fallback) {
   const size_t decidingCount = shapes[0];
@@ -66,30 +98,36 @@ uint16_t decideByPhrase(const Direction& d, const uint16_t* codes, size_t at, si
   const uint8_t* deciding = shapes + 2;
   const uint8_t* every = deciding + decidingCount;
   const size_t right = count - 1 - at;
-  // The counterpart the phrase of this shape gives, when the text holds one; else 0.
-  auto phraseAt = [&](uint8_t shape) -> uint16_t {
+  // The phrase of this shape in the text, as its table index, or -1.
+  auto phraseAt = [&](uint8_t shape) -> long {
     const size_t length = shape >> 4, back = shape & 0x0F;
-    if (back > at || length - 1 - back > right) return 0;
+    if (back > at || length - 1 - back > right) return -1;
     const uint16_t* start = codes + at - back;
-    if (!(d.phraseStarts[cellOfCode(start[0])] & (1u << length))) return 0;
-    const long index = findPhrase(d.phrases[length], start);
-    if (index < 0) return 0;
-    const uint16_t valueIndex = d.phrases[length].valueIndex[index];
-    return valueIndex == script_data::kNoValue ? fallback : d.values[valueIndex + back];
+    if (!(d.phraseStarts[cellOfCode(start[0])] & (1u << length))) return -1;
+    return findPhrase(d.phrases[length], start);
   };
-  // Most occurrences of an ambiguous character stand in no phrase that would change it: look
-  // for one of those first.
+  auto counterpart = [&](uint8_t shape, long index) -> uint16_t {
+    const uint16_t valueIndex = d.phrases[shape >> 4].valueIndex[index];
+    return valueIndex == script_data::kNoValue ? fallback : d.values[valueIndex + (shape & 0x0F)];
+  };
+  // Most occurrences of an ambiguous character stand in no phrase that would change it: then it
+  // keeps its default whichever phrase decides.
   bool changes = false;
   for (size_t k = 0; k < decidingCount && !changes; ++k) {
-    const uint16_t to = phraseAt(deciding[k]);
-    changes = to != 0 && to != fallback;
+    const long index = phraseAt(deciding[k]);
+    changes = index >= 0 && counterpart(deciding[k], index) != fallback;
   }
   if (!changes) return fallback;
   for (size_t k = 0; k < everyCount; ++k) {
-    const uint16_t to = phraseAt(every[k]);
-    if (to != 0) return to;
+    const long index = phraseAt(every[k]);
+    if (index < 0) continue;
+    const size_t length = every[k] >> 4, back = every[k] & 0x0F;
+    const uint8_t weight = d.phrases[length].weights[index];
+    if (back == 0 || !isClaimedFromLeft(d, codes, at - back, at - back + length, weight, 2)) {
+      return counterpart(every[k], index);
+    }
   }
-  return fallback;  // not reached: the changing phrase is among all phrases
+  return fallback;
 }
 
 // Copies the ASCII bytes from src[i] on, eight at a time while none has its high bit set; returns
@@ -120,7 +158,6 @@ void mapScriptGb(ScriptTarget target, const char* source, size_t n, char* destin
   const Direction& d = directionOf(target);
   const auto* src = reinterpret_cast<const unsigned char*>(source);
   auto* dst = reinterpret_cast<unsigned char*>(destination);
-  constexpr size_t kWindow = script_data::kMaxPhraseLength - 1;
   size_t i = 0;
   // The current run of consecutive 2-byte characters: phrases never reach beyond it.
   size_t runStart = 0;
@@ -148,12 +185,12 @@ void mapScriptGb(ScriptTarget target, const char* source, size_t n, char* destin
     } else {
       // Gather the pairs around this one that a phrase can reach: left within the current run,
       // right as far as the pairs go.
-      uint16_t codes[2 * kWindow + 1];
-      const size_t left = std::min<size_t>(kWindow, (i - runStart) / 2);
+      uint16_t codes[kLookBehind + 1 + kLookAhead];
+      const size_t left = std::min<size_t>(kLookBehind, (i - runStart) / 2);
       size_t count = 0;
       for (size_t k = left; k > 0; --k) codes[count++] = codeAt(src + i - 2 * k);
       codes[count++] = code;
-      for (size_t k = 1; k <= kWindow; ++k) {
+      for (size_t k = 1; k <= kLookAhead; ++k) {
         const size_t p = i + 2 * k;
         if (p + 1 >= n || !isPair(src + p)) break;
         codes[count++] = codeAt(src + p);
@@ -164,36 +201,36 @@ void mapScriptGb(ScriptTarget target, const char* source, size_t n, char* destin
   }
 }
 
-const size_t ScriptStreamMapper::kContextChars = script_data::kMaxPhraseLength - 1;
+const size_t ScriptStreamMapper::kLookBehindChars = kLookBehind;
+const size_t ScriptStreamMapper::kLookAheadChars = kLookAhead;
 
 void ScriptStreamMapper::feed(const char* data, size_t n, std::string& out) {
   buffer_.append(data, n);
   // Walk the characters from the front of the buffer (always a character boundary), remembering
-  // where the last 2 * kContextChars + 1 of them start.
-  const size_t ringSize = 2 * kContextChars + 1;
-  size_t ring[2 * (script_data::kMaxPhraseLength - 1) + 1];
+  // where the last kLookBehind + kLookAhead + 1 of them start.
+  constexpr size_t kRing = kLookBehind + kLookAhead + 1;
+  size_t ring[kRing];
   size_t count = 0;
   const auto* bytes = reinterpret_cast<const unsigned char*>(buffer_.data());
   const size_t size = buffer_.size();
   size_t i = 0;
-  size_t complete = 0;  // end of the last complete character
   while (i < size) {
     size_t width = 1;
     if (isLead(bytes[i])) {
       if (i + 1 >= size) break;  // its trail may be in the next chunk
       if (isTrail(bytes[i + 1])) width = 2;
     }
-    ring[count % ringSize] = i;
+    ring[count % kRing] = i;
     ++count;
     i += width;
-    complete = i;
   }
-  if (count < kContextChars) return;
-  // Characters from index count - kContextChars on still wait for their right-hand context.
-  const size_t end = kContextChars == 0 ? complete : ring[(count - kContextChars) % ringSize];
+  // The last kLookAhead characters wait for what follows them; the kLookBehind before the
+  // written part stay as the context of the next chunk.
+  if (count <= kLookAhead) return;
+  const size_t endIndex = count - kLookAhead;
+  const size_t end = ring[endIndex % kRing];
   if (end <= context_) return;
-  const size_t keepIndex = count >= 2 * kContextChars ? count - 2 * kContextChars : 0;
-  const size_t keepFrom = kContextChars == 0 ? end : ring[keepIndex % ringSize];
+  const size_t keepFrom = endIndex > kLookBehind ? ring[(endIndex - kLookBehind) % kRing] : 0;
   emitUpTo(end, out);
   buffer_.erase(0, keepFrom);
   context_ = end - keepFrom;

@@ -24,14 +24,15 @@ void mapScriptGb(ScriptTarget target, const char* src, size_t n, char* dst);
 // feed() calls followed by finish() equals mapScriptGb() of the concatenated input, wherever the
 // input was split (even inside a character).
 //
-// A character's counterpart can depend on the characters around it, up to kContextChars on either
-// side, so feed() holds back the last kContextChars characters (and a lead byte whose trail has not
-// arrived) until more input or finish() comes, and keeps kContextChars already-written characters
-// as context for the next chunk. Memory use is bounded by the largest chunk plus a few bytes.
+// A character's counterpart can depend on up to kLookAheadChars characters after it and
+// kLookBehindChars before it, so feed() holds back the last kLookAheadChars characters (and a lead
+// byte whose trail has not arrived) until more input or finish() comes, and keeps the last
+// kLookBehindChars written characters as context for the next chunk. Memory use is bounded by the
+// largest chunk plus a few dozen bytes.
 class ScriptStreamMapper {
  public:
-  // How many characters on each side of a character can decide its counterpart.
-  static const size_t kContextChars;
+  static const size_t kLookBehindChars;
+  static const size_t kLookAheadChars;
 
   explicit ScriptStreamMapper(ScriptTarget target) : target_(target) {}
 

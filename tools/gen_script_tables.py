@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """Generates the Simplified/Traditional tables of the script mapping (locale 2052, code page 936).
 
-    tools/fetch-opencc
+    tools/fetch-opencc && apt-get install -y python3-jieba
     python3 tools/gen_script_tables.py \\
         --opencc .cache/npm/node_modules/opencc/data/dictionary \\
+        --frequencies /usr/lib/python3/dist-packages/jieba/dict.txt \\
         --bestfit /work/shared/reference/windows-bestfit --out conversion/generated
 
 Source: OpenCC 1.4.2's dictionaries (npm package opencc@1.4.2, Apache-2.0; every file read is
-checked against the SHA-256 pinned below). Windows' own code-page tables (bestfit936/950.txt, their
-round-trip entries) say which characters code page 936 and Big5 hold.
+checked against the SHA-256 pinned below). Word frequencies, which settle which of two overlapping
+Simplified phrases a reader sees, come from jieba's dictionary (Debian's python3-jieba 0.42.1-3,
+MIT/Expat; its dict.txt is pinned by SHA-256 too). Windows' own code-page tables
+(bestfit936/950.txt, their round-trip entries) say which characters code page 936 and Big5 hold.
 
 Both directions map one GB character to one GB character (2 bytes -> 2 bytes), so the engine never
 leaves code page 936:
@@ -24,6 +27,7 @@ TWVariants phrase tables, composed the same way; see conversion/SCRIPT_MAPPING.m
 
 import argparse
 import hashlib
+import math
 import os
 import sys
 
@@ -40,7 +44,32 @@ PINNED_SHA256 = {
     "TWVariants.txt": "e187278e119c427ca561180ac5da5b20e9f8681190458f35c327ce499e95a6a5",
     "TWVariantsPhrases.txt": "36df033675a2e9152927fa8419f0732a061cb4909c5060f25a5cfc9b08ffff06",
     "TWVariantsRevPhrases.txt": "5ebfb4bdc938c2b14e01ace378988d5d3dc12462b3496ef1d424951ccd371256",
+    "HKPhrases.txt": "de3ed57532c9e57e73998f696ec8afe49307b44aa01a8342aa9ae6ed1f6dd9da",
+    "TWPhrases.txt": "bcb435b744ee3e522beb9b18fcc5486a36ed4763c6aa642ce18112fb5d604e31",
 }
+JIEBA_VERSION = "0.42.1-3"
+JIEBA_DICT_SHA256 = "7197c3211ddd98962b036cdf40324d1ea2bfaa12bd028e68faa70111a88e12a8"
+
+
+def read_frequencies(path):
+    """jieba's dict.txt: word -> how often it was seen (lines "word count tag")."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if hashlib.sha256(data).hexdigest() != JIEBA_DICT_SHA256:
+        sys.exit("gen_script_tables: %s is not the dict.txt of python3-jieba %s"
+                 % (path, JIEBA_VERSION))
+    frequencies = {}
+    for line in data.decode("utf-8").split("\n"):
+        fields = line.split()
+        if len(fields) >= 2:
+            frequencies[fields[0]] = int(fields[1])
+    return frequencies
+
+
+def phrase_weight(frequencies, phrase):
+    """0 for a phrase jieba does not know, else 1 + 4 * log2(count), rounded: a byte."""
+    count = frequencies.get(phrase, 0)
+    return 0 if count <= 0 else 1 + int(round(4 * math.log2(count)))
 
 REVERSE_PREFERENCE = "# @reverse-prefer:"
 
@@ -119,6 +148,8 @@ class Opencc:
         self.tw_variants, preferences = read_dictionary(os.path.join(directory, "TWVariants.txt"))
         self.tw_variants_phrases = load("TWVariantsPhrases.txt")
         self.tw_variants_rev_phrases = load("TWVariantsRevPhrases.txt")
+        self.hk_phrases = load("HKPhrases.txt")
+        self.tw_phrases = load("TWPhrases.txt")
         self.tw_variants_rev = reverse_dictionary(self.tw_variants, preferences)
 
 
@@ -154,11 +185,12 @@ def traditional_to_simplified_characters(opencc, pages):
     for traditional, candidates in opencc.ts_characters.items():
         if len(traditional) == 1 and pages.in_gb(traditional):
             table[traditional] = candidates[0]
-    # Taiwan forms TSCharacters does not list: back to the standard form first (TWVariantsRev),
-    # then simplified (著 -> 着). Where TSCharacters has its own entry it decides, so that a
-    # character that is also standard Simplified stays (么 is not turned into 幺).
+    # Taiwan forms: back to the standard form first (TWVariantsRev), then simplified (著 -> 着,
+    # 鯰 -> 鮎 -> 鲇). A character that is itself some character's Simplified form keeps what
+    # TSCharacters says, so that Simplified text stays as it is (么 is not turned into 幺).
+    simplified_forms = {values[0] for values in opencc.ts_characters.values()}
     for taiwan, standards in opencc.tw_variants_rev.items():
-        if len(taiwan) == 1 and pages.in_gb(taiwan) and taiwan not in table:
+        if len(taiwan) == 1 and pages.in_gb(taiwan) and taiwan not in simplified_forms:
             table[taiwan] = simplify(standards[0])
     return {k: v for k, v in table.items() if v != k and pages.in_gb(v)}
 
@@ -182,12 +214,20 @@ def convert_longest_first(text, phrases, characters):
 
 
 def simplified_to_traditional_phrases(opencc, pages):
-    """s2tw's phrases: STPhrases, then the Taiwan forms (TWVariantsPhrases, TWVariants)."""
-    phrases = {}
-    for simplified, values in opencc.st_phrases.items():
-        phrases[simplified] = convert_longest_first(values[0], opencc.tw_variants_phrases,
-                                                    opencc.tw_variants)
-    return phrases
+    """s2tw's phrases: STPhrases and the phrases OpenCC's build derives from the regional
+    vocabulary (STPhrases_GeneratedFromRegionalPhrases: the Simplified form of each HKPhrases and
+    TWPhrases key of three or more characters, mapped to that key), then the Taiwan forms
+    (TWVariantsPhrases, TWVariants)."""
+    sources = {simplified: values[0] for simplified, values in opencc.st_phrases.items()}
+    for regional in (opencc.hk_phrases, opencc.tw_phrases):
+        for traditional in regional:
+            simplified = convert_longest_first(traditional, opencc.ts_phrases,
+                                               opencc.ts_characters)
+            if len(simplified) >= 3:
+                sources.setdefault(simplified, traditional)
+    return {simplified: convert_longest_first(traditional, opencc.tw_variants_phrases,
+                                              opencc.tw_variants)
+            for simplified, traditional in sources.items()}
 
 
 def traditional_to_simplified_phrases(opencc, pages):
@@ -206,47 +246,27 @@ def traditional_to_simplified_phrases(opencc, pages):
 
 
 class PhraseSet:
-    """The phrases one direction needs, and the characters whose counterpart they decide.
+    """The phrases of one direction, and the characters whose counterpart they decide.
 
     A character is ambiguous when some phrase gives it another counterpart than its default. The
-    engine decides an ambiguous character by the longest phrase that covers it (the leftmost of
-    equal length). Kept are the phrases that give an ambiguous character a non-default
-    counterpart, and those that can outrank one of them while giving the default: a phrase that
-    can never meet such a rival decides nothing and is left out.
+    engine decides an ambiguous character by the phrases that cover it (see SCRIPT_MAPPING.md);
+    any phrase can also keep another from deciding, by claiming its first character, so all are
+    kept.
     """
 
     def __init__(self, phrases, characters, pages):
         # One character for one character, every one of them in code page 936.
-        usable = {k: v for k, v in phrases.items()
-                  if 2 <= len(k) == len(v) <= MAX_PHRASE_LENGTH
-                  and pages.in_gb(k) and pages.in_gb(v)}
-        self.dropped = len(phrases) - len(usable)
-        deciding = {}  # ambiguous character -> [(phrase, offset)] giving it a non-default value
-        for key, value in usable.items():
-            for i, (a, b) in enumerate(zip(key, value)):
-                if characters.get(a, a) != b:
-                    deciding.setdefault(a, []).append((key, i))
-        self.ambiguous = set(deciding)
-        kept = {key for pairs in deciding.values() for key, _ in pairs}
-        self.deciding = len(kept)
-        for key in usable:
-            if key not in kept and self._can_outrank(key, deciding):
-                kept.add(key)
-        self.phrases = {k: usable[k] for k in sorted(kept)}
+        self.phrases = {k: v for k, v in sorted(phrases.items())
+                        if 2 <= len(k) == len(v) <= MAX_PHRASE_LENGTH
+                        and pages.in_gb(k) and pages.in_gb(v)}
+        self.dropped = len(phrases) - len(self.phrases)
+        self.ambiguous = set()
+        self.deciding = 0
+        for key, value in self.phrases.items():
+            changed = {a for a, b in zip(key, value) if characters.get(a, a) != b}
+            self.ambiguous |= changed
+            self.deciding += bool(changed)
         self.characters = characters
-
-    @staticmethod
-    def _can_outrank(key, deciding):
-        for i, char in enumerate(key):
-            for rival, j in deciding.get(char, ()):
-                # The rival loses to key when shorter, or of equal length and starting later.
-                if len(rival) > len(key) or (len(rival) == len(key) and j >= i):
-                    continue
-                shift = i - j  # where the rival starts within key
-                if all(key[shift + t] == c for t, c in enumerate(rival)
-                       if 0 <= shift + t < len(key)):
-                    return True
-        return False
 
     def shapes(self):
         """For each ambiguous character, where it stands in its phrases: (length, offset) pairs,
@@ -288,7 +308,7 @@ def phrase_hash(codes):
 class DirectionTables:
     """The arrays of one direction, as the engine reads them."""
 
-    def __init__(self, pages, characters, phrase_set):
+    def __init__(self, pages, characters, phrase_set, weights):
         # Per cell: the counterpart in the low 16 bits, the character's shape list in the high.
         self.entries = [0] * GB_CELLS
         for source, target in characters.items():
@@ -329,10 +349,11 @@ class DirectionTables:
             for key in keys:
                 codes = [pages.gb[c] for c in key]
                 buckets[phrase_hash(codes) & ((1 << bits) - 1)].append(key)
-            starts, flat, value_index = [0], [], []
+            starts, flat, value_index, weight = [0], [], [], []
             for bucket in buckets:
                 for key in bucket:
                     flat.extend(pages.gb[c] for c in key)
+                    weight.append(weights.get(key, 0))
                     value = phrase_set.phrases[key]
                     default = "".join(characters.get(c, c) for c in key)
                     if value == default:
@@ -341,7 +362,7 @@ class DirectionTables:
                         value_index.append(len(self.values))
                         self.values.extend(pages.gb[c] for c in value)
                 starts.append(starts[-1] + len(bucket))
-            self.tables.append((length, bits, starts, flat, value_index))
+            self.tables.append((length, bits, starts, flat, value_index, weight))
         if len(self.values) >= NO_VALUE or any(t[2][-1] >= 0x10000 for t in self.tables):
             raise SystemExit("gen_script_tables: phrase data outgrew 16-bit indexes")
 
@@ -350,11 +371,12 @@ NO_VALUE = 0xFFFF  # value index of a phrase that gives every character its defa
 
 HEADER = """\
 // Generated, do not edit; regenerate with:
-//   tools/fetch-opencc
+//   tools/fetch-opencc && apt-get install -y python3-jieba
 //   python3 tools/gen_script_tables.py --opencc .cache/npm/node_modules/opencc/data/dictionary
+//     --frequencies /usr/lib/python3/dist-packages/jieba/dict.txt
 //     --bestfit <windows-bestfit folder> --out conversion/generated
-// Source: OpenCC {version} dictionaries (Apache-2.0, see OPENCC-NOTICE.txt) and Windows' code-page
-// tables 936/950.
+// Source: OpenCC {version} dictionaries (Apache-2.0), jieba {jieba} word frequencies (MIT), see
+// OPENCC-NOTICE.txt; Windows' code-page tables 936/950.
 """
 
 
@@ -370,7 +392,7 @@ def format_array(ctype, name, values, per_line=16):
 
 
 def write_header(out):
-    text = HEADER.format(version=OPENCC_VERSION) + """\
+    text = HEADER.format(version=OPENCC_VERSION, jieba=JIEBA_VERSION) + """\
 #pragma once
 // The data of the Simplified/Traditional script mapping; the engine is conversion/script_mapping.
 
@@ -406,13 +428,16 @@ inline uint32_t bigramBit(uint16_t first, uint16_t second) {
 
 // The phrases of one length. Bucket b holds phrases bucketStart[b] to bucketStart[b + 1] - 1;
 // phrase i has its GB codes at keys[i * length] and its counterparts at values[valueIndex[i]],
-// or kNoValue when each of its characters takes its default counterpart.
+// or kNoValue when each of its characters takes its default counterpart. weights[i] says how
+// common the phrase is as a word (0: unknown; else 1 + 4 * log2 of its count in a word list):
+// of two overlapping phrases a reader sees the more common one.
 struct PhraseTable {
   unsigned length;
   uint32_t bucketMask;
   const uint16_t* bucketStart;
   const uint16_t* keys;
   const uint16_t* valueIndex;
+  const uint8_t* weights;
 };
 
 struct Direction {
@@ -447,7 +472,7 @@ extern const Direction kToSimplified;
 
 def write_direction(out, file_name, name, summary, tables):
     prefix = "k" + name
-    parts = [HEADER.format(version=OPENCC_VERSION),
+    parts = [HEADER.format(version=OPENCC_VERSION, jieba=JIEBA_VERSION),
              '#include "conversion/generated/script_tables.h"\n\n',
              "namespace hanverto::script_data {\nnamespace {\n\n// %s\n\n" % summary,
              format_array("uint32_t", prefix + "Entries", tables.entries), "\n\n",
@@ -457,23 +482,49 @@ def write_direction(out, file_name, name, summary, tables):
              "\n\n",
              format_array("uint16_t", prefix + "Values", tables.values), "\n\n"]
     members = []
-    for length, bits, starts, keys, value_index in tables.tables:
+    for length, bits, starts, keys, value_index, weight in tables.tables:
         suffix = "%sLength%d" % (prefix, length)
         parts += ["// %d phrases of %d characters.\n" % (len(value_index), length),
                   format_array("uint16_t", suffix + "Buckets", starts), "\n",
                   format_array("uint16_t", suffix + "Keys", keys), "\n",
-                  format_array("uint16_t", suffix + "ValueIndex", value_index), "\n\n"]
-        members.append("     {%d, 0x%X, %sBuckets, %sKeys, %sValueIndex},\n"
-                       % (length, (1 << bits) - 1, suffix, suffix, suffix))
+                  format_array("uint16_t", suffix + "ValueIndex", value_index), "\n",
+                  format_array("uint8_t", suffix + "Weights", weight), "\n\n"]
+        members.append("     {%d, 0x%X, %sBuckets, %sKeys, %sValueIndex, %sWeights},\n"
+                       % (length, (1 << bits) - 1, suffix, suffix, suffix, suffix))
     parts += ["}  // namespace\n\n",
               "const Direction %s = {\n    %sEntries,\n    %sShapes,\n    %sPhraseStarts,\n"
               "    %sBigramFilter,\n" % (prefix, prefix, prefix, prefix, prefix),
-              "    {{0, 0, nullptr, nullptr, nullptr},\n     {1, 0, nullptr, nullptr, nullptr},\n"]
+              "    {{0, 0, nullptr, nullptr, nullptr, nullptr},\n"
+              "     {1, 0, nullptr, nullptr, nullptr, nullptr},\n"]
     parts += members
     parts += ["    },\n    %sValues,\n    %d,\n};\n\n" % (prefix, len(tables.values)),
               "}  // namespace hanverto::script_data\n"]
     with open(os.path.join(out, file_name), "w", encoding="utf-8") as f:
         f.write("".join(parts))
+
+
+JIEBA_NOTICE = """\
+The phrase weights in script_to_traditional.cpp are derived from the word frequencies of jieba
+(dict.txt of Debian's python3-jieba %s, https://github.com/fxsjy/jieba), distributed under the
+MIT (Expat) licence:
+
+Copyright 2012-2017 Sun Junyi <ccnusjy@gmail.com>
+
+Permission is hereby granted, free of charge, to any person obtaining a copy of this software and
+associated documentation files (the "Software"), to deal in the Software without restriction,
+including without limitation the rights to use, copy, modify, merge, publish, distribute,
+sublicense, and/or sell copies of the Software, and to permit persons to whom the Software is
+furnished to do so, subject to the following conditions:
+
+The above copyright notice and this permission notice shall be included in all copies or
+substantial portions of the Software.
+
+THE SOFTWARE IS PROVIDED "AS IS", WITHOUT WARRANTY OF ANY KIND, EXPRESS OR IMPLIED, INCLUDING BUT
+NOT LIMITED TO THE WARRANTIES OF MERCHANTABILITY, FITNESS FOR A PARTICULAR PURPOSE AND
+NONINFRINGEMENT. IN NO EVENT SHALL THE AUTHORS OR COPYRIGHT HOLDERS BE LIABLE FOR ANY CLAIM, DAMAGES
+OR OTHER LIABILITY, WHETHER IN AN ACTION OF CONTRACT, TORT OR OTHERWISE, ARISING FROM, OUT OF OR IN
+CONNECTION WITH THE SOFTWARE OR THE USE OR OTHER DEALINGS IN THE SOFTWARE.
+""" % JIEBA_VERSION
 
 
 def write_notice(out, directory):
@@ -486,36 +537,44 @@ def write_notice(out, directory):
                 "License 2.0, whose text follows. The derived tables keep only the characters and\n"
                 "phrases that code page 936 can write and store them as GB codes.\n\n" % OPENCC_VERSION)
         f.write(licence)
+    with open(os.path.join(out, "JIEBA-NOTICE.txt"), "w", encoding="utf-8") as f:
+        f.write(JIEBA_NOTICE)
 
 
-def build_direction(pages, characters, phrases):
+def build_direction(pages, characters, phrases, weights):
     phrase_set = PhraseSet(phrases, characters, pages)
     summary = ("%d characters with a counterpart; %d of them decided by phrases, %d phrases kept "
                "(%d give a non-default counterpart)."
                % (len(characters), len(phrase_set.ambiguous), len(phrase_set.phrases),
                   phrase_set.deciding))
-    return phrase_set, DirectionTables(pages, characters, phrase_set), summary
+    return phrase_set, DirectionTables(pages, characters, phrase_set, weights), summary
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--opencc", required=True, help="opencc@1.4.2's data/dictionary folder")
+    parser.add_argument("--frequencies", required=True,
+                        help="python3-jieba's dict.txt (word frequencies of Simplified Chinese)")
     parser.add_argument("--bestfit", required=True, help="folder with bestfit936.txt, bestfit950.txt")
     parser.add_argument("--out", required=True, help="output folder (conversion/generated)")
     args = parser.parse_args()
 
     pages = CodePages(args.bestfit)
     opencc = Opencc(args.opencc)
+    frequencies = read_frequencies(args.frequencies)
+    s2t_phrases = simplified_to_traditional_phrases(opencc, pages)
     os.makedirs(args.out, exist_ok=True)
     write_header(args.out)
-    for file_name, name, characters, phrases in (
+    # The word list is of Simplified Chinese: it weighs the Simplified phrases. Going to
+    # Simplified, every phrase weighs the same, so the longest, leftmost covering phrase decides.
+    for file_name, name, characters, phrases, weights in (
             ("script_to_traditional.cpp", "ToTraditional",
-             simplified_to_traditional_characters(opencc, pages),
-             simplified_to_traditional_phrases(opencc, pages)),
+             simplified_to_traditional_characters(opencc, pages), s2t_phrases,
+             {k: phrase_weight(frequencies, k) for k in s2t_phrases}),
             ("script_to_simplified.cpp", "ToSimplified",
              traditional_to_simplified_characters(opencc, pages),
-             traditional_to_simplified_phrases(opencc, pages))):
-        phrase_set, tables, summary = build_direction(pages, characters, phrases)
+             traditional_to_simplified_phrases(opencc, pages), {})):
+        phrase_set, tables, summary = build_direction(pages, characters, phrases, weights)
         write_direction(args.out, file_name, name, summary, tables)
         print("%s: %s" % (name, summary))
     write_notice(args.out, args.opencc)

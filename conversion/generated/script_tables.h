@@ -1,9 +1,10 @@
 // Generated, do not edit; regenerate with:
-//   tools/fetch-opencc
+//   tools/fetch-opencc && apt-get install -y python3-jieba
 //   python3 tools/gen_script_tables.py --opencc .cache/npm/node_modules/opencc/data/dictionary
+//     --frequencies /usr/lib/python3/dist-packages/jieba/dict.txt
 //     --bestfit <windows-bestfit folder> --out conversion/generated
-// Source: OpenCC 1.4.2 dictionaries (Apache-2.0, see OPENCC-NOTICE.txt) and Windows' code-page
-// tables 936/950.
+// Source: OpenCC 1.4.2 dictionaries (Apache-2.0), jieba 0.42.1-3 word frequencies (MIT), see
+// OPENCC-NOTICE.txt; Windows' code-page tables 936/950.
 #pragma once
 // The data of the Simplified/Traditional script mapping; the engine is conversion/script_mapping.
 
@@ -39,13 +40,16 @@ inline uint32_t bigramBit(uint16_t first, uint16_t second) {
 
 // The phrases of one length. Bucket b holds phrases bucketStart[b] to bucketStart[b + 1] - 1;
 // phrase i has its GB codes at keys[i * length] and its counterparts at values[valueIndex[i]],
-// or kNoValue when each of its characters takes its default counterpart.
+// or kNoValue when each of its characters takes its default counterpart. weights[i] says how
+// common the phrase is as a word (0: unknown; else 1 + 4 * log2 of its count in a word list):
+// of two overlapping phrases a reader sees the more common one.
 struct PhraseTable {
   unsigned length;
   uint32_t bucketMask;
   const uint16_t* bucketStart;
   const uint16_t* keys;
   const uint16_t* valueIndex;
+  const uint8_t* weights;
 };
 
 struct Direction {

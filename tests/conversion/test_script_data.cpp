@@ -116,7 +116,8 @@ TEST(ScriptData, EveryCharacterPairIsInCodePage936) {
 // once, has only 936 characters on both sides (a value is as long as its key by construction),
 // stores a value only when it differs from the defaults, and is listed among the shapes of each
 // decided character in it, with the bigrams around a changed character in the filter (or the
-// engine would never look for it).
+// engine would never look for it). A phrase that changes nothing is still kept: it can claim the
+// first character of another.
 TEST(ScriptData, PhraseTablesAreWellFormed) {
   const CodePageCells& cells = CodePageCells::get();
   for (const Named& n : kDirections) {
@@ -140,7 +141,7 @@ TEST(ScriptData, PhraseTablesAreWellFormed) {
           if (vi != script_data::kNoValue) {
             ASSERT_LE(vi + length, n.data.valueCount);
           }
-          bool decides = false, differs = false;
+          bool differs = false;
           for (unsigned k = 0; k < length; ++k) {
             EXPECT_TRUE(cells.inGb(key[k])) << std::hex << key[k];
             const uint16_t to =
@@ -151,7 +152,6 @@ TEST(ScriptData, PhraseTablesAreWellFormed) {
             const uint32_t shapeIndex = entryOf(n.data, key[k]) >> 16;
             EXPECT_TRUE(shapeIndex != 0 || !changes);
             if (shapeIndex == 0) continue;
-            decides = true;
             decided.insert(key[k]);
             const uint8_t* shapes = n.data.shapes + shapeIndex;
             EXPECT_TRUE(hasShape(shapes + 2 + shapes[0], shapes[1], length, k));
@@ -160,7 +160,6 @@ TEST(ScriptData, PhraseTablesAreWellFormed) {
             EXPECT_TRUE((k > 0 && inBigramFilter(n.data, key[k - 1], key[k])) ||
                         (k + 1 < length && inBigramFilter(n.data, key[k], key[k + 1])));
           }
-          EXPECT_TRUE(decides) << "a phrase without a decided character is dead weight";
           EXPECT_EQ(differs, vi != script_data::kNoValue);
         }
       }
