@@ -40,17 +40,17 @@ WideText DecodeUtf8(AnsiText t);
 WideText CodePageToWide(const AnsiText& t, unsigned codePage);
 AnsiText WideToCodePage(const WideText& w, unsigned codePage);
 
-// Bytes in `codePage` -> UTF-8: EncodeUtf8(CodePageToWide(t, codePage)).
+// Bytes in `codePage` -> UTF-8: the bytes of EncodeUtf8(CodePageToWide(t, codePage)), in one pass.
 AnsiText GbToUtf8(const AnsiText& t, unsigned codePage);
 
 struct Utf8ToGbResult {
-  AnsiText text;  // the text in the target code page; empty when the input is not well-formed
+  AnsiText text;    // the text in the target code page; empty when the input is not well-formed
   Utf8Result utf8;  // the verdict on the input: when !utf8.ok(), utf8.position is the byte
                     // offset (from 0) where the first ill-formed sequence starts
 };
 
-// UTF-8 -> bytes in `codePage`: WideToCodePage(DecodeUtf8(t), codePage), telling where
-// ill-formed input fails.
+// UTF-8 -> bytes in `codePage`: the bytes of WideToCodePage(DecodeUtf8(t), codePage), in one
+// pass after validation, telling where ill-formed input fails.
 Utf8ToGbResult Utf8ToGb(const AnsiText& t, unsigned codePage);
 
 }  // namespace hanverto

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
+#include <random>
 #include <string>
 
 #include "conversion/gb_utf8.h"
@@ -195,6 +197,30 @@ TEST(GbUtf8, NamedCodePages) {
   // An unknown code page converts nothing.
   EXPECT_TRUE(GbToUtf8("abc", 12345).empty());
   EXPECT_TRUE(Utf8ToGb("abc", 12345).text.empty());
+}
+
+// The one-pass functions give exactly what the window's two-step compositions give.
+TEST(GbUtf8, OnePassEqualsTwoSteps) {
+  std::mt19937 random(1215);
+  const char16_t alphabet[] = u"a\r\n\0中文發展€①\u00E9\u0E01\uFEFF";
+  for (unsigned codePage : {936u, 950u, 1252u}) {
+    for (int round = 0; round < 2000; ++round) {
+      std::string raw;
+      WideText text;
+      for (size_t k = random() % 24; k > 0; --k) {
+        raw += static_cast<char>(random() % 256);
+        text += random() % 16 == 0 ? u'\xD83D' : alphabet[random() % (std::size(alphabet) - 1)];
+      }
+      EXPECT_EQ(GbToUtf8(raw, codePage), EncodeUtf8(CodePageToWide(raw, codePage)));
+      // Mostly well-formed UTF-8 (with the odd lone surrogate made U+FFFD), sometimes broken.
+      std::string utf8 = EncodeUtf8(text);
+      if (!utf8.empty() && random() % 4 == 0)
+        utf8[random() % utf8.size()] = static_cast<char>(random());
+      const Utf8ToGbResult onePass = Utf8ToGb(utf8, codePage);
+      EXPECT_EQ(onePass.text, WideToCodePage(DecodeUtf8(utf8), codePage));
+      EXPECT_EQ(onePass.utf8.ok(), utf8.empty() || !DecodeUtf8(utf8).empty());
+    }
+  }
 }
 
 }  // namespace
