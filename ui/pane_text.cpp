@@ -3,8 +3,8 @@
 #include <QPlainTextEdit>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <climits>
-#include <cstring>
 #include <stdexcept>
 
 #include "conversion/codepage_services.h"
@@ -53,11 +53,24 @@ AnsiText toUserCodePage(const QString& text) {
   const unsigned codePage = userCodePage();
   const auto* src = reinterpret_cast<const char16_t*>(text.utf16());
   const int length = checkedLength(text.size());
-  const int needed = WideCharToMultiByte(codePage, 0, src, length, nullptr, 0, nullptr, nullptr);
-  if (needed <= 0) return {};
-  AnsiText bytes(static_cast<size_t>(needed), '\0');
-  const int written =
-      WideCharToMultiByte(codePage, 0, src, length, bytes.data(), needed, nullptr, nullptr);
+  // The ANSI code pages take at most two bytes per UTF-16 unit, so one call with that room
+  // usually does it; only when it fails is the size measured (for a code page that needs more,
+  // or to confirm that the code page cannot convert at all).
+  AnsiText bytes;
+  int written = 0;
+  if (length <= INT_MAX / 2) {
+    bytes.resize(2 * static_cast<size_t>(length));
+    written = WideCharToMultiByte(codePage, 0, src, length, bytes.data(), 2 * length, nullptr,
+                                  nullptr);
+  }
+  if (written <= 0) {
+    const int needed =
+        WideCharToMultiByte(codePage, 0, src, length, nullptr, 0, nullptr, nullptr);
+    if (needed <= 0) return {};
+    bytes.assign(static_cast<size_t>(needed), '\0');
+    written =
+        WideCharToMultiByte(codePage, 0, src, length, bytes.data(), needed, nullptr, nullptr);
+  }
   bytes.resize(written > 0 ? static_cast<size_t>(written) : 0);
   return bytes;
 }
@@ -77,11 +90,25 @@ QString fromUserCodePage(const AnsiText& bytes) {
 }
 
 AnsiText readPane(const QPlainTextEdit* pane) {
+  // The document separates lines by U+2029 (or U+2028 inside a paragraph) and holds no CR or LF
+  // of its own. Each separator becomes LF in place, and each LF becomes CR LF in the bytes:
+  // cheaper than growing the UTF-16 text, and safe because no ANSI code page uses byte 0A
+  // inside a multi-byte character.
   QString text = rawPaneText(pane);
-  const QString crLf = QStringLiteral("\r\n");
-  text.replace(QChar::ParagraphSeparator, crLf);
-  text.replace(QChar::LineSeparator, crLf);
-  return toUserCodePage(text);
+  for (QChar& c : text) {
+    if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) c = u'\n';
+  }
+  AnsiText bytes = toUserCodePage(text);
+  const size_t lineFeeds = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+  if (lineFeeds == 0) return bytes;
+  size_t from = bytes.size();
+  bytes.resize(from + lineFeeds);
+  for (size_t to = bytes.size(); from > 0;) {
+    const char c = bytes[--from];
+    bytes[--to] = c;
+    if (c == '\n') bytes[--to] = '\r';
+  }
+  return bytes;
 }
 
 void writePane(QPlainTextEdit* pane, const AnsiText& bytes) {

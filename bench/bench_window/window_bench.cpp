@@ -1,9 +1,11 @@
 // How much a command adds on top of showing its result: each command runs on an input pane of
 // 4 MiB of GB text, and its whole handler (reading the pane, converting, writing the output
 // pane) is timed against the output pane's own setPlainText of the same result, in one run.
-// Prints the median of each and their ratio per command.
+// Both are timed twice: alone, and together with the event processing that follows (layout
+// and painting of the pane), which is what the user waits for. Medians of several rounds; the
+// conversion's own share of the handler is printed beside it.
 //
-// Run: QT_QPA_PLATFORM=offscreen build/hanverto-window-bench
+// Run: QT_QPA_PLATFORM=offscreen build/hanverto-window-bench [rounds]
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -12,8 +14,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
+#include "conversion/gb_utf8.h"
 #include "conversion/user_codepage.h"
 #include "ui/main_window.h"
 #include "ui/pane_text.h"
@@ -21,11 +25,11 @@
 
 namespace {
 
+using hanverto::AnsiText;
 using hanverto::TForm1;
 using Clock = std::chrono::steady_clock;
 
 constexpr size_t kInputBytes = 4u << 20;
-constexpr int kRounds = 5;
 
 // Simplified Chinese prose with ASCII digits and punctuation, in lines of ordinary length.
 const char16_t kLine[] =
@@ -35,17 +39,17 @@ const char16_t kLine[] =
 QString inputText() {
   QString text;
   const QString line = QString::fromUtf16(kLine);
-  size_t bytes = 0;
   const size_t lineBytes = hanverto::toUserCodePage(line).size() + 2;
-  while (bytes < kInputBytes) {
-    text += line;
-    text += u'\n';
-    bytes += lineBytes;
-  }
+  for (size_t bytes = 0; bytes < kInputBytes; bytes += lineBytes) text += line + u'\n';
   return text;
 }
 
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+template <typename F>
+double millisecondsOf(F&& f) {
+  const auto start = Clock::now();
+  f();
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -55,11 +59,15 @@ double median(std::vector<double> v) {
 struct Command {
   const char* name;
   void (TForm1::*handler)(QObject*);
+  AnsiText (*convert)(AnsiText);
 };
+
+AnsiText gbToUtf8(AnsiText t) { return hanverto::EncodeUtf8(hanverto::AnsiToWide(std::move(t))); }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   // The panes hold GB text: fix the user code page as a Simplified Chinese locale would.
   qunsetenv("LC_ALL");
   qunsetenv("LC_CTYPE");
@@ -75,39 +83,54 @@ int main(int argc, char* argv[]) {
   form.show();
   QApplication::processEvents();
   form.Memo1->setPlainText(inputText());
+  const AnsiText input = hanverto::readPane(form.Memo1);
 
   const Command commands[] = {
-      {"GB2312 -> UTF8 (Button9)", &TForm1::Button9Click},
-      {"GB2312 -> BIG5 (Button3)", &TForm1::Button3Click},
-      {"BIG5 -> GB2312 (Button4)", &TForm1::Button4Click},
-      {"Simplified -> Traditional (Button5)", &TForm1::Button5Click},
-      {"Traditional -> Simplified (Button6)", &TForm1::Button6Click},
+      {"GB2312 -> UTF8 (Button9)", &TForm1::Button9Click, gbToUtf8},
+      {"GB2312 -> BIG5 (Button3)", &TForm1::Button3Click, TForm1::GB2Big5},
+      {"BIG5 -> GB2312 (Button4)", &TForm1::Button4Click, TForm1::Big52GB},
+      {"Simplified -> Traditional (Button5)", &TForm1::Button5Click, TForm1::GBChs2Cht},
+      {"Traditional -> Simplified (Button6)", &TForm1::Button6Click, TForm1::GBCht2Chs},
   };
-  std::printf("input pane: %zu bytes of GB text\n", hanverto::readPane(form.Memo1).size());
-  std::printf("%-38s %12s %14s %7s\n", "command", "handler ms", "setPlainText ms", "ratio");
-  double worst = 0;
-  for (const Command& command : commands) {
-    std::vector<double> handler, show;
-    for (int round = 0; round < kRounds; ++round) {
-      form.Memo2->clear();
-      QApplication::processEvents();
-      auto start = Clock::now();
-      (form.*command.handler)(nullptr);
-      handler.push_back(seconds(Clock::now() - start));
+  std::printf("input pane: %zu bytes of GB text; medians of %d rounds, ms\n", input.size(),
+              rounds);
+  std::printf("%-37s %8s %8s %6s | %8s %8s %6s | %8s %8s\n", "command", "handler", "setPlain",
+              "ratio", "+events", "+events", "ratio", "convert", "readPane");
+  double worst = 0, worstWithEvents = 0;
+  for (const Command& c : commands) {
+    std::vector<double> handler, show, handlerEvents, showEvents, convert, read;
+    for (int round = 0; round < rounds; ++round) {
+      auto clearOutput = [&] {
+        form.Memo2->clear();
+        QApplication::processEvents();
+      };
+      clearOutput();
+      handler.push_back(millisecondsOf([&] { (form.*c.handler)(nullptr); }));
       const QString result = form.Memo2->toPlainText();
-
-      form.Memo2->clear();
-      QApplication::processEvents();
-      start = Clock::now();
-      form.Memo2->setPlainText(result);
-      show.push_back(seconds(Clock::now() - start));
-      QApplication::processEvents();
+      clearOutput();
+      show.push_back(millisecondsOf([&] { form.Memo2->setPlainText(result); }));
+      clearOutput();
+      handlerEvents.push_back(millisecondsOf([&] {
+        (form.*c.handler)(nullptr);
+        QApplication::processEvents();
+      }));
+      clearOutput();
+      showEvents.push_back(millisecondsOf([&] {
+        form.Memo2->setPlainText(result);
+        QApplication::processEvents();
+      }));
+      convert.push_back(millisecondsOf([&] { c.convert(input); }));
+      read.push_back(millisecondsOf([&] { hanverto::readPane(form.Memo1); }));
     }
     const double ratio = median(handler) / median(show);
+    const double ratioEvents = median(handlerEvents) / median(showEvents);
     worst = std::max(worst, ratio);
-    std::printf("%-38s %12.1f %14.1f %7.2f\n", command.name, median(handler) * 1e3,
-                median(show) * 1e3, ratio);
+    worstWithEvents = std::max(worstWithEvents, ratioEvents);
+    std::printf("%-37s %8.1f %8.1f %6.2f | %8.1f %8.1f %6.2f | %8.1f %8.1f\n", c.name,
+                median(handler), median(show), ratio, median(handlerEvents),
+                median(showEvents), ratioEvents, median(convert), median(read));
   }
-  std::printf("worst ratio %.2f (target: at most 1.25)\n", worst);
+  std::printf("worst ratio %.2f, with event processing %.2f (target: at most 1.25)\n", worst,
+              worstWithEvents);
   return 0;
 }

@@ -71,8 +71,9 @@ class ErrorReportTest : public QObject {
     QFETCH(QString, button);
     TForm1 form;
     QVERIFY(hanverto::testing::showActive(form));
-    // 1 MiB of ASCII lines: reading the pane needs a little more than 1 MiB, and every
-    // conversion needs more than 1.5 MiB for its UTF-16 text or its scratch buffer.
+    // 1 MiB of ASCII lines: with requests from 1.5 MiB up failing, the handler runs out of
+    // memory while reading the pane or converting (each needs about 2 MiB in one piece), and
+    // never gets as far as writing the output pane.
     QString input;
     for (int i = 0; i < (1 << 14); ++i) input += QString(63, u'a') + u'\n';
     form.Memo1->setPlainText(input);
