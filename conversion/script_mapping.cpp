@@ -65,7 +65,8 @@ constexpr size_t kLookBehind = 3 * (kLongest - 1);
 // True when a more common phrase claims the first character of the phrase codes[start..end) (of
 // the given weight) from the left: it starts before `start`, ends after it within the phrase,
 // and weighs more. With depth 2, such a phrase counts only when no phrase claims its own first
-// character in turn.
+// character in turn. Claim-only words (common words OpenCC lacks) claim only from phrases of
+// weight 0, which the word list does not know: a known word keeps its reading (人云 in 古人云).
 bool isClaimedFromLeft(const Direction& d, const uint16_t* codes, size_t start, size_t end,
                        uint8_t weight, int depth) {
   for (size_t from = start > kLongest - 1 ? start - (kLongest - 1) : 0; from < start; ++from) {
@@ -76,6 +77,8 @@ bool isClaimedFromLeft(const Direction& d, const uint16_t* codes, size_t start, 
       const PhraseTable& table = d.phrases[length];
       const long index = findPhrase(table, codes + from);
       if (index < 0 || table.weights[index] <= weight) continue;
+      // A word OpenCC lacks claims only from a phrase the word list does not know at all.
+      if (table.valueIndex[index] == script_data::kClaimOnly && weight != 0) continue;
       if (depth == 1 ||
           !isClaimedFromLeft(d, codes, from, from + length, table.weights[index], depth - 1)) {
         return true;
@@ -106,8 +109,11 @@ uint16_t decideByPhrase(const Direction& d, const uint16_t* codes, size_t at, si
     if (!(d.phraseStarts[cellOfCode(start[0])] & (1u << length))) return -1;
     return findPhrase(d.phrases[length], start);
   };
+  // What the phrase found for this shape gives the character; 0 for a claim-only word, which is
+  // no candidate.
   auto counterpart = [&](uint8_t shape, long index) -> uint16_t {
     const uint16_t valueIndex = d.phrases[shape >> 4].valueIndex[index];
+    if (valueIndex == script_data::kClaimOnly) return 0;
     return valueIndex == script_data::kNoValue ? fallback : d.values[valueIndex + (shape & 0x0F)];
   };
   // Most occurrences of an ambiguous character stand in no phrase that would change it: then it
@@ -115,16 +121,20 @@ uint16_t decideByPhrase(const Direction& d, const uint16_t* codes, size_t at, si
   bool changes = false;
   for (size_t k = 0; k < decidingCount && !changes; ++k) {
     const long index = phraseAt(deciding[k]);
-    changes = index >= 0 && counterpart(deciding[k], index) != fallback;
+    if (index < 0) continue;
+    const uint16_t to = counterpart(deciding[k], index);
+    changes = to != 0 && to != fallback;
   }
   if (!changes) return fallback;
   for (size_t k = 0; k < everyCount; ++k) {
     const long index = phraseAt(every[k]);
     if (index < 0) continue;
+    const uint16_t to = counterpart(every[k], index);
+    if (to == 0) continue;
     const size_t length = every[k] >> 4, back = every[k] & 0x0F;
     const uint8_t weight = d.phrases[length].weights[index];
     if (back == 0 || !isClaimedFromLeft(d, codes, at - back, at - back + length, weight, 2)) {
-      return counterpart(every[k], index);
+      return to;
     }
   }
   return fallback;

@@ -308,7 +308,7 @@ def phrase_hash(codes):
 class DirectionTables:
     """The arrays of one direction, as the engine reads them."""
 
-    def __init__(self, pages, characters, phrase_set, weights):
+    def __init__(self, pages, characters, phrase_set, weights, claim_only):
         # Per cell: the counterpart in the low 16 bits, the character's shape list in the high.
         self.entries = [0] * GB_CELLS
         for source, target in characters.items():
@@ -337,7 +337,7 @@ class DirectionTables:
                     self.bigram_filter[bit >> 6] |= 1 << (bit & 63)
         self.starts = [0] * GB_CELLS  # bit L: some phrase of length L starts with this character
         by_length = {}
-        for key in phrase_set.phrases:
+        for key in list(phrase_set.phrases) + sorted(claim_only):
             self.starts[gb_cell(pages.gb[key[0]])] |= 1 << len(key)
             by_length.setdefault(len(key), []).append(key)
         self.values = []
@@ -354,6 +354,9 @@ class DirectionTables:
                 for key in bucket:
                     flat.extend(pages.gb[c] for c in key)
                     weight.append(weights.get(key, 0))
+                    if key in claim_only:
+                        value_index.append(CLAIM_ONLY)
+                        continue
                     value = phrase_set.phrases[key]
                     default = "".join(characters.get(c, c) for c in key)
                     if value == default:
@@ -363,11 +366,37 @@ class DirectionTables:
                         self.values.extend(pages.gb[c] for c in value)
                 starts.append(starts[-1] + len(bucket))
             self.tables.append((length, bits, starts, flat, value_index, weight))
-        if len(self.values) >= NO_VALUE or any(t[2][-1] >= 0x10000 for t in self.tables):
+        if len(self.values) >= CLAIM_ONLY or any(t[2][-1] >= 0x10000 for t in self.tables):
             raise SystemExit("gen_script_tables: phrase data outgrew 16-bit indexes")
 
 
 NO_VALUE = 0xFFFF  # value index of a phrase that gives every character its default counterpart
+CLAIM_ONLY = 0xFFFE  # value index of a common word that only claims characters (see below)
+# Common words (this many occurrences or more in the word list) that OpenCC lacks take part as
+# claimants only: they never decide a character, they only keep a rarer phrase from doing so.
+CLAIMANT_MIN_COUNT = 300
+CLAIMANT_MAX_LENGTH = 4
+
+
+def claimant_words(phrases, characters, frequencies, pages):
+    """Common words from the word list, not OpenCC phrases, that can claim the first character of
+    a phrase which changes a later character and which they outweigh (声明 in 声明了 keeps 明了,
+    "clear", from turning 了 into 瞭)."""
+    lightest = {}  # prefix of such a phrase -> the smallest weight of a phrase with that prefix
+    for key, value in phrases.items():
+        if any(characters.get(a, a) != b for a, b in list(zip(key, value))[1:]):
+            weight = phrase_weight(frequencies, key)
+            for n in range(1, len(key)):
+                lightest[key[:n]] = min(lightest.get(key[:n], weight), weight)
+    words = set()
+    for word, count in frequencies.items():
+        if (count < CLAIMANT_MIN_COUNT or not 2 <= len(word) <= CLAIMANT_MAX_LENGTH
+                or word in phrases or not pages.in_gb(word)):
+            continue
+        weight = phrase_weight(frequencies, word)
+        if any(weight > lightest.get(word[-n:], weight) for n in range(1, len(word))):
+            words.add(word)
+    return words
 
 HEADER = """\
 // Generated, do not edit; regenerate with:
@@ -412,6 +441,7 @@ inline size_t cellOf(unsigned lead, unsigned trail) {
 constexpr unsigned kMinPhraseLength = 2;
 constexpr unsigned kMaxPhraseLength = %(max)d;
 constexpr uint16_t kNoValue = 0x%(novalue)X;
+constexpr uint16_t kClaimOnly = 0x%(claimonly)X;
 
 // The hash of a phrase's GB codes; phrase tables are bucketed by its low bits.
 inline uint32_t phraseHash(const uint16_t* codes, unsigned length) {
@@ -428,9 +458,10 @@ inline uint32_t bigramBit(uint16_t first, uint16_t second) {
 
 // The phrases of one length. Bucket b holds phrases bucketStart[b] to bucketStart[b + 1] - 1;
 // phrase i has its GB codes at keys[i * length] and its counterparts at values[valueIndex[i]],
-// or kNoValue when each of its characters takes its default counterpart. weights[i] says how
-// common the phrase is as a word (0: unknown; else 1 + 4 * log2 of its count in a word list):
-// of two overlapping phrases a reader sees the more common one.
+// or kNoValue when each of its characters takes its default counterpart, or kClaimOnly for a
+// common word that decides nothing and only claims characters from phrases unknown to the word
+// list. weights[i] says how common the phrase is as a word (0: unknown; else 1 + 4 * log2 of its
+// count in a word list): of two overlapping phrases a reader sees the more common one.
 struct PhraseTable {
   unsigned length;
   uint32_t bucketMask;
@@ -464,7 +495,8 @@ extern const Direction kToTraditional;
 extern const Direction kToSimplified;
 
 }  // namespace hanverto::script_data
-""" % {"max": MAX_PHRASE_LENGTH, "novalue": NO_VALUE, "multiplier": HASH_MULTIPLIER,
+""" % {"max": MAX_PHRASE_LENGTH, "novalue": NO_VALUE, "claimonly": CLAIM_ONLY,
+       "multiplier": HASH_MULTIPLIER,
        "bigram_bits": BIGRAM_FILTER_BITS, "bigram_multiplier": BIGRAM_MULTIPLIER}
     with open(os.path.join(out, "script_tables.h"), "w", encoding="utf-8") as f:
         f.write(text)
@@ -541,13 +573,18 @@ def write_notice(out, directory):
         f.write(JIEBA_NOTICE)
 
 
-def build_direction(pages, characters, phrases, weights):
+def build_direction(pages, characters, phrases, frequencies):
     phrase_set = PhraseSet(phrases, characters, pages)
+    claim_only = (claimant_words(phrase_set.phrases, characters, frequencies, pages)
+                  if frequencies else set())
+    weights = {word: phrase_weight(frequencies, word)
+               for word in list(phrase_set.phrases) + list(claim_only)} if frequencies else {}
     summary = ("%d characters with a counterpart; %d of them decided by phrases, %d phrases kept "
-               "(%d give a non-default counterpart)."
+               "(%d give a non-default counterpart), %d common words as claimants."
                % (len(characters), len(phrase_set.ambiguous), len(phrase_set.phrases),
-                  phrase_set.deciding))
-    return phrase_set, DirectionTables(pages, characters, phrase_set, weights), summary
+                  phrase_set.deciding, len(claim_only)))
+    tables = DirectionTables(pages, characters, phrase_set, weights, claim_only)
+    return phrase_set, tables, summary
 
 
 def main():
@@ -567,14 +604,13 @@ def main():
     write_header(args.out)
     # The word list is of Simplified Chinese: it weighs the Simplified phrases. Going to
     # Simplified, every phrase weighs the same, so the longest, leftmost covering phrase decides.
-    for file_name, name, characters, phrases, weights in (
+    for file_name, name, characters, phrases, word_counts in (
             ("script_to_traditional.cpp", "ToTraditional",
-             simplified_to_traditional_characters(opencc, pages), s2t_phrases,
-             {k: phrase_weight(frequencies, k) for k in s2t_phrases}),
+             simplified_to_traditional_characters(opencc, pages), s2t_phrases, frequencies),
             ("script_to_simplified.cpp", "ToSimplified",
              traditional_to_simplified_characters(opencc, pages),
-             traditional_to_simplified_phrases(opencc, pages), {})):
-        phrase_set, tables, summary = build_direction(pages, characters, phrases, weights)
+             traditional_to_simplified_phrases(opencc, pages), None)):
+        phrase_set, tables, summary = build_direction(pages, characters, phrases, word_counts)
         write_direction(args.out, file_name, name, summary, tables)
         print("%s: %s" % (name, summary))
     write_notice(args.out, args.opencc)

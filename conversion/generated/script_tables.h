@@ -24,6 +24,7 @@ inline size_t cellOf(unsigned lead, unsigned trail) {
 constexpr unsigned kMinPhraseLength = 2;
 constexpr unsigned kMaxPhraseLength = 12;
 constexpr uint16_t kNoValue = 0xFFFF;
+constexpr uint16_t kClaimOnly = 0xFFFE;
 
 // The hash of a phrase's GB codes; phrase tables are bucketed by its low bits.
 inline uint32_t phraseHash(const uint16_t* codes, unsigned length) {
@@ -40,9 +41,10 @@ inline uint32_t bigramBit(uint16_t first, uint16_t second) {
 
 // The phrases of one length. Bucket b holds phrases bucketStart[b] to bucketStart[b + 1] - 1;
 // phrase i has its GB codes at keys[i * length] and its counterparts at values[valueIndex[i]],
-// or kNoValue when each of its characters takes its default counterpart. weights[i] says how
-// common the phrase is as a word (0: unknown; else 1 + 4 * log2 of its count in a word list):
-// of two overlapping phrases a reader sees the more common one.
+// or kNoValue when each of its characters takes its default counterpart, or kClaimOnly for a
+// common word that decides nothing and only claims characters from phrases unknown to the word
+// list. weights[i] says how common the phrase is as a word (0: unknown; else 1 + 4 * log2 of its
+// count in a word list): of two overlapping phrases a reader sees the more common one.
 struct PhraseTable {
   unsigned length;
   uint32_t bucketMask;

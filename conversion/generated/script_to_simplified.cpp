@@ -10,7 +10,7 @@
 namespace hanverto::script_data {
 namespace {
 
-// 2856 characters with a counterpart; 39 of them decided by phrases, 1621 phrases kept (447 give a non-default counterpart).
+// 2856 characters with a counterpart; 39 of them decided by phrases, 1621 phrases kept (447 give a non-default counterpart), 0 common words as claimants.
 
 const uint32_t kToSimplifiedEntries[24066] = {
     0, 0, 0, 0, 0, 0, 0, 0xB6AA, 0, 0, 0, 0xB2A2, 0, 0, 0, 0,

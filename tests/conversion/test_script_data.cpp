@@ -121,7 +121,7 @@ TEST(ScriptData, EveryCharacterPairIsInCodePage936) {
 TEST(ScriptData, PhraseTablesAreWellFormed) {
   const CodePageCells& cells = CodePageCells::get();
   for (const Named& n : kDirections) {
-    size_t phrases = 0;
+    size_t phrases = 0, claimants = 0;
     std::set<unsigned> decided;
     for (unsigned length = script_data::kMinPhraseLength; length <= script_data::kMaxPhraseLength;
          ++length) {
@@ -134,6 +134,12 @@ TEST(ScriptData, PhraseTablesAreWellFormed) {
           ++phrases;
           const uint16_t* key = t.keys + static_cast<size_t>(i) * length;
           const uint16_t vi = t.valueIndex[i];
+          if (vi == script_data::kClaimOnly) {
+            // A common word that only claims: known to the word list, so it has a weight.
+            ++claimants;
+            EXPECT_GT(t.weights[i], 0);
+            continue;
+          }
           EXPECT_EQ(script_data::phraseHash(key, length) & t.bucketMask, bucket);
           EXPECT_TRUE(keys.insert(bytesOf(key, length)).second) << "duplicate key";
           EXPECT_TRUE(n.data.phraseStarts[script_data::cellOf(key[0] >> 8, key[0] & 0xFF)] &
@@ -164,7 +170,8 @@ TEST(ScriptData, PhraseTablesAreWellFormed) {
         }
       }
     }
-    EXPECT_GT(phrases, n.target == ScriptTarget::Traditional ? 20000u : 400u) << n.name;
+    EXPECT_GT(phrases - claimants, n.target == ScriptTarget::Traditional ? 40000u : 1000u)
+        << n.name;
     EXPECT_GT(decided.size(), n.target == ScriptTarget::Traditional ? 200u : 30u) << n.name;
   }
 }
@@ -202,6 +209,7 @@ TEST(ScriptData, EveryPhraseAloneMapsToItsCounterparts) {
          ++length) {
       const PhraseTable& t = n.data.phrases[length];
       for (unsigned i = 0; i < t.bucketStart[t.bucketMask + 1]; ++i) {
+        if (t.valueIndex[i] == script_data::kClaimOnly) continue;  // decides nothing
         const uint16_t* key = t.keys + static_cast<size_t>(i) * length;
         std::vector<uint16_t> want(length);
         for (unsigned k = 0; k < length; ++k) {
