@@ -34,7 +34,7 @@ Options parseCommandLine(const std::vector<std::string>& args) {
   const std::optional<Command> command = parseCommand(first);
   if (!command) {
     throw UsageError{(first.size() > 1 && first[0] == '-' ? "a command must come before '"
-                                                           : "unknown command '") +
+                                                          : "unknown command '") +
                      first + "' (try 'hanverto-convert --help')"};
   }
   options.spec.command = *command;
@@ -78,8 +78,10 @@ Options parseCommandLine(const std::vector<std::string>& args) {
     } else if (name == "--codepage") {
       codePage = takeValue();
     } else if ((name == "--strict" || name == "--help" || name == "-h") && !value) {
-      if (name == "--strict") options.strict = true;
-      else options.action = Options::Action::Help;
+      if (name == "--strict")
+        options.strict = true;
+      else
+        options.action = Options::Action::Help;
     } else if (name == "--version" && !value) {
       options.action = Options::Action::Version;
     } else {

@@ -62,7 +62,8 @@ std::string counted(uint64_t n, const char* noun) {
 std::string strictFailureText(const std::string& name, const StreamConverter& c) {
   const LossTally invalid = c.invalid();
   const LossTally unmappable = c.unmappable();
-  if (invalid.count != 0 && (unmappable.count == 0 || invalid.firstOffset <= unmappable.firstOffset)) {
+  if (invalid.count != 0 &&
+      (unmappable.count == 0 || invalid.firstOffset <= unmappable.firstOffset)) {
     return name + ": not valid " + codePageText(c.sourceCodePage()) + " text at " + where(invalid);
   }
   return name + ": " + charText(unmappable.firstChar) + " at " + where(unmappable) + " is not in " +
@@ -130,7 +131,8 @@ class Run {
                          ", line " + std::to_string(bad.line) + ": " + bad.reason};
       }
       pending_.consumeFront(used);
-      if (options_.strict && (converter.invalid().count != 0 || converter.unmappable().count != 0)) {
+      if (options_.strict &&
+          (converter.invalid().count != 0 || converter.unmappable().count != 0)) {
         throw RunFailure{strictFailureText(name, converter)};
       }
       output_->write(converted_.data(), converted_.size());
@@ -155,7 +157,8 @@ class Run {
                    where(invalid).c_str());
     }
     if (unmappable.count != 0) {
-      std::fprintf(stderr, "hanverto-convert: %s: %s not in %s became '?' (the first is %s at %s)\n",
+      std::fprintf(stderr,
+                   "hanverto-convert: %s: %s not in %s became '?' (the first is %s at %s)\n",
                    name.c_str(), counted(unmappable.count, "character").c_str(),
                    codePageText(c.targetCodePage()).c_str(), charText(unmappable.firstChar).c_str(),
                    where(unmappable).c_str());

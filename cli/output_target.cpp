@@ -119,7 +119,8 @@ void OutputTarget::commit() {
   ownsFd_ = false;
   if (close(fd) != 0) throw RunFailure{systemFailureText(name_, errno)};
   if (temp_.empty()) return;
-  if (rename(temp_.c_str(), target_.c_str()) != 0) throw RunFailure{systemFailureText(name_, errno)};
+  if (rename(temp_.c_str(), target_.c_str()) != 0)
+    throw RunFailure{systemFailureText(name_, errno)};
   temp_.clear();
   unguardTemp();
 }

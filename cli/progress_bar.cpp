@@ -37,7 +37,11 @@ void writeAll(int fd, const std::string& text) {
 }  // namespace
 
 ProgressBar::ProgressBar(int fd, uint64_t totalBytes, Clock::duration delay)
-    : fd_(fd), total_(totalBytes), start_(Clock::now()), showFrom_(start_ + delay), nextDraw_(showFrom_) {}
+    : fd_(fd),
+      total_(totalBytes),
+      start_(Clock::now()),
+      showFrom_(start_ + delay),
+      nextDraw_(showFrom_) {}
 
 void ProgressBar::update(uint64_t doneBytes, Clock::time_point now) {
   if (now < nextDraw_) return;

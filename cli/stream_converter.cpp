@@ -10,8 +10,8 @@ struct CommandName {
   const char* name;
 };
 constexpr CommandName kCommands[] = {
-    {Command::Gb2Utf8, "gb2utf8"}, {Command::Utf82Gb, "utf82gb"}, {Command::Gb2Big5, "gb2big5"},
-    {Command::Big52Gb, "big52gb"}, {Command::Chs2Cht, "chs2cht"}, {Command::Cht2Chs, "cht2chs"},
+    {Command::Gb2Utf8, "gb2utf8"},     {Command::Utf82Gb, "utf82gb"}, {Command::Gb2Big5, "gb2big5"},
+    {Command::Big52Gb, "big52gb"},     {Command::Chs2Cht, "chs2cht"}, {Command::Cht2Chs, "cht2chs"},
     {Command::Transcode, "transcode"},
 };
 

@@ -23,9 +23,9 @@ std::optional<Command> parseCommand(std::string_view name);
 
 struct ConversionSpec {
   Command command = Command::Transcode;
-  unsigned from = 0;           // transcode: source code page
-  unsigned to = 0;             // transcode: target code page
-  unsigned gbCodePage = 936;   // gb2utf8 and utf82gb: the code page of the GB side
+  unsigned from = 0;          // transcode: source code page
+  unsigned to = 0;            // transcode: target code page
+  unsigned gbCodePage = 936;  // gb2utf8 and utf82gb: the code page of the GB side
 };
 
 class StreamConverter {
@@ -52,9 +52,9 @@ class StreamConverter {
   unsigned to_ = 0;
   std::optional<ScriptStreamMapper> mapBefore_;  // gb2big5, chs2cht, cht2chs
   std::optional<Transcoder> transcoder_;
-  std::optional<ScriptStreamMapper> mapAfter_;   // big52gb
-  std::string mapped_;   // script mapper output not yet passed on
-  ByteBuffer middle_;    // transcoder output waiting for the script mapper
+  std::optional<ScriptStreamMapper> mapAfter_;  // big52gb
+  std::string mapped_;                          // script mapper output not yet passed on
+  ByteBuffer middle_;                           // transcoder output waiting for the script mapper
 };
 
 // The whole text at once: the reference that piecewise conversion must equal.

@@ -74,31 +74,10 @@ size_t Transcoder::convert(const char* src, size_t n, bool last, ByteBuffer& out
   src += skipped;
   n -= skipped;
 
-  units_.clear();
-  char16_t* units = units_.reserveMore(n);
-  size_t read = 0;
-  size_t written = 0;
-  size_t invalid = 0;
-  if (source_ == Source::StrictUtf8) {
-    read = last ? n : completeUtf8Prefix(src, n);
-    const Utf8Result r = convertUtf8ToUtf16WithErrors(src, read, units);
-    if (!r.ok()) {
-      throw MalformedInput{offset_ + r.position, lineAt(src, r.position), utf8ErrorName(r.error)};
-    }
-    written = r.written;
-  } else {
-    const CodecResult r = from_.decode(src, n, units, last);
-    read = r.read;
-    written = r.written;
-    invalid = r.replaced;
-  }
-
-  // Decoded pieces end at a character boundary (a surrogate pair is never split), so the
-  // encoder may take each piece as complete.
-  char* bytes = out.reserveMore(to_.maxEncodedBytes(written));
-  const CodecResult e = to_.encode(units, written, bytes, true);
-  out.commit(e.written);
-  const size_t unmappable = e.replaced - (targetLacksReplacement_ ? invalid : 0);
+  const Step step = transcode(src, n, last, out);
+  const size_t read = step.read;
+  const size_t invalid = step.invalid;
+  const size_t unmappable = step.unmappable;
 
   if (invalid != 0 && invalid_.count == 0) locateFirstInvalid(src, read);
   if (unmappable != 0 && unmappable_.count == 0) locateFirstUnmappable(src, read);
@@ -109,15 +88,60 @@ size_t Transcoder::convert(const char* src, size_t n, bool last, ByteBuffer& out
   return skipped + read;
 }
 
+Transcoder::Step Transcoder::transcode(const char* src, size_t n, bool last, ByteBuffer& out) {
+  const bool fromUtf8 = from_.number() == kUtf8;
+  const bool toUtf8 = to_.number() == kUtf8;
+  // Between a table code page and UTF-8 the library converts in one pass, without UTF-16.
+  if (!fromUtf8 && toUtf8) {
+    char* bytes = out.reserveMore(CodePage::maxUtf8FromBytes(n));
+    const CodecResult d = from_.decodeToUtf8(src, n, bytes, last);
+    out.commit(d.written);
+    return {d.read, d.replaced, 0};
+  }
+  if (fromUtf8) {
+    const size_t complete = last ? n : completeUtf8Prefix(src, n);
+    if (!toUtf8 && targetLacksReplacement_) {
+      char* bytes = out.reserveMore(to_.maxEncodedBytesFromUtf8(complete));
+      const CodecResult e = to_.encodeFromUtf8(src, complete, bytes, true);
+      // An ill-formed sequence would have become U+FFFD and so a '?': none means well-formed,
+      // and the usual text needs no separate validation pass.
+      const Utf8Result r = e.replaced == 0 ? Utf8Result{Utf8Error::None, complete, 0}
+                                           : validateUtf8WithErrors(src, complete);
+      if (r.ok()) {
+        out.commit(e.written);
+        return {complete, 0, e.replaced};
+      }
+      if (source_ == Source::StrictUtf8) {
+        throw MalformedInput{offset_ + r.position, lineAt(src, r.position), utf8ErrorName(r.error)};
+      }
+      // Ill-formed and lenient: the way through UTF-16 tells the two kinds of loss apart.
+    } else if (source_ == Source::StrictUtf8) {
+      const Utf8Result r = validateUtf8WithErrors(src, complete);
+      if (!r.ok()) {
+        throw MalformedInput{offset_ + r.position, lineAt(src, r.position), utf8ErrorName(r.error)};
+      }
+    }
+  }
+
+  units_.clear();
+  char16_t* units = units_.reserveMore(n);
+  const CodecResult d = from_.decode(src, n, units, last);
+  // Decoded pieces end at a character boundary (a surrogate pair is never split), so the
+  // encoder may take each piece as complete.
+  char* bytes = out.reserveMore(to_.maxEncodedBytes(d.written));
+  const CodecResult e = to_.encode(units, d.written, bytes, true);
+  out.commit(e.written);
+  return {d.read, d.replaced, e.replaced - (targetLacksReplacement_ ? d.replaced : 0)};
+}
+
 uint64_t Transcoder::lineAt(const char* src, size_t offset) const {
   return lines_ + countLineFeeds(src, offset) + 1;
 }
 
 void Transcoder::locateFirstInvalid(const char* src, size_t n) {
   std::unique_ptr<char16_t[]> units(new char16_t[n + 1]);
-  const size_t end = firstTrue(n, [&](size_t j) {
-    return from_.decode(src, j, units.get(), false).replaced != 0;
-  });
+  const size_t end = firstTrue(
+      n, [&](size_t j) { return from_.decode(src, j, units.get(), false).replaced != 0; });
   // The character ends at `end`; decoding one byte less leaves it unread, so `read` is where it
   // starts. With no such end, it is the incomplete character that only `last` turned invalid.
   const size_t start = from_.decode(src, std::min(end - 1, n), units.get(), false).read;

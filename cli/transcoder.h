@@ -37,6 +37,13 @@ class Transcoder {
   const LossTally& unmappable() const { return unmappable_; }
 
  private:
+  // What one piece gave: bytes consumed, invalid input, unmappable characters.
+  struct Step {
+    size_t read;
+    size_t invalid;
+    size_t unmappable;
+  };
+  Step transcode(const char* src, size_t n, bool last, ByteBuffer& out);
   void locateFirstInvalid(const char* src, size_t n);
   void locateFirstUnmappable(const char* src, size_t n);
   uint64_t lineAt(const char* src, size_t offset) const;

@@ -18,8 +18,10 @@ TEST(CountLineFeeds, MatchesAPlainCount) {
     for (int density : {0, 3, 100}) {  // percent of bytes that are LF; 100: all of them
       std::string text(size + 16, 'a');
       for (char& c : text) {
-        if (static_cast<int>(rng() % 100) < density) c = '\n';
-        else if (rng() % 7 == 0) c = static_cast<char>(0x80 | (rng() & 0x7F));  // high bytes too
+        if (static_cast<int>(rng() % 100) < density)
+          c = '\n';
+        else if (rng() % 7 == 0)
+          c = static_cast<char>(0x80 | (rng() & 0x7F));  // high bytes too
       }
       for (size_t offset : {0, 1, 7}) {
         const char* start = text.data() + offset;

@@ -1,11 +1,10 @@
 // hanverto-convert as users meet it: run as its own process on files in a scratch folder.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -64,8 +63,8 @@ class Program : public testing::Test {
     const pid_t pid = fork();
     if (pid == 0) {
       const int in = open((io_ / "in").c_str(), O_RDONLY);
-      const int out = open(stdoutPath ? stdoutPath : (io_ / "out").c_str(),
-                           O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int out =
+          open(stdoutPath ? stdoutPath : (io_ / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       const int err = open((io_ / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (in < 0 || out < 0 || err < 0) _exit(126);
       dup2(in, 0);
@@ -100,7 +99,7 @@ class Program : public testing::Test {
   fs::path io_;
 };
 
-const std::string kGbZhongWen = "\xD6\xD0\xCE\xC4";          // 中文 in GB
+const std::string kGbZhongWen = "\xD6\xD0\xCE\xC4";            // 中文 in GB
 const std::string kUtf8ZhongWen = "\xE4\xB8\xAD\xE6\x96\x87";  // 中文 in UTF-8
 
 TEST_F(Program, UsageErrorsExitTwoWithOneLine) {
@@ -154,9 +153,17 @@ TEST_F(Program, EachCommandConvertsStandardInput) {
   } cases[] = {
       {{"gb2utf8"}, kGbZhongWen + "\r\n", kUtf8ZhongWen + "\r\n"},
       {{"utf82gb"}, "\xEF\xBB\xBF" + kUtf8ZhongWen, kGbZhongWen},
-      {{"gb2big5"}, "\xB9\xFA" "a"s, "\xB0\xEA" "a"},  // 国 -> 國 in Big5
-      {{"big52gb"}, "\xB0\xEA" "a"s, "\xB9\xFA" "a"},  // 國 -> 国 in GB
-      {{"chs2cht"}, "\xB9\xFA", "\x87\xF8"},           // 国 -> 國, still GB
+      {{"gb2big5"},
+       "\xB9\xFA"
+       "a"s,
+       "\xB0\xEA"
+       "a"},  // 国 -> 國 in Big5
+      {{"big52gb"},
+       "\xB0\xEA"
+       "a"s,
+       "\xB9\xFA"
+       "a"},                                  // 國 -> 国 in GB
+      {{"chs2cht"}, "\xB9\xFA", "\x87\xF8"},  // 国 -> 國, still GB
       {{"cht2chs"}, "\x87\xF8", "\xB9\xFA"},
       {{"transcode", "--from=big5", "--to", "UTF-8"}, "\xA4\xA4", "\xE4\xB8\xAD"},
       {{"transcode", "--from", "1252", "--to", "65001"}, "caf\xE9", "caf\xC3\xA9"},
@@ -191,13 +198,15 @@ TEST_F(Program, ConvertsFilesInOrderToOneOutput) {
 TEST_F(Program, LargeInputEqualsWholeConversion) {
   std::mt19937 rng(3);
   std::string text;
-  const std::string pieces[] = {"\xB9\xFA\xBC\xD2", "\xCD\xB7\xB7\xA2", "ab\r\n", "\xA8\xA2", "\x81"};
+  const std::string pieces[] = {"\xB9\xFA\xBC\xD2", "\xCD\xB7\xB7\xA2", "ab\r\n", "\xA8\xA2",
+                                "\x81"};
   while (text.size() < 3 * 1024 * 1024) text += pieces[rng() % std::size(pieces)];
   const fs::path in = file("big.txt", text);
   for (Command command : {Command::Gb2Big5, Command::Gb2Utf8, Command::Chs2Cht}) {
     const Outcome o = run({commandName(command), in, "-o", (dir_ / "out.txt").string()});
     EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_TRUE(readFile(dir_ / "out.txt") == convertWhole({command}, text)) << commandName(command);
+    EXPECT_TRUE(readFile(dir_ / "out.txt") == convertWhole({command}, text))
+        << commandName(command);
   }
 }
 
@@ -235,9 +244,12 @@ TEST_F(Program, FullDiskFailsNamingTheOutput) {
 }
 
 TEST_F(Program, InvalidUtf8FailsWithOffsetAndLineAndWritesNothing) {
-  const fs::path in = file("in.txt", "ok\r\nab\xC0\xAF" "cd");
+  const fs::path in = file("in.txt",
+                           "ok\r\nab\xC0\xAF"
+                           "cd");
   const fs::path out = file("out.txt", "old");
-  const std::string says = "hanverto-convert: " + in.string() + ": not valid UTF-8 at byte 6, line 2";
+  const std::string says =
+      "hanverto-convert: " + in.string() + ": not valid UTF-8 at byte 6, line 2";
   const Outcome o = run({"utf82gb", in, "-o", out});
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err.rfind(says, 0), 0u) << o.err;

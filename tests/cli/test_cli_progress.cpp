@@ -1,9 +1,8 @@
 // The progress bar: silent before its delay, at most five redraws a second, erasable.
 
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 

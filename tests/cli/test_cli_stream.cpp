@@ -24,10 +24,29 @@ std::string toCodePage(const std::string& utf8, unsigned codePage) {
 
 // Pieces of text, in UTF-8: both scripts, phrases whose mapping needs context, line breaks of
 // every kind, a zero byte, characters Big5 lacks (pinyin, simplified-only forms), U+FEFF.
-const char* const kSnippets[] = {
-    "中华人民共和国", "漢字與汉字", "这是一个测试。", "這是一個測試！", "头发和發展", "後來的后面",
-    "乾隆皇帝", "干燥", "台灣", "臺灣", "Hello, world", " ", "\r\n", "\n", "\r", "\t",
-    "a\\b'\"", "zhōng wén ā", "€…—“”", "\xEF\xBB\xBF", "〡〢", "ＡＢＣ１２３", "㐀"};
+const char* const kSnippets[] = {"中华人民共和国",
+                                 "漢字與汉字",
+                                 "这是一个测试。",
+                                 "這是一個測試！",
+                                 "头发和發展",
+                                 "後來的后面",
+                                 "乾隆皇帝",
+                                 "干燥",
+                                 "台灣",
+                                 "臺灣",
+                                 "Hello, world",
+                                 " ",
+                                 "\r\n",
+                                 "\n",
+                                 "\r",
+                                 "\t",
+                                 "a\\b'\"",
+                                 "zhōng wén ā",
+                                 "€…—“”",
+                                 "\xEF\xBB\xBF",
+                                 "〡〢",
+                                 "ＡＢＣ１２３",
+                                 "㐀"};
 // Bytes that form no character of the code page they are put into, with neighbours that catch
 // a decoder swallowing them: a lead byte before ASCII, a lone high byte, a lead byte at the end.
 const char* const kBadGb[] = {"\x81", "\x81\\", "\xA1\x7F", "\xFE\"", "\x81\n"};
@@ -36,15 +55,17 @@ const char* const kBadUtf8[] = {"\xC3", "\xE4\xB8", "\xF0\x9F", "\xC0\x80", "\xE
 
 struct TextKind {
   unsigned codePage;
-  bool badBytes;     // mix in bytes that form no character
-  bool leadingBom;   // start with a UTF-8 byte-order mark
+  bool badBytes;    // mix in bytes that form no character
+  bool leadingBom;  // start with a UTF-8 byte-order mark
 };
 
 // A random text of about `size` bytes in the code page, ending wherever the last piece ends (so
 // sometimes with an incomplete character).
 std::string randomText(const TextKind& kind, size_t size, std::mt19937& rng) {
   std::string text = kind.leadingBom ? "\xEF\xBB\xBF" : "";
-  const auto pick = [&rng](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+  const auto pick = [&rng](size_t n) {
+    return std::uniform_int_distribution<size_t>(0, n - 1)(rng);
+  };
   while (text.size() < size) {
     const size_t roll = pick(20);
     if (roll == 0) {
@@ -72,7 +93,8 @@ std::string eachPart(const std::string& text, Convert convert) {
   size_t start = 0;
   for (;;) {
     const size_t zero = text.find('\0', start);
-    out += convert(text.substr(start, zero == std::string::npos ? std::string::npos : zero - start));
+    out +=
+        convert(text.substr(start, zero == std::string::npos ? std::string::npos : zero - start));
     if (zero == std::string::npos) return out;
     out += '\0';
     start = zero + 1;
@@ -163,7 +185,8 @@ TEST_P(StreamConversion, AnyPiecesGiveTheWholeResult) {
     while (at < text.size()) {
       const unsigned range = std::uniform_int_distribution<unsigned>(0, 2)(rng);
       const size_t most = range == 0 ? 4 : range == 1 ? 64 : 70000;
-      const size_t n = std::min(text.size() - at, std::uniform_int_distribution<size_t>(1, most)(rng));
+      const size_t n =
+          std::min(text.size() - at, std::uniform_int_distribution<size_t>(1, most)(rng));
       pending.append(text, at, n);
       at += n;
       pending.erase(0, pieces.convert(pending.data(), pending.size(), false, out));
@@ -201,25 +224,72 @@ struct LossCase {
 };
 
 const LossCase kLossCases[] = {
-    {"gb_lead_byte_before_line_break", {Command::Gb2Utf8}, "a\r\n\x81\nb"s,
-     "a\r\n\xEF\xBF\xBD\nb", {1, 3, 2}, {}},
-    {"gb_lead_byte_at_the_end", {Command::Gb2Utf8}, "ab\n\n\x81"s, "ab\n\n\xEF\xBF\xBD", {1, 4, 3}, {}},
+    {"gb_lead_byte_before_line_break",
+     {Command::Gb2Utf8},
+     "a\r\n\x81\nb"s,
+     "a\r\n\xEF\xBF\xBD\nb",
+     {1, 3, 2},
+     {}},
+    {"gb_lead_byte_at_the_end",
+     {Command::Gb2Utf8},
+     "ab\n\n\x81"s,
+     "ab\n\n\xEF\xBF\xBD",
+     {1, 4, 3},
+     {}},
     // "这" (U+8FD9) and "ā" have no Big5 form; U+8FD9 is also not one the mapping changes.
-    {"gb_characters_big5_lacks", {Command::Transcode, 936, 950}, "ok\n"s + toCodePage("这ā", 936),
-     "ok\n??", {}, {2, 3, 2, 0x8FD9}},
-    // A lead byte before a space (no trail byte) becomes U+FFFD and then '?' in Big5: counted once, as invalid.
-    {"gb_invalid_then_unmappable", {Command::Transcode, 936, 950}, "\x81 x"s + toCodePage("ā", 936),
-     "? x?", {1, 0, 1}, {1, 3, 1, 0x0101}},
-    {"big5_user_defined_area_is_not_in_gb", {Command::Big52Gb}, "\n\n\x81\x40"s, "\n\n?", {},
+    {"gb_characters_big5_lacks",
+     {Command::Transcode, 936, 950},
+     "ok\n"s + toCodePage("这ā", 936),
+     "ok\n??",
+     {},
+     {2, 3, 2, 0x8FD9}},
+    // A lead byte before a space (no trail byte) becomes U+FFFD and then '?' in Big5: counted once,
+    // as invalid.
+    {"gb_invalid_then_unmappable",
+     {Command::Transcode, 936, 950},
+     "\x81 x"s + toCodePage("ā", 936),
+     "? x?",
+     {1, 0, 1},
+     {1, 3, 1, 0x0101}},
+    {"big5_user_defined_area_is_not_in_gb",
+     {Command::Big52Gb},
+     "\n\n\x81\x40"s,
+     "\n\n?",
+     {},
      {1, 2, 3, 0xEEB8}},
-    {"utf8_beyond_the_bmp", {Command::Utf82Gb}, "x\xF0\x9F\x98\x80y"s, "x?y", {}, {1, 1, 1, 0x1F600}},
-    {"byte_order_mark_at_the_start_is_dropped", {Command::Utf82Gb}, "\xEF\xBB\xBF" "A"s, "A", {}, {}},
+    {"utf8_beyond_the_bmp",
+     {Command::Utf82Gb},
+     "x\xF0\x9F\x98\x80y"s,
+     "x?y",
+     {},
+     {1, 1, 1, 0x1F600}},
+    {"byte_order_mark_at_the_start_is_dropped",
+     {Command::Utf82Gb},
+     "\xEF\xBB\xBF"
+     "A"s,
+     "A",
+     {},
+     {}},
     // Only the very start holds a byte-order mark; later, U+FEFF is a character GB lacks.
-    {"byte_order_mark_later_is_text", {Command::Utf82Gb}, "\xEF\xBB\xBF\xEF\xBB\xBF" "A\xEF\xBB\xBF"s,
-     "?A?", {}, {2, 3, 1, 0xFEFF}},
-    {"utf8_invalid_for_transcode", {Command::Transcode, 65001, 936}, "ab\xC3(x"s, "ab?(x", {1, 2, 1}, {}},
-    {"zero_byte_passes_through", {Command::Gb2Big5}, "a\0b"s + toCodePage("国", 936),
-     "a\0b"s + toCodePage("國", 950), {}, {}},
+    {"byte_order_mark_later_is_text",
+     {Command::Utf82Gb},
+     "\xEF\xBB\xBF\xEF\xBB\xBF"
+     "A\xEF\xBB\xBF"s,
+     "?A?",
+     {},
+     {2, 3, 1, 0xFEFF}},
+    {"utf8_invalid_for_transcode",
+     {Command::Transcode, 65001, 936},
+     "ab\xC3(x"s,
+     "ab?(x",
+     {1, 2, 1},
+     {}},
+    {"zero_byte_passes_through",
+     {Command::Gb2Big5},
+     "a\0b"s + toCodePage("国", 936),
+     "a\0b"s + toCodePage("國", 950),
+     {},
+     {}},
 };
 
 class LossReport : public testing::TestWithParam<LossCase> {};
@@ -272,14 +342,14 @@ struct MalformedCase {
 // count the byte-order mark, which is part of the file.
 TEST(MalformedUtf8, IsRefusedAtTheSameOffsetInAnyPieces) {
   const MalformedCase cases[] = {
-      {"ab\n\xC3"s, 3, 2},                      // cut short by the end
-      {"\xC3(", 0, 1},                          // continuation byte missing
-      {"x\xE0\x80\x80", 1, 1},                  // overlong
-      {"\r\n\r\n\xED\xA0\x80", 4, 3},           // encoded surrogate
-      {"ok\xF4\x90\x80\x80", 2, 1},             // above U+10FFFF
-      {"\xEF\xBB", 0, 1},                       // the start of a byte-order mark, and no more
-      {"\xEF\xBB\xBF\xFF", 3, 1},               // after a byte-order mark
-      {"\xE4\xB8\xAD\x80", 3, 1},               // stray continuation byte
+      {"ab\n\xC3"s, 3, 2},             // cut short by the end
+      {"\xC3(", 0, 1},                 // continuation byte missing
+      {"x\xE0\x80\x80", 1, 1},         // overlong
+      {"\r\n\r\n\xED\xA0\x80", 4, 3},  // encoded surrogate
+      {"ok\xF4\x90\x80\x80", 2, 1},    // above U+10FFFF
+      {"\xEF\xBB", 0, 1},              // the start of a byte-order mark, and no more
+      {"\xEF\xBB\xBF\xFF", 3, 1},      // after a byte-order mark
+      {"\xE4\xB8\xAD\x80", 3, 1},      // stray continuation byte
       {std::string(70000, 'a') + "\n\xC0\xAF", 70001, 2},
   };
   for (const MalformedCase& c : cases) {
@@ -307,10 +377,18 @@ TEST(CompleteUtf8Prefix, HoldsBackOnlyACharacterCutByTheEnd) {
     std::string bytes;
     size_t complete;
   } cases[] = {
-      {"", 0}, {"abc", 3}, {"a\xC3", 1}, {"a\xC3\xA9", 3}, {"\xE4\xB8", 0}, {"\xE4\xB8\xAD", 3},
-      {"x\xF0\x9F\x98", 1}, {"\xF0\x9F\x98\x80", 4},
+      {"", 0},
+      {"abc", 3},
+      {"a\xC3", 1},
+      {"a\xC3\xA9", 3},
+      {"\xE4\xB8", 0},
+      {"\xE4\xB8\xAD", 3},
+      {"x\xF0\x9F\x98", 1},
+      {"\xF0\x9F\x98\x80", 4},
       {"\x80\x80\x80\x80", 4},  // stray continuation bytes: the validator's business
-      {"a\xE4" "b", 3},         // a lead byte followed by ASCII is already known to be bad
+      {"a\xE4"
+       "b",
+       3},  // a lead byte followed by ASCII is already known to be bad
   };
   for (const auto& c : cases) {
     EXPECT_EQ(completeUtf8Prefix(c.bytes.data(), c.bytes.size()), c.complete) << show(c.bytes);
