@@ -39,7 +39,9 @@ if(TARGET hanverto)
   # Chinese input in the panes: fcitx5 needs its Qt 6 module; IBus's Qt 6 module is part of
   # libqt6gui6, which the window already depends on. The engines themselves are suggested.
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fcitx5-frontend-qt6")
-  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "fcitx5-chinese-addons | ibus-libpinyin")
+  # Pinyin for Simplified, Zhuyin (chewing) for Traditional typing.
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS
+    "fcitx5-chinese-addons | ibus-libpinyin, fcitx5-chewing | ibus-chewing")
 endif()
 
 include(CPack)
