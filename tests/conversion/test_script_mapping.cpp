@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/generated/script_tables.h"
 #include "conversion/script_mapping.h"
 #include "tests/conversion/test_script_text.h"
 
@@ -111,6 +112,22 @@ const Case kPhrasesToTraditional[] = {
     {"以后面对皇后", "以後面對皇后"},
     {"皇后面前", "皇后面前"},
     {"皇太后面前", "皇太后面前"},
+    // A more common word claims the first character of a rarer phrase, as a reader segments:
+    // 参数 keeps 数里 (里 the unit of length) from deciding, 控制 keeps 制面 (麵) out and 系统
+    // keeps 统制 out. Naive longest-leftmost matching gets these wrong.
+    {"参数里面", "參數裡面"},
+    {"控制面板", "控制面板"},
+    {"系统制作", "系統製作"},
+    {"表明了", "表明了"},
+    // 声明 is a common word OpenCC's phrases lack; it still keeps 明了 ("clear") from turning the
+    // particle 了 into 瞭, where OpenCC writes 聲明瞭.
+    {"声明了", "聲明了"},
+    {"指明了", "指明了"},
+    // A rare word claims nothing from a common one: 被复 (被複, "covered") leaves 复制 whole,
+    // and a known word keeps its reading against a claim-only word (人云: 云 "says").
+    {"文件被复制", "文件被複製"},
+    {"字符集合中", "字符集合中"},
+    {"古人云", "古人云"},
     // Phrases never reach across a character that is not a 2-byte GB character.
     {"头 发", "頭 發"},
     {"干\r\n净", "幹\r\n淨"},
@@ -213,10 +230,113 @@ TEST(ScriptMapping, TrailByteIsNeverTakenForLead) {
 }
 
 // Text with every kind of byte, for the chunking tests.
+// Long runs of Chinese without punctuation make decisions read far to the left (a claimant's own
+// claimant) and to the right.
 std::string mixedText() {
   return gb("头发很长。以后面对皇后，干净的干部在里面走了一公里。") + "\x81\x7F abc\r\n" +
          gb("後面的頭髮乾淨，幹部在裡面。") + "\x81" + gb("发展") + "\xFF\x80" +
-         gb("只有一只表面的钟表；系统联系。");
+         gb("只有一只表面的钟表；系统联系。") +
+         gb("如果参数里面声明了控制面板的文件系统制作工具则文件被复制到字符集合中古人云") + "\n";
+}
+
+// One long run of Chinese made of the phrases themselves, longest first: decisions there read as
+// far to the right (a 12-character phrase) and to the left (claimants of claimants) as they ever
+// can, so a mapper that keeps too little context on either side gives a different result.
+std::string runOfPhrases(const script_data::Direction& d) {
+  std::string text;
+  for (unsigned length = script_data::kMaxPhraseLength; length >= 3; --length) {
+    const script_data::PhraseTable& t = d.phrases[length];
+    for (unsigned i = 0; i < t.bucketStart[t.bucketMask + 1]; ++i) {
+      for (unsigned k = 0; k < length; ++k) {
+        const uint16_t code = t.keys[static_cast<size_t>(i) * length + k];
+        text += static_cast<char>(code >> 8);
+        text += static_cast<char>(code & 0xFF);
+      }
+    }
+  }
+  return text;
+}
+
+TEST(ScriptStreamMapper, LongRunsInSmallChunksGiveTheWholeResult) {
+  std::mt19937 random(936);
+  for (ScriptTarget target : {ScriptTarget::Traditional, ScriptTarget::Simplified}) {
+    const std::string text =
+        runOfPhrases(target == ScriptTarget::Traditional ? script_data::kToTraditional
+                                                         : script_data::kToSimplified);
+    ASSERT_GT(text.size(), 2000u);
+    const std::string whole = map(target, text);
+    ScriptStreamMapper mapper(target);
+    std::string out;
+    for (size_t at = 0; at < text.size();) {
+      const size_t n = std::min<size_t>(text.size() - at, 1 + random() % 64);
+      mapper.feed(text.data() + at, n, out);
+      at += n;
+    }
+    mapper.finish(out);
+    ASSERT_EQ(out.size(), whole.size());
+    size_t firstDifference = 0;
+    while (firstDifference < out.size() && out[firstDifference] == whole[firstDifference]) {
+      ++firstDifference;
+    }
+    EXPECT_EQ(firstDifference, out.size()) << "streamed output differs at byte " << firstDifference;
+  }
+}
+
+std::string bytesOfCodes(const uint16_t* codes, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) {
+    out += static_cast<char>(codes[i] >> 8);
+    out += static_cast<char>(codes[i] & 0xFF);
+  }
+  return out;
+}
+
+// Texts from the data whose first character's counterpart changes when their last character is
+// cut off (a decision that reads that far right), and whose last character's changes when their
+// first is cut off (that far left). Streamed in two pieces split anywhere, each must still give
+// the whole result: a mapper holding back or keeping too few characters fails here.
+TEST(ScriptStreamMapper, KeepsTheFurthestContextTheDataNeeds) {
+  for (ScriptTarget target : {ScriptTarget::Traditional, ScriptTarget::Simplified}) {
+    const script_data::Direction& d = target == ScriptTarget::Traditional
+                                          ? script_data::kToTraditional
+                                          : script_data::kToSimplified;
+    std::vector<std::string> examples;  // of the furthest reach found so far
+    size_t furthestRight = 0, furthestLeft = 0;
+    for (unsigned length = script_data::kMaxPhraseLength; length >= 2; --length) {
+      const script_data::PhraseTable& t = d.phrases[length];
+      for (unsigned i = 0; i < t.bucketStart[t.bucketMask + 1]; ++i) {
+        const std::string text = bytesOfCodes(t.keys + static_cast<size_t>(i) * length, length);
+        const std::string whole = map(target, text);
+        const bool right =
+            map(target, text.substr(0, text.size() - 2)).substr(0, 2) != whole.substr(0, 2);
+        const bool left =
+            map(target, text.substr(2)).substr(text.size() - 4) != whole.substr(text.size() - 2);
+        if (right) furthestRight = std::max<size_t>(furthestRight, length - 1);
+        if (left) furthestLeft = std::max<size_t>(furthestLeft, length - 1);
+        if ((right && furthestRight == length - 1) || (left && furthestLeft == length - 1)) {
+          examples.push_back(text);
+        }
+      }
+    }
+    EXPECT_LE(furthestRight, ScriptStreamMapper::kLookAheadChars);
+    EXPECT_LE(furthestLeft, ScriptStreamMapper::kLookBehindChars);
+    ASSERT_FALSE(examples.empty());
+    for (const std::string& example : examples) {
+      // Some ASCII first, so that the look-behind is not simply the start of the text.
+      const std::string text = "ab" + gb("，") + example + gb("。") + "cd";
+      const std::string whole = map(target, text);
+      for (size_t split = 0; split <= text.size(); ++split) {
+        ScriptStreamMapper mapper(target);
+        std::string out;
+        mapper.feed(text.data(), split, out);
+        mapper.feed(text.data() + split, text.size() - split, out);
+        mapper.finish(out);
+        ASSERT_EQ(out, whole) << utf8FromGb(example) << " split at " << split;
+      }
+    }
+    EXPECT_GE(furthestRight, target == ScriptTarget::Traditional ? 6u : 2u);
+    EXPECT_GE(furthestLeft, target == ScriptTarget::Traditional ? 6u : 2u);
+  }
 }
 
 TEST(ScriptStreamMapper, EverySplitPointGivesTheWholeResult) {
