@@ -18,13 +18,29 @@ namespace {
 std::atomic<size_t> failFrom{SIZE_MAX};
 }  // namespace
 
-void* operator new(std::size_t size) {
-  if (size >= failFrom.load()) throw std::bad_alloc();
-  if (void* p = std::malloc(size ? size : 1)) return p;
+// Every unaligned form of new and delete is replaced, so that all of them pair malloc with free
+// (sanitizer builds check the pairing).
+namespace {
+void* allocate(std::size_t size) noexcept {
+  if (size >= failFrom.load()) return nullptr;
+  return std::malloc(size ? size : 1);
+}
+void* allocateOrThrow(std::size_t size) {
+  if (void* p = allocate(size)) return p;
   throw std::bad_alloc();
 }
+}  // namespace
+
+void* operator new(std::size_t size) { return allocateOrThrow(size); }
+void* operator new[](std::size_t size) { return allocateOrThrow(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
 void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 using hanverto::TForm1;
 
