@@ -216,31 +216,45 @@ const size_t ScriptStreamMapper::kLookAheadChars = kLookAhead;
 
 void ScriptStreamMapper::feed(const char* data, size_t n, std::string& out) {
   buffer_.append(data, n);
-  // Walk the characters from the front of the buffer (always a character boundary), remembering
-  // where the last kLookBehind + kLookAhead + 1 of them start.
-  constexpr size_t kRing = kLookBehind + kLookAhead + 1;
-  size_t ring[kRing];
-  size_t count = 0;
   const auto* bytes = reinterpret_cast<const unsigned char*>(buffer_.data());
   const size_t size = buffer_.size();
+  // Character boundaries are found walking forward from a known one. The front of the buffer is
+  // one, and so is the byte after any byte below 0x40 (neither a lead nor a trail): start at the
+  // last such byte that leaves at least kRing characters after it, so that the walk stays short.
+  constexpr size_t kRing = kLookBehind + kLookAhead + 1;
   size_t i = 0;
+  if (size > 2 * kRing + 1) {
+    for (size_t k = size - 2 * kRing - 1; k-- > 0;) {
+      if (bytes[k] < 0x40) {
+        i = k + 1;
+        break;
+      }
+      if (size - 2 * kRing - 1 - k > 4096) break;  // a long run without one: walk from the front
+    }
+  }
+  // Walk the characters, remembering where the last kRing of them start.
+  size_t ring[kRing];
+  size_t count = 0, slot = 0;
   while (i < size) {
     size_t width = 1;
     if (isLead(bytes[i])) {
       if (i + 1 >= size) break;  // its trail may be in the next chunk
       if (isTrail(bytes[i + 1])) width = 2;
     }
-    ring[count % kRing] = i;
+    ring[slot] = i;
+    slot = slot + 1 == kRing ? 0 : slot + 1;
     ++count;
     i += width;
   }
   // The last kLookAhead characters wait for what follows them; the kLookBehind before the
-  // written part stay as the context of the next chunk.
+  // written part stay as the context of the next chunk. ring[(slot + kRing - j) % kRing] is the
+  // start of the j-th last character.
   if (count <= kLookAhead) return;
-  const size_t endIndex = count - kLookAhead;
-  const size_t end = ring[endIndex % kRing];
+  auto startOfLast = [&](size_t j) { return ring[(slot + kRing - j) % kRing]; };
+  const size_t end = startOfLast(kLookAhead);
   if (end <= context_) return;
-  const size_t keepFrom = endIndex > kLookBehind ? ring[(endIndex - kLookBehind) % kRing] : 0;
+  const size_t keepFrom =
+      count > kLookAhead + kLookBehind ? startOfLast(kLookAhead + kLookBehind) : 0;
   emitUpTo(end, out);
   buffer_.erase(0, keepFrom);
   context_ = end - keepFrom;
