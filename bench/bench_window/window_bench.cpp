@@ -3,7 +3,9 @@
 // pane) is timed against the output pane's own setPlainText of the same result, in one run.
 // Both are timed twice: alone, and together with the event processing that follows (layout
 // and painting of the pane), which is what the user waits for. Medians of several rounds; the
-// conversion's own share of the handler is printed beside it.
+// conversion's own share of the handler is printed beside it. Times are the CPU time of the
+// user-interface thread, which other programs busy on the same machine hardly change (wall-clock
+// times on a loaded machine vary by a factor of two from round to round).
 //
 // Run: QT_QPA_PLATFORM=offscreen build/hanverto-window-bench [rounds]
 
@@ -12,9 +14,9 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "conversion/gb_utf8.h"
@@ -27,7 +29,6 @@ namespace {
 
 using hanverto::AnsiText;
 using hanverto::TForm1;
-using Clock = std::chrono::steady_clock;
 
 constexpr size_t kInputBytes = 4u << 20;
 
@@ -44,11 +45,17 @@ QString inputText() {
   return text;
 }
 
+double threadCpuMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
 template <typename F>
 double millisecondsOf(F&& f) {
-  const auto start = Clock::now();
+  const double start = threadCpuMilliseconds();
   f();
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  return threadCpuMilliseconds() - start;
 }
 
 double median(std::vector<double> v) {
