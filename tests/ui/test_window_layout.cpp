@@ -24,7 +24,7 @@ class WindowLayoutTest : public QObject {
     QCOMPARE(form.Panel1->geometry(), QRect(0, 76, 126, height - 76 - 19));
     QCOMPARE(form.Panel2->geometry(), QRect(126, 76, width - 126, height - 76 - 19));
     const int panelHeight = form.Panel2->height();
-    QTRY_COMPARE_WITH_TIMEOUT(form.Memo2->height(), panelHeight / 2, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(form.Memo2->height(), panelHeight / 2, 5000);
     const int inner = form.Panel2->width() - 18;
     const int memo2Top = panelHeight - 9 - panelHeight / 2;
     QCOMPARE(form.Memo2->geometry(), QRect(9, memo2Top, inner, panelHeight / 2));
@@ -93,8 +93,9 @@ class WindowLayoutTest : public QObject {
     form.show();
     form.resize(688, 503);
     QCOMPARE(form.Memo2->height(), 174);
-    // Within a tick: Memo2 = 408 / 2, Panel4 right above it, Memo1 takes the rest.
-    QTRY_COMPARE_WITH_TIMEOUT(form.Memo2->geometry(), QRect(9, 195, 544, 204), 1000);
+    // At the next tick (the wait allows for a busy machine): Memo2 = 408 / 2, Panel4 right
+    // above it, Memo1 takes the rest.
+    QTRY_COMPARE_WITH_TIMEOUT(form.Memo2->geometry(), QRect(9, 195, 544, 204), 5000);
     QCOMPARE(form.Panel4->geometry(), QRect(9, 188, 544, 7));
     QCOMPARE(form.Memo1->geometry(), QRect(9, 9, 544, 179));
   }

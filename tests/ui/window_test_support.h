@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "conversion/user_codepage.h"
@@ -53,13 +54,19 @@ inline void setPaneBytes(QPlainTextEdit* pane, const std::string& bytes) {
 }
 
 // Once a modal message box is up, hands it to `inspect` and then presses its OK button. Call
-// before the action that opens the box.
+// before the action that opens the box. Gives up after ten seconds without a box, so that a box
+// that never came cannot be answered in a later test.
 inline void answerNextMessageBox(std::function<void(QMessageBox*)> inspect) {
   auto poll = std::make_shared<std::function<void()>>();
-  *poll = [poll, inspect] {
+  auto triesLeft = std::make_shared<int>(1000);
+  *poll = [poll, inspect, triesLeft] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box || !box->isVisible()) {
-      QTimer::singleShot(10, *poll);
+      if (--*triesLeft > 0) {
+        QTimer::singleShot(10, *poll);
+      } else {
+        *poll = nullptr;
+      }
       return;
     }
     inspect(box);
