@@ -57,9 +57,10 @@ inline bool mayStandInChangingPhrase(const Direction& d, const unsigned char* sr
 
 // How far around a character the decision reads: a covering phrase reaches kLongest - 1 characters
 // to either side; a phrase that claims the covering phrase's first character starts up to
-// kLongest - 1 before that, and one claiming the claimant's first character as far again.
+// kLongest - 1 before that, and one claiming the claimant's first character as far again; one
+// that claims its last character ends up to kLongest - 1 after that.
 constexpr size_t kLongest = script_data::kMaxPhraseLength;
-constexpr size_t kLookAhead = kLongest - 1;
+constexpr size_t kLookAhead = 2 * (kLongest - 1);
 constexpr size_t kLookBehind = 3 * (kLongest - 1);
 
 // True when a more common phrase claims the first character of the phrase codes[start..end) (of
@@ -88,12 +89,32 @@ bool isClaimedFromLeft(const Direction& d, const uint16_t* codes, size_t start, 
   return false;
 }
 
+// True when a more common phrase claims the last character of the phrase codes[start..end) (of the
+// given weight, covering codes[at]) from the right: it starts after `at` within the phrase, ends
+// after it, and weighs more (a claim-only word: only against a phrase of weight 0).
+bool isClaimedFromRight(const Direction& d, const uint16_t* codes, size_t count, size_t at,
+                        size_t end, uint8_t weight) {
+  for (size_t from = at + 1; from < end; ++from) {
+    const unsigned lengths = d.phraseStarts[cellOfCode(codes[from])];
+    for (size_t length = std::max<size_t>(script_data::kMinPhraseLength, end + 1 - from);
+         length <= kLongest && from + length <= count; ++length) {
+      if (!(lengths & (1u << length))) continue;
+      const PhraseTable& table = d.phrases[length];
+      const long index = findPhrase(table, codes + from);
+      if (index < 0 || table.weights[index] <= weight) continue;
+      if (table.valueIndex[index] == script_data::kClaimOnly && weight != 0) continue;
+      return true;
+    }
+  }
+  return false;
+}
+
 // The counterpart of the ambiguous character codes[at], codes[0..count) being the 2-byte
 // characters around it as far as they run (up to kLookBehind before, kLookAhead after), and
 // shapes its shape list. Of the phrases that cover it, longest first and of equal length leftmost
-// first, the first whose first character no more common phrase claims decides (as a reader
-// segments: in 参数里面 the 里 is not that of 数里, a rare word, since the common 参数 has taken
-// the 数); when every one is claimed, or none covers it, it keeps its default.
+// first, the first whose first and last characters no more common phrase claims decides (as a
+// reader segments: in 参数里面 the 里 is not that of 数里, a rare word, since the common 参数 has
+// taken the 数); when every one is claimed, or none covers it, it keeps its default.
 uint16_t decideByPhrase(const Direction& d, const uint16_t* codes, size_t at, size_t count,
                         const uint8_t* shapes, uint16_t fallback) {
   const size_t decidingCount = shapes[0];
@@ -133,9 +154,10 @@ uint16_t decideByPhrase(const Direction& d, const uint16_t* codes, size_t at, si
     if (to == 0) continue;
     const size_t length = every[k] >> 4, back = every[k] & 0x0F;
     const uint8_t weight = d.phrases[length].weights[index];
-    if (back == 0 || !isClaimedFromLeft(d, codes, at - back, at - back + length, weight, 2)) {
-      return to;
-    }
+    const size_t start = at - back, end = start + length;
+    if (back > 0 && isClaimedFromLeft(d, codes, start, end, weight, 2)) continue;
+    if (end - 1 > at && isClaimedFromRight(d, codes, count, at, end, weight)) continue;
+    return to;
   }
   return fallback;
 }

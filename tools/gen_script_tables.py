@@ -379,24 +379,32 @@ CLAIMANT_MAX_LENGTH = 4
 
 
 def claimant_words(phrases, characters, frequencies, pages):
-    """Common words from the word list, not OpenCC phrases, that can claim the first character of
-    a phrase which changes a later character and which they outweigh (声明 in 声明了 keeps 明了,
-    "clear", from turning 了 into 瞭)."""
+    """Common words from the word list, not OpenCC phrases, that can claim a character from a
+    phrase that changes one: from the left, the first character of a phrase which changes a later
+    one and which they outweigh (声明 in 声明了 keeps 明了, "clear", from turning 了 into 瞭); from
+    the right, the last character of a phrase the word list does not know (如下 in 进行了如下
+    keeps 了如 out)."""
     lightest = {}  # prefix of such a phrase -> the smallest weight of a phrase with that prefix
+    unknown_suffixes = set()  # proper suffixes of changing phrases of weight 0
     for key, value in phrases.items():
-        if any(characters.get(a, a) != b for a, b in list(zip(key, value))[1:]):
-            weight = phrase_weight(frequencies, key)
+        changes = [characters.get(a, a) != b for a, b in zip(key, value)]
+        weight = phrase_weight(frequencies, key)
+        if any(changes[1:]):
             for n in range(1, len(key)):
                 lightest[key[:n]] = min(lightest.get(key[:n], weight), weight)
+        if any(changes) and weight == 0:
+            unknown_suffixes.update(key[-n:] for n in range(1, len(key)))
     words = set()
     for word, count in frequencies.items():
         if (count < CLAIMANT_MIN_COUNT or not 2 <= len(word) <= CLAIMANT_MAX_LENGTH
                 or word in phrases or not pages.in_gb(word)):
             continue
         weight = phrase_weight(frequencies, word)
-        if any(weight > lightest.get(word[-n:], weight) for n in range(1, len(word))):
+        if (any(weight > lightest.get(word[-n:], weight) for n in range(1, len(word))) or
+                any(word[:n] in unknown_suffixes for n in range(1, len(word)))):
             words.add(word)
     return words
+
 
 HEADER = """\
 // Generated, do not edit; regenerate with:
