@@ -191,9 +191,6 @@ void mapScriptGb(ScriptTarget target, const char* source, size_t n, char* destin
   const auto* src = reinterpret_cast<const unsigned char*>(source);
   auto* dst = reinterpret_cast<unsigned char*>(destination);
   size_t i = 0;
-  // The current run of consecutive 2-byte characters: phrases never reach beyond it.
-  size_t runStart = 0;
-  size_t runEnd = 0;
   while (i < n) {
     if (src[i] < 0x80) {
       i = copyAscii(src, i, n, dst);
@@ -206,35 +203,34 @@ void mapScriptGb(ScriptTarget target, const char* source, size_t n, char* destin
       ++i;
       continue;
     }
-    if (i != runEnd) runStart = i;
-    runEnd = i + 2;
-    const uint16_t code = codeAt(src + i);
-    const uint32_t entry = d.entries[cellOfCode(code)];
-    const uint16_t counterpart = static_cast<uint16_t>(entry);
-    const uint16_t fallback = counterpart != 0 ? counterpart : code;
-    if ((entry >> 16) == 0 || !mayStandInChangingPhrase(d, src, i, runStart, n)) {
-      put(dst + i, fallback);
-    } else {
-      // Gather the pairs around this one that a phrase can reach: left within the current run,
-      // right as far as the pairs go.
-      uint16_t codes[kLookBehind + 1 + kLookAhead];
-      const size_t left = std::min<size_t>(kLookBehind, (i - runStart) / 2);
-      size_t count = 0;
-      for (size_t k = left; k > 0; --k) codes[count++] = codeAt(src + i - 2 * k);
-      codes[count++] = code;
-      for (size_t k = 1; k <= kLookAhead; ++k) {
-        const size_t p = i + 2 * k;
-        if (p + 1 >= n || !isPair(src + p)) break;
-        codes[count++] = codeAt(src + p);
+    // A run of consecutive 2-byte characters: phrases never reach beyond it.
+    const size_t runStart = i;
+    do {
+      const uint16_t code = codeAt(src + i);
+      const uint32_t entry = d.entries[cellOfCode(code)];
+      const uint16_t counterpart = static_cast<uint16_t>(entry);
+      const uint16_t fallback = counterpart != 0 ? counterpart : code;
+      if ((entry >> 16) == 0 || !mayStandInChangingPhrase(d, src, i, runStart, n)) {
+        put(dst + i, fallback);
+      } else {
+        // Gather the pairs around this one that a phrase can reach: left within the run, right
+        // as far as the pairs go.
+        uint16_t codes[kLookBehind + 1 + kLookAhead];
+        const size_t left = std::min<size_t>(kLookBehind, (i - runStart) / 2);
+        size_t count = 0;
+        for (size_t k = left; k > 0; --k) codes[count++] = codeAt(src + i - 2 * k);
+        codes[count++] = code;
+        for (size_t k = 1; k <= kLookAhead; ++k) {
+          const size_t p = i + 2 * k;
+          if (p + 1 >= n || !isPair(src + p)) break;
+          codes[count++] = codeAt(src + p);
+        }
+        put(dst + i, decideByPhrase(d, codes, left, count, d.shapes + (entry >> 16), fallback));
       }
-      put(dst + i, decideByPhrase(d, codes, left, count, d.shapes + (entry >> 16), fallback));
-    }
-    i += 2;
+      i += 2;
+    } while (i + 1 < n && isPair(src + i));
   }
 }
-
-const size_t ScriptStreamMapper::kLookBehindChars = kLookBehind;
-const size_t ScriptStreamMapper::kLookAheadChars = kLookAhead;
 
 void ScriptStreamMapper::feed(const char* data, size_t n, std::string& out) {
   buffer_.append(data, n);
