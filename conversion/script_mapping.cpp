@@ -232,6 +232,9 @@ void mapScriptGb(ScriptTarget target, const char* source, size_t n, char* destin
   }
 }
 
+const size_t ScriptStreamMapper::kLookBehindChars = kLookBehind;
+const size_t ScriptStreamMapper::kLookAheadChars = kLookAhead;
+
 void ScriptStreamMapper::feed(const char* data, size_t n, std::string& out) {
   buffer_.append(data, n);
   const auto* bytes = reinterpret_cast<const unsigned char*>(buffer_.data());
