@@ -3,7 +3,6 @@
 #include <QEvent>
 #include <QRect>
 #include <QWidget>
-
 #include <algorithm>
 
 namespace hanverto {

@@ -1,11 +1,10 @@
 #include "ui/error_report.h"
 
-#include "ui/modal_box.h"
-
 #include <QGuiApplication>
 #include <QMessageBox>
-
 #include <new>
+
+#include "ui/modal_box.h"
 
 namespace hanverto {
 

@@ -3,7 +3,6 @@
 // icon and an OK button, captioned with the application title. The program carries on.
 
 #include <QString>
-
 #include <exception>
 #include <functional>
 

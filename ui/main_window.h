@@ -25,21 +25,21 @@ class TForm1 : public QWidget {
   explicit TForm1(QWidget* parent = nullptr);
 
   // Components, owned by the window.
-  QFrame* Panel1;          // the command-button column
-  QPushButton* Button2;    // UTF-8 -> GB
-  QPushButton* Button3;    // GB -> Big5
-  QPushButton* Button4;    // Big5 -> GB
-  QPushButton* Button5;    // Simplified -> Traditional
-  QPushButton* Button6;    // Traditional -> Simplified
-  QPushButton* Button9;    // GB -> UTF-8
-  QFrame* Panel2;          // holds both panes
-  QPlainTextEdit* Memo1;   // input pane
-  QPlainTextEdit* Memo2;   // output pane
-  QTimer* Timer1;          // keeps the output pane at half the height of Panel2
-  QLabel* Panel3;          // the banner, with its own caption
-  QFrame* Panel4;          // spacer between the panes
+  QFrame* Panel1;         // the command-button column
+  QPushButton* Button2;   // UTF-8 -> GB
+  QPushButton* Button3;   // GB -> Big5
+  QPushButton* Button4;   // Big5 -> GB
+  QPushButton* Button5;   // Simplified -> Traditional
+  QPushButton* Button6;   // Traditional -> Simplified
+  QPushButton* Button9;   // GB -> UTF-8
+  QFrame* Panel2;         // holds both panes
+  QPlainTextEdit* Memo1;  // input pane
+  QPlainTextEdit* Memo2;  // output pane
+  QTimer* Timer1;         // keeps the output pane at half the height of Panel2
+  QLabel* Panel3;         // the banner, with its own caption
+  QFrame* Panel4;         // spacer between the panes
   QLabel* Label1;
-  QPushButton* Button1;    // About
+  QPushButton* Button1;  // About
   QLabel* Label2;
   QStatusBar* StatusBar1;
 

@@ -2,7 +2,6 @@
 
 #include <QPlainTextEdit>
 #include <QTextDocument>
-
 #include <algorithm>
 #include <climits>
 #include <stdexcept>
@@ -60,16 +59,14 @@ AnsiText toUserCodePage(const QString& text) {
   int written = 0;
   if (length <= INT_MAX / 2) {
     bytes.resize(2 * static_cast<size_t>(length));
-    written = WideCharToMultiByte(codePage, 0, src, length, bytes.data(), 2 * length, nullptr,
-                                  nullptr);
+    written =
+        WideCharToMultiByte(codePage, 0, src, length, bytes.data(), 2 * length, nullptr, nullptr);
   }
   if (written <= 0) {
-    const int needed =
-        WideCharToMultiByte(codePage, 0, src, length, nullptr, 0, nullptr, nullptr);
+    const int needed = WideCharToMultiByte(codePage, 0, src, length, nullptr, 0, nullptr, nullptr);
     if (needed <= 0) return {};
     bytes.assign(static_cast<size_t>(needed), '\0');
-    written =
-        WideCharToMultiByte(codePage, 0, src, length, bytes.data(), needed, nullptr, nullptr);
+    written = WideCharToMultiByte(codePage, 0, src, length, bytes.data(), needed, nullptr, nullptr);
   }
   bytes.resize(written > 0 ? static_cast<size_t>(written) : 0);
   return bytes;
@@ -77,8 +74,8 @@ AnsiText toUserCodePage(const QString& text) {
 
 QString fromUserCodePage(const AnsiText& bytes) {
   const size_t end = bytes.find('\0');
-  const int length = checkedLength(
-      static_cast<qsizetype>(end == AnsiText::npos ? bytes.size() : end));
+  const int length =
+      checkedLength(static_cast<qsizetype>(end == AnsiText::npos ? bytes.size() : end));
   if (length == 0) return {};
   // No byte string decodes to more UTF-16 units than it has bytes, so one call with that room
   // suffices and no measuring pass is needed.

@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QTimer>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -99,8 +98,7 @@ int main(int argc, char* argv[]) {
       {"Simplified -> Traditional (Button5)", &TForm1::Button5Click, TForm1::GBChs2Cht},
       {"Traditional -> Simplified (Button6)", &TForm1::Button6Click, TForm1::GBCht2Chs},
   };
-  std::printf("input pane: %zu bytes of GB text; medians of %d rounds, ms\n", input.size(),
-              rounds);
+  std::printf("input pane: %zu bytes of GB text; medians of %d rounds, ms\n", input.size(), rounds);
   std::printf("%-37s %8s %8s %6s | %8s %8s %6s | %8s %8s\n", "command", "handler", "setPlain",
               "ratio", "+events", "+events", "ratio", "convert", "readPane");
   double worst = 0, worstWithEvents = 0;
@@ -134,8 +132,8 @@ int main(int argc, char* argv[]) {
     worst = std::max(worst, ratio);
     worstWithEvents = std::max(worstWithEvents, ratioEvents);
     std::printf("%-37s %8.1f %8.1f %6.2f | %8.1f %8.1f %6.2f | %8.1f %8.1f\n", c.name,
-                median(handler), median(show), ratio, median(handlerEvents),
-                median(showEvents), ratioEvents, median(convert), median(read));
+                median(handler), median(show), ratio, median(handlerEvents), median(showEvents),
+                ratioEvents, median(convert), median(read));
   }
   std::printf("worst ratio %.2f, with event processing %.2f (target: at most 1.25)\n", worst,
               worstWithEvents);

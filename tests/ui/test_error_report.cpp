@@ -4,7 +4,6 @@
 
 #include <QPushButton>
 #include <QSignalSpy>
-
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -54,15 +53,23 @@ class ErrorReportTest : public QObject {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
     QTest::newRow("empty") << QString() << QString();
-    QTest::newRow("letter") << "Out of memory" << "Out of memory.";
-    QTest::newRow("digit") << "Error 42" << "Error 42.";
-    QTest::newRow("slash sorts after the full stop") << "a/" << "a/.";
-    QTest::newRow("full stop") << "Done." << "Done.";
-    QTest::newRow("exclamation mark") << "Disk full!" << "Disk full!";
-    QTest::newRow("dash sorts before the full stop") << "a-" << "a-";
-    QTest::newRow("closing parenthesis") << "(see above)" << "(see above)";
+    QTest::newRow("letter") << "Out of memory"
+                            << "Out of memory.";
+    QTest::newRow("digit") << "Error 42"
+                           << "Error 42.";
+    QTest::newRow("slash sorts after the full stop") << "a/"
+                                                     << "a/.";
+    QTest::newRow("full stop") << "Done."
+                               << "Done.";
+    QTest::newRow("exclamation mark") << "Disk full!"
+                                      << "Disk full!";
+    QTest::newRow("dash sorts before the full stop") << "a-"
+                                                     << "a-";
+    QTest::newRow("closing parenthesis") << "(see above)"
+                                         << "(see above)";
     QTest::newRow("Chinese") << QStringLiteral("内存不足") << QStringLiteral("内存不足.");
-    QTest::newRow("Chinese full stop") << QStringLiteral("内存不足。") << QStringLiteral("内存不足。.");
+    QTest::newRow("Chinese full stop")
+        << QStringLiteral("内存不足。") << QStringLiteral("内存不足。.");
   }
 
   void fullStopRule() {

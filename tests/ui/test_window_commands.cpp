@@ -14,10 +14,10 @@ using hanverto::testing::setPaneBytes;
 namespace {
 
 // Text samples as bytes of the code page each one is in.
-const std::string kGbZhongWen = "\xD6\xD0\xCE\xC4";                  // 中文, GB
-const std::string kUtf8ZhongWen = "\xE4\xB8\xAD\xE6\x96\x87";       // 中文, UTF-8
-const std::string kGbSimplified = "\xBC\xF2\xCC\xE5\xD6\xD0\xCE\xC4";  // 简体中文, GB
-const std::string kGbTraditional = "\xBA\x86\xF3\x77\xD6\xD0\xCE\xC4";  // 簡體中文, GB
+const std::string kGbZhongWen = "\xD6\xD0\xCE\xC4";                       // 中文, GB
+const std::string kUtf8ZhongWen = "\xE4\xB8\xAD\xE6\x96\x87";             // 中文, UTF-8
+const std::string kGbSimplified = "\xBC\xF2\xCC\xE5\xD6\xD0\xCE\xC4";     // 简体中文, GB
+const std::string kGbTraditional = "\xBA\x86\xF3\x77\xD6\xD0\xCE\xC4";    // 簡體中文, GB
 const std::string kBig5Traditional = "\xC2\xB2\xC5\xE9\xA4\xA4\xA4\xE5";  // 簡體中文, Big5
 
 }  // namespace
@@ -30,7 +30,8 @@ class WindowCommandsTest : public QObject {
 
   void startsWithTheInitialLines() {
     TForm1 form;
-    QCOMPARE(readPane(form.Memo1), std::string("\xD4\xAD\xCA\xBC\xCE\xC4\xB1\xBE\r\n"));  // 原始文本
+    QCOMPARE(readPane(form.Memo1),
+             std::string("\xD4\xAD\xCA\xBC\xCE\xC4\xB1\xBE\r\n"));  // 原始文本
     QCOMPARE(readPane(form.Memo2),
              std::string("\xD7\xAA\xBB\xBB\xBA\xF3\xCE\xC4\xB1\xBE\r\n"));  // 转换后文本
     QCOMPARE(form.Memo1->document()->blockCount(), 2);  // the caret can stand on the empty line
@@ -44,10 +45,10 @@ class WindowCommandsTest : public QObject {
     // must give the very same bytes.
     QTest::newRow("GB to UTF-8") << "Button9" << kGbZhongWen << kUtf8ZhongWen;
     QTest::newRow("UTF-8 to GB") << "Button2" << kUtf8ZhongWen << kGbZhongWen;
-    QTest::newRow("UTF-8 to GB, truncated sequence") << "Button2" << std::string("ab\xE4\xB8")
-                                                      << std::string();
-    QTest::newRow("UTF-8 to GB, bad trail byte") << "Button2" << std::string("\xC3\x41")
-                                                  << std::string();
+    QTest::newRow("UTF-8 to GB, truncated sequence")
+        << "Button2" << std::string("ab\xE4\xB8") << std::string();
+    QTest::newRow("UTF-8 to GB, bad trail byte")
+        << "Button2" << std::string("\xC3\x41") << std::string();
     // GB <-> Big5, changing the script on the GB side.
     QTest::newRow("GB to Big5") << "Button3" << kGbSimplified << kBig5Traditional;
     QTest::newRow("Big5 to GB") << "Button4" << kBig5Traditional << kGbSimplified;
@@ -61,8 +62,8 @@ class WindowCommandsTest : public QObject {
       QTest::addRow("%s, empty input", button) << button << std::string() << std::string();
     }
     // A zero byte can come only from UTF-8 decoding; the pane shows what precedes it.
-    QTest::newRow("UTF-8 to GB, zero byte") << "Button2" << std::string("ab\0cd", 5)
-                                             << std::string("ab");
+    QTest::newRow("UTF-8 to GB, zero byte")
+        << "Button2" << std::string("ab\0cd", 5) << std::string("ab");
   }
 
   void convertsTheInputPane() {
@@ -76,7 +77,7 @@ class WindowCommandsTest : public QObject {
     auto* clicked = form.findChild<QPushButton*>(button);
     QTest::mouseClick(clicked, Qt::LeftButton);
     QCOMPARE(readPane(form.Memo2), output);
-    QCOMPARE(readPane(form.Memo1), input);       // the input pane is never changed
+    QCOMPARE(readPane(form.Memo1), input);           // the input pane is never changed
     QCOMPARE(QApplication::focusWidget(), clicked);  // the click leaves the focus on the button
     // A second click converts the input afresh and gives the same output.
     QTest::mouseClick(clicked, Qt::LeftButton);

@@ -181,7 +181,7 @@ class WindowFocusTest : public QObject {
     QVERIFY(showsSelection(form.Memo2));
     QTest::keyClick(form.Memo2, Qt::Key_Tab);  // back to Memo1; Memo2 keeps its selection ...
     QVERIFY(wholeTextSelected(form.Memo2));
-    QVERIFY(!showsSelection(form.Memo2));     // ... but does not show it
+    QVERIFY(!showsSelection(form.Memo2));  // ... but does not show it
     QVERIFY(showsSelection(form.Memo1));
   }
 

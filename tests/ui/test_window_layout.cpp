@@ -52,14 +52,14 @@ class WindowLayoutTest : public QObject {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("geometry");  // relative to the parent, at the designed client size
     const QList<std::pair<const char*, QRect>> rows = {
-        {"Panel3", {0, 0, 688, 76}},       {"Panel1", {0, 76, 126, 408}},
-        {"Button9", {6, 8, 120, 25}},      {"Button2", {6, 40, 120, 25}},
-        {"Button3", {6, 82, 120, 25}},     {"Button4", {6, 114, 120, 25}},
-        {"Button5", {6, 156, 120, 25}},    {"Button6", {6, 188, 120, 25}},
-        {"Button1", {6, 233, 120, 25}},    {"Panel2", {126, 76, 562, 408}},
-        {"Memo1", {9, 9, 544, 209}},       {"Panel4", {9, 218, 544, 7}},
-        {"Memo2", {9, 225, 544, 174}},     {"StatusBar1", {0, 484, 688, 19}},
-        {"StatusPanel1", {0, 0, 168, 19}}, {"StatusPanel2", {168, 0, 99, 19}},
+        {"Panel3", {0, 0, 688, 76}},         {"Panel1", {0, 76, 126, 408}},
+        {"Button9", {6, 8, 120, 25}},        {"Button2", {6, 40, 120, 25}},
+        {"Button3", {6, 82, 120, 25}},       {"Button4", {6, 114, 120, 25}},
+        {"Button5", {6, 156, 120, 25}},      {"Button6", {6, 188, 120, 25}},
+        {"Button1", {6, 233, 120, 25}},      {"Panel2", {126, 76, 562, 408}},
+        {"Memo1", {9, 9, 544, 209}},         {"Panel4", {9, 218, 544, 7}},
+        {"Memo2", {9, 225, 544, 174}},       {"StatusBar1", {0, 484, 688, 19}},
+        {"StatusPanel1", {0, 0, 168, 19}},   {"StatusPanel2", {168, 0, 99, 19}},
         {"StatusPanel3", {267, 0, 421, 19}},
     };
     for (const auto& [name, geometry] : rows) QTest::newRow(name) << name << geometry;
@@ -140,8 +140,7 @@ class WindowLayoutTest : public QObject {
     QVERIFY(form.StatusBar1->font() != form.font());
 
     QVERIFY(form.Panel3->autoFillBackground());
-    QCOMPARE(form.Panel3->palette().color(QPalette::Window),
-             form.palette().color(QPalette::Light));
+    QCOMPARE(form.Panel3->palette().color(QPalette::Window), form.palette().color(QPalette::Light));
     QCOMPARE(form.Panel3->frameShadow(), QFrame::Raised);
     QCOMPARE(form.Panel3->lineWidth(), 1);
     QCOMPARE(form.Panel3->alignment(), Qt::AlignCenter);
@@ -189,7 +188,7 @@ class WindowLayoutTest : public QObject {
     QVERIFY(button);
     QCOMPARE(button->text(), caption);
     QCOMPARE(button->focusPolicy(), Qt::ClickFocus);  // not a tab stop
-    QVERIFY(button->shortcut().isEmpty());             // no accelerator key
+    QVERIFY(button->shortcut().isEmpty());            // no accelerator key
   }
 
   void panesAsDesigned() {

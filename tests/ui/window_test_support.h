@@ -8,7 +8,6 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
-
 #include <functional>
 #include <memory>
 #include <string>
