@@ -7,6 +7,8 @@
         --frequencies /usr/lib/python3/dist-packages/jieba/dict.txt \\
         --bestfit /work/shared/reference/windows-bestfit --out conversion/generated
 
+With --check it writes nothing and fails when the committed files differ from what it would write.
+
 Source: OpenCC 1.4.2's dictionaries (npm package opencc@1.4.2, Apache-2.0; every file read is
 checked against the SHA-256 pinned below). Word frequencies, which settle which of two overlapping
 Simplified phrases a reader sees, come from jieba's dictionary (Debian's python3-jieba 0.42.1-3,
@@ -26,10 +28,12 @@ TWVariants phrase tables, composed the same way; see conversion/SCRIPT_MAPPING.m
 """
 
 import argparse
+import filecmp
 import hashlib
 import math
 import os
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import bestfit  # noqa: E402
@@ -602,14 +606,35 @@ def main():
                         help="python3-jieba's dict.txt (word frequencies of Simplified Chinese)")
     parser.add_argument("--bestfit", required=True, help="folder with bestfit936.txt, bestfit950.txt")
     parser.add_argument("--out", required=True, help="output folder (conversion/generated)")
+    parser.add_argument("--check", action="store_true",
+                        help="write nothing; fail when the files in --out differ from what "
+                             "would be generated")
     args = parser.parse_args()
+    if args.check:
+        with tempfile.TemporaryDirectory() as scratch:
+            generate(args, scratch)
+            stale = [name for name in sorted(os.listdir(scratch))
+                     if not os.path.exists(os.path.join(args.out, name))
+                     or not filecmp.cmp(os.path.join(scratch, name),
+                                        os.path.join(args.out, name), shallow=False)]
+        for name in stale:
+            print("%s is not what the generator writes; regenerate it"
+                  % os.path.join(args.out, name), file=sys.stderr)
+        if stale:
+            sys.exit(1)
+        print("generated script tables are current")
+        return
+    generate(args, args.out)
 
+
+def generate(args, out_dir):
+    """Writes every generated file of the script mapping into out_dir."""
     pages = CodePages(args.bestfit)
     opencc = Opencc(args.opencc)
     frequencies = read_frequencies(args.frequencies)
     s2t_phrases = simplified_to_traditional_phrases(opencc, pages)
-    os.makedirs(args.out, exist_ok=True)
-    write_header(args.out)
+    os.makedirs(out_dir, exist_ok=True)
+    write_header(out_dir)
     # The word list is of Simplified Chinese: it weighs the Simplified phrases. Going to
     # Simplified, every phrase weighs the same, so the longest, leftmost covering phrase decides.
     for file_name, name, characters, phrases, word_counts in (
@@ -619,9 +644,10 @@ def main():
              traditional_to_simplified_characters(opencc, pages),
              traditional_to_simplified_phrases(opencc, pages), None)):
         phrase_set, tables, summary = build_direction(pages, characters, phrases, word_counts)
-        write_direction(args.out, file_name, name, summary, tables)
-        print("%s: %s" % (name, summary))
-    write_notice(args.out, args.opencc)
+        write_direction(out_dir, file_name, name, summary, tables)
+        if out_dir == args.out:
+            print("%s: %s" % (name, summary))
+    write_notice(out_dir, args.opencc)
 
 
 if __name__ == "__main__":
