@@ -87,6 +87,18 @@ struct Utf16Sink {
   void putWithSlack(char16_t c) { *out++ = c; }
 };
 
+// Counts the units a decode would write, writing nothing: what a measuring call needs.
+struct CountSink {
+  size_t count = 0;
+  size_t ascii(const unsigned char* src, size_t n) {
+    const size_t k = asciiRunLength(src, n);
+    count += k;
+    return k;
+  }
+  void put(char16_t) { ++count; }
+  void putWithSlack(char16_t) { ++count; }
+};
+
 struct Utf8Sink {
   unsigned char* out;
   size_t ascii(const unsigned char* src, size_t n) {
@@ -397,6 +409,37 @@ CodecResult CodePage::decode(const char* src, size_t n, char16_t* dst, bool last
       decodeTable(*data_, flat(), reinterpret_cast<const unsigned char*>(src), n, sink, last);
   r.written = static_cast<size_t>(sink.out - dst);
   return r;
+}
+
+size_t CodePage::decodedLength(const char* src, size_t n) const {
+  if (data_ == nullptr) {
+    size_t total = 0;
+    char16_t units[1024];
+    for (size_t read = 0; read < n;) {
+      const size_t take = std::min<size_t>(n - read, 1024);
+      const CodecResult d = decodeUtf8Lenient(src + read, take, units, read + take == n);
+      total += d.written;
+      read += d.read;
+    }
+    return total;
+  }
+  CountSink sink;
+  decodeTable(*data_, flat(), reinterpret_cast<const unsigned char*>(src), n, sink, true);
+  return sink.count;
+}
+
+size_t CodePage::encodedLength(const char16_t* src, size_t n) const {
+  if (data_ == nullptr) return utf8LengthFromUtf16(src, n);
+  const FlatTables& table = flat();
+  size_t total = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const char16_t c = src[i];
+    const uint16_t v = c < 0x80 ? 1 : table.encode[c];
+    total += v >= 0x100 ? 2 : 1;  // a character, or the '?' standing for a missing one
+    // A surrogate pair is one missing character.
+    if (v == 0 && isHighSurrogate(c) && i + 1 < n && isLowSurrogate(src[i + 1])) ++i;
+  }
+  return total;
 }
 
 CodecResult CodePage::encode(const char16_t* src, size_t n, char* dst, bool last) const {

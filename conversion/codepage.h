@@ -50,6 +50,11 @@ class CodePage {
   // high surrogate at the end is left unread, as in decode().
   CodecResult encode(const char16_t* src, size_t n, char* dst, bool last = true) const;
 
+  // What decode() and encode() with last == true would write for the whole input, in units or
+  // bytes, without writing it: for measuring calls.
+  size_t decodedLength(const char* src, size_t n) const;
+  size_t encodedLength(const char16_t* src, size_t n) const;
+
   // Code-page bytes straight to UTF-8: the same bytes as decode() followed by UTF-8 encoding, in
   // one pass. dst must hold maxUtf8FromBytes(n) bytes. `last` as in decode().
   CodecResult decodeToUtf8(const char* src, size_t n, char* dst, bool last = true) const;

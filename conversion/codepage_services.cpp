@@ -18,14 +18,13 @@ size_t lengthWithTerminator(const char16_t* s) {
   return n + 1;
 }
 
-// Converts src[0..n) with convert (a CodePage::decode or ::encode), writing into dst when it is
-// given. Output that may not fit dst goes through a small stack buffer chunk by chunk, so measuring
-// and bounded writes need no heap. Returns the output count, or -1 when dst is given and the
-// output does not fit capacity or the count does not fit an int.
+// Converts src[0..n) with convert (a CodePage::decode or ::encode) into dst. Output that may not
+// fit dst goes through a small stack buffer chunk by chunk, so a bounded write needs no heap.
+// Returns the output count, or -1 when the output does not fit capacity or an int.
 template <typename In, typename Out, typename Convert>
 long long convertAll(const In* src, size_t n, Out* dst, size_t capacity, size_t worstPerInput,
                      Convert convert, bool* replacedAny) {
-  if (dst != nullptr && capacity / worstPerInput >= n) {
+  if (capacity / worstPerInput >= n) {
     CodecResult r = convert(src, n, dst, true);
     if (replacedAny) *replacedAny = r.replaced != 0;
     return r.written > INT_MAX ? -1 : static_cast<long long>(r.written);
@@ -40,10 +39,8 @@ long long convertAll(const In* src, size_t n, Out* dst, size_t capacity, size_t 
   while (n > 0) {
     const size_t take = std::min(n, step);
     CodecResult r = convert(src, take, buffer, take == n);
-    if (dst != nullptr) {
-      if (total + r.written > capacity) return -1;
-      std::copy(buffer, buffer + r.written, dst + total);
-    }
+    if (total + r.written > capacity) return -1;
+    std::copy(buffer, buffer + r.written, dst + total);
     total += r.written;
     replaced += r.replaced;
     src += r.read;
@@ -64,12 +61,15 @@ int MultiByteToWideChar(unsigned codePage, unsigned long flags, const char* src,
     return 0;
   }
   const size_t n = srcLength == -1 ? lengthWithTerminator(src) : static_cast<size_t>(srcLength);
+  if (dstCapacity == 0) {
+    const size_t needed = page->decodedLength(src, n);
+    return needed > INT_MAX ? 0 : static_cast<int>(needed);
+  }
   auto decode = [page](const char* s, size_t k, char16_t* d, bool last) {
     return page->decode(s, k, d, last);
   };
-  const long long count =
-      convertAll(src, n, dstCapacity == 0 ? nullptr : dst, static_cast<size_t>(dstCapacity),
-                 CodePage::maxDecodedUnits(1), decode, nullptr);
+  const long long count = convertAll(src, n, dst, static_cast<size_t>(dstCapacity),
+                                     CodePage::maxDecodedUnits(1), decode, nullptr);
   return count < 0 ? 0 : static_cast<int>(count);
 }
 
@@ -82,13 +82,17 @@ int WideCharToMultiByte(unsigned codePage, unsigned long flags, const char16_t* 
     return 0;
   }
   const size_t n = srcLength == -1 ? lengthWithTerminator(src) : static_cast<size_t>(srcLength);
+  if (dstCapacity == 0) {
+    // Measuring: usedDefaultChar is left as it is, as no text is converted.
+    const size_t needed = page->encodedLength(src, n);
+    return needed > INT_MAX ? 0 : static_cast<int>(needed);
+  }
   auto encode = [page](const char16_t* s, size_t k, char* d, bool last) {
     return page->encode(s, k, d, last);
   };
   bool replaced = false;
-  const long long count =
-      convertAll(src, n, dstCapacity == 0 ? nullptr : dst, static_cast<size_t>(dstCapacity),
-                 page->maxEncodedBytes(1), encode, &replaced);
+  const long long count = convertAll(src, n, dst, static_cast<size_t>(dstCapacity),
+                                     page->maxEncodedBytes(1), encode, &replaced);
   if (count < 0) return 0;
   if (usedDefaultChar) *usedDefaultChar = replaced;
   return static_cast<int>(count);

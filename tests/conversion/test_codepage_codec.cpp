@@ -5,6 +5,7 @@
 #include <unicode/ucnv.h>
 
 #include <algorithm>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -295,6 +296,28 @@ TEST(FusedUtf8Test, OnePassEqualsTwoPassesWholeAndChunked) {
                                 }),
                 expectedBytes)
           << number;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace hanverto
+
+namespace hanverto {
+namespace {
+
+// The measuring calls count without writing; the count must be what a write produces.
+TEST(MeasuringTest, LengthsEqualWhatDecodeAndEncodeWrite) {
+  std::mt19937 random(7);
+  const char16_t units[] = u"a\r中文①\u0E01\uFFFD\xD83D\xDE00\xDC00";
+  for (unsigned number : {936u, 950u, 932u, 1252u, 65001u}) {
+    const CodePage& page = *CodePage::find(number);
+    for (int round = 0; round < 500; ++round) {
+      const std::string bytes = randomBytes(random, page, random() % 40);
+      EXPECT_EQ(page.decodedLength(bytes.data(), bytes.size()), decode(page, bytes).size());
+      std::u16string text;
+      for (size_t k = random() % 20; k > 0; --k) text += units[random() % (std::size(units) - 1)];
+      EXPECT_EQ(page.encodedLength(text.data(), text.size()), encode(page, text).size());
     }
   }
 }
