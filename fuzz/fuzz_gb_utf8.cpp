@@ -3,7 +3,8 @@
 // forms GbToUtf8 / Utf8ToGb in every code page. Every byte counts (zero bytes included); GB to
 // UTF-8 always gives well-formed UTF-8 that converts back; UTF-8 to GB gives an empty result for
 // ill-formed input, says where it fails, and otherwise text that converts back to the input when
-// the code page holds every character. Texts run past the 2046-element scratch areas.
+// the code page holds every character. GbToUtf8 and Utf8ToGb, which convert in one pass, give the
+// bytes of their two-step forms. Texts run past the 2046-element scratch areas.
 
 #include <algorithm>
 #include <cstdlib>
@@ -31,6 +32,8 @@ size_t substitutionsEncoding(const CodePage& page, const std::u16string& units) 
 
 void checkGbToUtf8(const std::string& text, unsigned codePage) {
   const AnsiText utf8 = GbToUtf8(text, codePage);
+  FUZZ_CHECK(utf8 == EncodeUtf8(CodePageToWide(text, codePage)),
+             "GbToUtf8 gives the bytes of its two steps");
   if (codePage == userCodePage()) {
     FUZZ_CHECK(utf8 == EncodeUtf8(AnsiToWide(text)), "the command is GbToUtf8 in the user page");
   }
@@ -51,6 +54,8 @@ void checkGbToUtf8(const std::string& text, unsigned codePage) {
 
 void checkUtf8ToGb(const std::string& text, unsigned codePage) {
   const Utf8ToGbResult result = Utf8ToGb(text, codePage);
+  FUZZ_CHECK(result.text == WideToCodePage(DecodeUtf8(text), codePage),
+             "Utf8ToGb gives the bytes of its two steps");
   if (codePage == userCodePage()) {
     FUZZ_CHECK(result.text == WideToAnsi(DecodeUtf8(text)),
                "the command is Utf8ToGb in the user page");

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,14 +19,16 @@ namespace hanverto::fuzz {
 
 // What the current input is exercising ("code page 950, decode"), printed with a failure so
 // that a report says where to look before anyone replays it.
+constexpr size_t kNoteSize = 256;
+
 inline char* contextNote() {
-  static char note[160];
+  static char note[kNoteSize];
   return note;
 }
 
 template <typename... Args>
 void noteContext(const char* format, Args... args) {
-  std::snprintf(contextNote(), 160, format, args...);
+  std::snprintf(contextNote(), kNoteSize, format, args...);
 }
 
 // Reports a broken property and aborts; libFuzzer writes the input that caused it.
@@ -89,9 +92,16 @@ class GuardedOutput {
   }
   T* data() { return buffer_.data(); }
   size_t capacity() const { return buffer_.size(); }
+  // On finding one, adds to the failure context where it is.
   bool writesBeyond(size_t count) const {
     for (size_t i = count; i < buffer_.size(); ++i) {
-      if (buffer_.data()[i] != canary(i)) return true;
+      if (buffer_.data()[i] != canary(i)) {
+        char* note = contextNote();
+        const size_t used = std::strlen(note);
+        std::snprintf(note + used, kNoteSize - used, "; element %zu of %zu changed, count %zu", i,
+                      buffer_.size(), count);
+        return true;
+      }
     }
     return false;
   }

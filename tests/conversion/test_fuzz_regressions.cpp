@@ -62,5 +62,59 @@ TEST(FuzzRegressionTest, Utf8EncoderWritesNothingPastItsCount) {
   }
 }
 
+// Found by fuzz_codepage_split and fuzz_codepage_utf8. The table code pages write a character's
+// bytes with spare stores (two bytes for a one-byte character, three UTF-8 bytes for any unit),
+// counting on the next character to overwrite the spare. When the call ends with last == false and
+// the next piece of input is held back (a high surrogate, a lead byte, a cut UTF-8 sequence), the
+// spare bytes stay written past the returned count.
+enum class Call { Encode, DecodeToUtf8, EncodeFromUtf8 };
+
+struct HeldBackCase {
+  const char* name;
+  unsigned codePage;
+  Call call;
+  std::string bytes;     // for DecodeToUtf8 and EncodeFromUtf8
+  std::u16string units;  // for Encode
+  size_t written;        // the count the call returns
+};
+
+const HeldBackCase kHeldBackCases[] = {
+    // U+0E01 is one byte (A1) in 874; the high surrogate waits for its low half.
+    {"thai_then_high_surrogate", 874, Call::Encode, "", u"\u0E01\xD800", 1},
+    // U+20AC is the one-byte 80 in 936.
+    {"euro_then_high_surrogate", 936, Call::Encode, "", u"\u20AC\xD800", 1},
+    // The lead byte 82 waits for its trail byte.
+    {"ascii_then_lead_byte", 932, Call::DecodeToUtf8, "a\x82", u"", 1},
+    {"ascii_then_gb_lead_byte", 936, Call::DecodeToUtf8, "a\x81", u"", 1},
+    // F0 9F 98 waits for the last byte of its 4-byte sequence.
+    {"ascii_then_cut_utf8", 936, Call::EncodeFromUtf8, "a\xF0\x9F\x98", u"", 1},
+};
+
+TEST(FuzzRegressionTest, HeldBackInputLeavesNothingPastTheCount) {
+  for (const HeldBackCase& c : kHeldBackCases) {
+    SCOPED_TRACE(c.name);
+    const CodePage* page = CodePage::find(c.codePage);
+    ASSERT_NE(page, nullptr);
+    std::vector<char> out;
+    CodecResult r;
+    switch (c.call) {
+      case Call::Encode:
+        out.assign(page->maxEncodedBytes(c.units.size()), kCanary);
+        r = page->encode(c.units.data(), c.units.size(), out.data(), false);
+        break;
+      case Call::DecodeToUtf8:
+        out.assign(CodePage::maxUtf8FromBytes(c.bytes.size()), kCanary);
+        r = page->decodeToUtf8(c.bytes.data(), c.bytes.size(), out.data(), false);
+        break;
+      case Call::EncodeFromUtf8:
+        out.assign(page->maxEncodedBytesFromUtf8(c.bytes.size()), kCanary);
+        r = page->encodeFromUtf8(c.bytes.data(), c.bytes.size(), out.data(), false);
+        break;
+    }
+    EXPECT_EQ(r.written, c.written);
+    EXPECT_EQ(writtenPast(out, r.written), "");
+  }
+}
+
 }  // namespace
 }  // namespace hanverto

@@ -1,0 +1,104 @@
+// The one-pass paths between a code page and UTF-8, CodePage::decodeToUtf8 and ::encodeFromUtf8,
+// against the two steps they stand for: decode() then UTF-8 encoding, and lenient UTF-8 decoding
+// then encode(). In every code page, whole or streamed in chunks with the unread tail carried
+// over, they give the same bytes and counts, hold back at most an incomplete character, and write
+// nothing past the count they return.
+
+#include "conversion/codepage.h"
+#include "conversion/utf8_codec.h"
+#include "fuzz_support.h"
+
+using namespace hanverto;
+using namespace hanverto::fuzz;
+
+namespace {
+
+struct Converted {
+  std::string bytes;
+  size_t replaced = 0;
+};
+
+// The two steps, each into its own exact room.
+Converted decodeThenEncodeUtf8(const CodePage& page, const std::string& text) {
+  std::u16string units(CodePage::maxDecodedUnits(text.size()), u'\0');
+  const CodecResult d = page.decode(text.data(), text.size(), units.data(), true);
+  std::string bytes(maxUtf8BytesForUtf16(d.written), '\0');
+  const CodecResult e = encodeUtf8Lenient(units.data(), d.written, bytes.data(), true);
+  bytes.resize(e.written);
+  return {bytes, d.replaced};
+}
+
+Converted decodeUtf8ThenEncode(const CodePage& page, const std::string& text) {
+  std::u16string units(text.size(), u'\0');
+  const CodecResult d = decodeUtf8Lenient(text.data(), text.size(), units.data(), true);
+  std::string bytes(page.maxEncodedBytes(d.written), '\0');
+  const CodecResult e = page.encode(units.data(), d.written, bytes.data(), true);
+  bytes.resize(e.written);
+  // In a table code page every U+FFFD of the decoder is itself a missing character, counted by
+  // encode(); UTF-8 to UTF-8 counts the decoder's replacements.
+  return {bytes, page.number() == 65001 ? d.replaced : e.replaced};
+}
+
+// Streams text through convert in the chunks given, each call on an exact-size copy of the
+// pending input into exactly the promised room.
+template <typename Room, typename Convert>
+Converted stream(const std::string& text, const std::vector<size_t>& chunks, size_t maxHeldBack,
+                 Room room, Convert convert) {
+  Converted result;
+  std::string pending;
+  size_t at = 0;
+  for (size_t k = 0; k < chunks.size(); ++k) {
+    pending += text.substr(at, chunks[k]);
+    at += chunks[k];
+    const bool last = k + 1 == chunks.size();
+    const ExactArray<char> input = exactCopy(pending);
+    GuardedOutput<char> output(room(pending.size()));
+    const CodecResult r = convert(input.data(), input.size(), output.data(), last);
+    FUZZ_CHECK(r.read <= pending.size() && r.written <= output.capacity(),
+               "a call stays inside its input and room");
+    FUZZ_CHECK(!output.writesBeyond(r.written), "nothing written past the returned count");
+    FUZZ_CHECK(last ? r.read == pending.size() : pending.size() - r.read <= maxHeldBack,
+               "a chunk is read to its end but for an incomplete character (none when last)");
+    result.bytes += output.prefix(r.written);
+    result.replaced += r.replaced;
+    pending.erase(0, r.read);
+  }
+  return result;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzedDataProvider in(data, size);
+  const CodePage& page = *CodePage::find(pickCodePage(in));
+  const bool toUtf8 = in.ConsumeBool();
+  const ChunkPlan plan(in, 32);
+  const std::string text = remainingBytes(in, consumePadding(in));
+  noteContext("code page %u, %s", page.number(), toUtf8 ? "decodeToUtf8" : "encodeFromUtf8");
+
+  Converted expected;
+  Converted whole;
+  Converted split;
+  if (toUtf8) {
+    expected = decodeThenEncodeUtf8(page, text);
+    auto room = [](size_t n) { return CodePage::maxUtf8FromBytes(n); };
+    auto convert = [&page](const char* s, size_t n, char* d, bool last) {
+      return page.decodeToUtf8(s, n, d, last);
+    };
+    whole = stream(text, {text.size()}, 0, room, convert);
+    split = stream(text, plan.split(text.size()), page.maxBytesPerChar() - 1, room, convert);
+  } else {
+    expected = decodeUtf8ThenEncode(page, text);
+    auto room = [&page](size_t n) { return page.maxEncodedBytesFromUtf8(n); };
+    auto convert = [&page](const char* s, size_t n, char* d, bool last) {
+      return page.encodeFromUtf8(s, n, d, last);
+    };
+    whole = stream(text, {text.size()}, 0, room, convert);
+    split = stream(text, plan.split(text.size()), 3, room, convert);  // a cut UTF-8 sequence
+  }
+  FUZZ_CHECK(whole.bytes == expected.bytes, "one pass gives the bytes of the two steps");
+  FUZZ_CHECK(whole.replaced == expected.replaced, "and counts the same replacements");
+  FUZZ_CHECK(split.bytes == whole.bytes, "the output does not depend on where the input is cut");
+  FUZZ_CHECK(split.replaced == whole.replaced, "nor do the counts");
+  return 0;
+}
