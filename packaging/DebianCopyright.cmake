@@ -41,7 +41,7 @@ function(hanverto_write_debian_copyright output)
 "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
 Upstream-Name: Hanverto
 Source: ${HANVERTO_HOMEPAGE_URL}
-Comment: The notices beside this file (LICENSE, OPENCC-NOTICE.txt,
+Comment: The notices beside this file (LICENSE, OPENCC-NOTICE.txt, JIEBA-NOTICE.txt,
  WINDOWS-CODEPAGES-NOTICE.txt) say which data each table is derived from.
 
 Files: *
@@ -53,6 +53,14 @@ Copyright: 2010-2014 Carbo Kuo <byvoid@byvoid.com> and the OpenCC contributors
 License: Apache-2.0
 Comment: Tables derived from the dictionaries of Open Chinese Convert (OpenCC) 1.4.2,
  https://github.com/BYVoid/OpenCC, keeping what code page 936 can write.
+
+Files: conversion/generated/script_to_traditional.cpp
+Copyright: 2010-2014 Carbo Kuo <byvoid@byvoid.com> and the OpenCC contributors
+ 2012-2017 Sun Junyi <ccnusjy@gmail.com>
+License: Apache-2.0 and MIT
+Comment: Derived from the dictionaries of OpenCC 1.4.2 as above; its phrase weights come from the
+ word frequencies of jieba's dictionary (Debian's python3-jieba 0.42.1-3),
+ https://github.com/fxsjy/jieba.
 
 Files: conversion/generated/codepage_*
 Copyright: Microsoft Corporation

@@ -47,6 +47,7 @@ endif()
 set(_hanverto_notices
   ${_hanverto_root}/LICENSE
   ${_hanverto_root}/conversion/generated/OPENCC-NOTICE.txt
+  ${_hanverto_root}/conversion/generated/JIEBA-NOTICE.txt
   ${_hanverto_root}/LICENSES/WINDOWS-CODEPAGES-NOTICE.txt)
 include(${_hanverto_packaging}/DebianCopyright.cmake)
 hanverto_write_debian_copyright(${CMAKE_CURRENT_BINARY_DIR}/packaging/copyright)

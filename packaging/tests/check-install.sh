@@ -27,6 +27,7 @@ expected=(
   bin/hanverto-convert
   share/doc/hanverto/LICENSE
   share/doc/hanverto/OPENCC-NOTICE.txt
+  share/doc/hanverto/JIEBA-NOTICE.txt
   share/doc/hanverto/WINDOWS-CODEPAGES-NOTICE.txt
   share/doc/hanverto/copyright
 )
