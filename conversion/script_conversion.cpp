@@ -1,7 +1,9 @@
 #include "conversion/script_conversion.h"
 
+#include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <memory>
+#include <new>
 
 #include "conversion/codepage_services.h"
 
@@ -14,9 +16,13 @@ namespace {
 AnsiText mapScript(const AnsiText& s, unsigned long flag) {
   const int n = MultiByteToWideChar(kCodePageGbk, 0, s.c_str(), -1, nullptr, 0);
   const size_t capacity = 2 * static_cast<size_t>(n > 0 ? n : 0);
-  std::vector<char> a(capacity + 1, '\0');
-  LCMapStringA(kLocaleChinesePrc, flag, s.c_str(), -1, a.data(), static_cast<int>(capacity));
-  return AnsiText(a.data(), std::strlen(a.data()));
+  // calloc: zero-filled when allocated, and for large buffers by fresh zero pages rather than a
+  // pass of writes; the only failure is running out of memory.
+  std::unique_ptr<char, decltype(&std::free)> a(static_cast<char*>(std::calloc(capacity + 1, 1)),
+                                                &std::free);
+  if (!a) throw std::bad_alloc();
+  LCMapStringA(kLocaleChinesePrc, flag, s.c_str(), -1, a.get(), static_cast<int>(capacity));
+  return AnsiText(a.get(), std::strlen(a.get()));
 }
 
 }  // namespace
