@@ -41,23 +41,43 @@ size_t asciiRunLength(const unsigned char* src, size_t n) {
 }
 
 // Copies the leading ASCII run of src[0..n) as UTF-16 units; returns its length (every supported
-// code page maps 0x00-0x7F to U+0000-U+007F).
+// code page maps 0x00-0x7F to U+0000-U+007F). Whole blocks of 16 are stored before they are
+// checked, so up to 16 units past the run may be written (never past dst[n - 1]): text with short
+// ASCII runs between other characters costs one block each, not a loop per byte.
 size_t widenAscii(const unsigned char* src, size_t n, char16_t* dst) {
   size_t i = 0;
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   for (; i + 16 <= n; i += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-    if (_mm_movemask_epi8(bytes) != 0) break;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_unpacklo_epi8(bytes, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 8), _mm_unpackhi_epi8(bytes, zero));
+    const int mask = _mm_movemask_epi8(bytes);
+    if (mask != 0) return i + __builtin_ctz(static_cast<unsigned>(mask));
   }
 #endif
   for (; i < n && src[i] < 0x80; ++i) dst[i] = src[i];
   return i;
 }
 
-// Copies the leading run of UTF-16 units below 0x80 as bytes; returns its length.
+// Copies the leading ASCII run of src[0..n) to dst and returns its length; like widenAscii it
+// may write up to 16 bytes past the run, never past dst[n - 1].
+size_t copyAscii(const unsigned char* src, size_t n, unsigned char* dst) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= n; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), bytes);
+    const int mask = _mm_movemask_epi8(bytes);
+    if (mask != 0) return i + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+#endif
+  for (; i < n && src[i] < 0x80; ++i) dst[i] = src[i];
+  return i;
+}
+
+// Copies the leading run of UTF-16 units below 0x80 as bytes; returns its length. Like
+// widenAscii it may write up to 16 bytes past the run, never past dst[n - 1].
 size_t narrowAscii(const char16_t* src, size_t n, unsigned char* dst) {
   size_t i = 0;
 #if defined(__SSE2__)
@@ -65,9 +85,13 @@ size_t narrowAscii(const char16_t* src, size_t n, unsigned char* dst) {
   for (; i + 16 <= n; i += 16) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 8));
-    const __m128i any = _mm_and_si128(_mm_or_si128(a, b), high);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(any, _mm_setzero_si128())) != 0xFFFF) break;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(a, b));
+    // One bit per unit that is not ASCII (two mask bits per unit, so every other one).
+    const __m128i ascii =
+        _mm_packs_epi16(_mm_cmpeq_epi16(_mm_and_si128(a, high), _mm_setzero_si128()),
+                        _mm_cmpeq_epi16(_mm_and_si128(b, high), _mm_setzero_si128()));
+    const unsigned notAscii = ~static_cast<unsigned>(_mm_movemask_epi8(ascii)) & 0xFFFF;
+    if (notAscii != 0) return i + __builtin_ctz(notAscii);
   }
 #endif
   for (; i < n && src[i] < 0x80; ++i) dst[i] = static_cast<unsigned char>(src[i]);
@@ -102,8 +126,7 @@ struct CountSink {
 struct Utf8Sink {
   unsigned char* out;
   size_t ascii(const unsigned char* src, size_t n) {
-    const size_t k = asciiRunLength(src, n);
-    std::memcpy(out, src, k);
+    const size_t k = copyAscii(src, n, out);
     out += k;
     return k;
   }
@@ -285,43 +308,50 @@ CodecResult encodeTableFromUtf8(const FlatTables& flat, const unsigned char* src
   size_t i = 0;
   unsigned char* out = dst;
   while (i < n) {
-    // Mixed ASCII and CJK text without a branch on the sequence length: each step works out the
-    // 1-, 2- and 3-byte readings at once and keeps the one the lead byte calls for. It stops at
-    // anything else (and at a character the code page lacks). A step reads up to 3 bytes past i
-    // and writes two bytes, keeping one or both; output room (one byte per input byte) has the
-    // spare byte while at least one more input byte follows.
+    // The common sequences inline: ASCII (runs copied a block at a time) and well-formed 2- and
+    // 3-byte sequences of characters the code page has. It stops at anything else. A step reads
+    // up to 3 bytes past i and writes two bytes, keeping one or both; output room (one byte per
+    // input byte) has the spare byte while at least one more input byte follows.
     while (i + 3 < n) {
       const unsigned b0 = src[i];
-      const unsigned b1 = src[i + 1];
-      if ((b0 | b1) < 0x80) {
-        const size_t k = asciiRunLength(src + i, n - i);
-        std::memcpy(out, src + i, k);
-        i += k;
-        out += k;
+      if (b0 < 0x80) {
+        if (src[i + 1] < 0x80) {
+          const size_t k = copyAscii(src + i, n - i, out);
+          i += k;
+          out += k;
+        } else {
+          *out++ = static_cast<unsigned char>(b0);  // ASCII is itself in every code page
+          ++i;
+        }
         continue;
       }
-      const unsigned b2 = src[i + 2];
-      const bool cont1 = (b1 & 0xC0) == 0x80;
-      const bool cont2 = (b2 & 0xC0) == 0x80;
-      const unsigned c2 = ((b0 & 0x1F) << 6) | (b1 & 0x3F);
-      const unsigned c3 = ((b0 & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F);
-      const bool one = b0 < 0x80;
-      const bool two = b0 >= 0xC2 && b0 <= 0xDF && cont1;
-      const bool three =
-          (b0 & 0xF0) == 0xE0 && cont1 && cont2 && c3 >= 0x800 && !(c3 >= 0xD800 && c3 <= 0xDFFF);
-      const unsigned c = one ? b0 : two ? c2 : c3;
+      const unsigned b1 = src[i + 1];
+      unsigned c;
+      size_t length;
+      if ((b0 & 0xF0) == 0xE0) {
+        const unsigned b2 = src[i + 2];
+        if (((b1 & 0xC0) | ((b2 & 0xC0) << 8)) != 0x8080) break;
+        c = ((b0 & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F);
+        // Overlong forms (below U+0800) and encoded surrogates are ill-formed.
+        if (c < 0x800 || (c & 0xF800) == 0xD800) break;
+        length = 3;
+      } else if (b0 >= 0xC2 && b0 <= 0xDF && (b1 & 0xC0) == 0x80) {
+        c = ((b0 & 0x1F) << 6) | (b1 & 0x3F);
+        length = 2;
+      } else {
+        break;
+      }
       const uint16_t v = flat.encode[c];
-      if (!(one | two | three) || (v == 0 && c != 0)) break;
+      if (v == 0) break;
       const bool pair = v >= 0x100;
       out[0] = static_cast<unsigned char>(pair ? v >> 8 : v);
       out[1] = static_cast<unsigned char>(v);
       out += 1 + pair;
-      i += one ? 1 : two ? 2 : 3;
+      i += length;
     }
     if (i == n) break;
     if (src[i] < 0x80) {
-      const size_t k = asciiRunLength(src + i, n - i);
-      std::memcpy(out, src + i, k);
+      const size_t k = copyAscii(src + i, n - i, out);
       i += k;
       out += k;
       continue;
