@@ -41,43 +41,38 @@ size_t asciiRunLength(const unsigned char* src, size_t n) {
 }
 
 // Copies the leading ASCII run of src[0..n) as UTF-16 units; returns its length (every supported
-// code page maps 0x00-0x7F to U+0000-U+007F). Whole blocks of 16 are stored before they are
-// checked, so up to 16 units past the run may be written (never past dst[n - 1]): text with short
-// ASCII runs between other characters costs one block each, not a loop per byte.
+// code page maps 0x00-0x7F to U+0000-U+007F). Nothing past the run is written: callers may keep
+// text of their own after what a call returns.
 size_t widenAscii(const unsigned char* src, size_t n, char16_t* dst) {
   size_t i = 0;
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   for (; i + 16 <= n; i += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    if (_mm_movemask_epi8(bytes) != 0) break;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_unpacklo_epi8(bytes, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 8), _mm_unpackhi_epi8(bytes, zero));
-    const int mask = _mm_movemask_epi8(bytes);
-    if (mask != 0) return i + __builtin_ctz(static_cast<unsigned>(mask));
   }
 #endif
   for (; i < n && src[i] < 0x80; ++i) dst[i] = src[i];
   return i;
 }
 
-// Copies the leading ASCII run of src[0..n) to dst and returns its length; like widenAscii it
-// may write up to 16 bytes past the run, never past dst[n - 1].
+// Copies the leading ASCII run of src[0..n) to dst and returns its length.
 size_t copyAscii(const unsigned char* src, size_t n, unsigned char* dst) {
   size_t i = 0;
 #if defined(__SSE2__)
   for (; i + 16 <= n; i += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    if (_mm_movemask_epi8(bytes) != 0) break;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), bytes);
-    const int mask = _mm_movemask_epi8(bytes);
-    if (mask != 0) return i + __builtin_ctz(static_cast<unsigned>(mask));
   }
 #endif
   for (; i < n && src[i] < 0x80; ++i) dst[i] = src[i];
   return i;
 }
 
-// Copies the leading run of UTF-16 units below 0x80 as bytes; returns its length. Like
-// widenAscii it may write up to 16 bytes past the run, never past dst[n - 1].
+// Copies the leading run of UTF-16 units below 0x80 as bytes; returns its length.
 size_t narrowAscii(const char16_t* src, size_t n, unsigned char* dst) {
   size_t i = 0;
 #if defined(__SSE2__)
@@ -85,13 +80,9 @@ size_t narrowAscii(const char16_t* src, size_t n, unsigned char* dst) {
   for (; i + 16 <= n; i += 16) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 8));
+    const __m128i any = _mm_and_si128(_mm_or_si128(a, b), high);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(any, _mm_setzero_si128())) != 0xFFFF) break;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(a, b));
-    // One bit per unit that is not ASCII (two mask bits per unit, so every other one).
-    const __m128i ascii =
-        _mm_packs_epi16(_mm_cmpeq_epi16(_mm_and_si128(a, high), _mm_setzero_si128()),
-                        _mm_cmpeq_epi16(_mm_and_si128(b, high), _mm_setzero_si128()));
-    const unsigned notAscii = ~static_cast<unsigned>(_mm_movemask_epi8(ascii)) & 0xFFFF;
-    if (notAscii != 0) return i + __builtin_ctz(notAscii);
   }
 #endif
   for (; i < n && src[i] < 0x80; ++i) dst[i] = static_cast<unsigned char>(src[i]);
@@ -107,8 +98,6 @@ struct Utf16Sink {
     return k;
   }
   void put(char16_t c) { *out++ = c; }
-  // Same as put(); may be used only where 4 more bytes of output room are certain.
-  void putWithSlack(char16_t c) { *out++ = c; }
 };
 
 // Counts the units a decode would write, writing nothing: what a measuring call needs.
@@ -120,7 +109,6 @@ struct CountSink {
     return k;
   }
   void put(char16_t) { ++count; }
-  void putWithSlack(char16_t) { ++count; }
 };
 
 struct Utf8Sink {
@@ -145,17 +133,6 @@ struct Utf8Sink {
       out += 3;
     }
   }
-  // Same as put() without branches on the length, for mixed ASCII/CJK text: writes all three
-  // candidate bytes and advances by the real length. Needs 3 bytes of room past the character.
-  void putWithSlack(char16_t c) {
-    const unsigned length = 1 + (c >= 0x80) + (c >= 0x800);
-    const unsigned lead = length == 1 ? c : length == 2 ? 0xC0 | (c >> 6) : 0xE0 | (c >> 12);
-    const unsigned middle = length == 2 ? 0x80 | (c & 0x3F) : 0x80 | ((c >> 6) & 0x3F);
-    out[0] = static_cast<unsigned char>(lead);
-    out[1] = static_cast<unsigned char>(middle);
-    out[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-    out += length;
-  }
 };
 
 template <typename Sink>
@@ -165,11 +142,8 @@ CodecResult decodeTable(const CodePageData& table, const FlatTables& flat, const
   size_t i = 0;
   size_t replaced = 0;
   while (i < n) {
-    // Text where ASCII and two-byte characters alternate makes every branch on the kind of byte a
-    // guess; this loop picks the character without one. It stops at anything else, which the
-    // rest of this loop handles before coming back here. Each step consumes at least one byte and
-    // writes at most one character, so output room (one unit or three UTF-8 bytes per input byte)
-    // covers the slack putWithSlack needs while two more bytes remain.
+    // ASCII and two-byte characters, looked up in one table read. It stops at anything else,
+    // which the rest of this loop handles before coming back here.
     while (doubleByte && i + 1 < n) {
       const unsigned b = src[i];
       const unsigned t = src[i + 1];
@@ -180,7 +154,7 @@ CodecResult decodeTable(const CodePageData& table, const FlatTables& flat, const
       const bool ascii = b < 0x80;
       const char16_t pair = flat.pairs[ascii ? 0 : (b << 8) | t];
       if (!ascii && pair == 0) break;
-      sink.putWithSlack(ascii ? static_cast<char16_t>(b) : pair);
+      sink.put(ascii ? static_cast<char16_t>(b) : pair);
       i += ascii ? 1 : 2;
     }
     if (i == n) break;
@@ -230,9 +204,7 @@ CodecResult encodeTable(const FlatTables& flat, const char16_t* src, size_t n, u
   size_t i = 0;
   unsigned char* out = dst;
   while (i < n) {
-    // As in decodeTable: no branch on the kind of character while it is one the code page has.
-    // A step writes two bytes and keeps one or both; while another unit follows, the output room
-    // (maxBytesPerChar per unit) has that byte to spare.
+    // Characters the code page has, looked up in one table read; it stops at anything else.
     while (i + 1 < n) {
       const char16_t c = src[i];
       if ((c | src[i + 1]) < 0x80) {
@@ -243,10 +215,7 @@ CodecResult encodeTable(const FlatTables& flat, const char16_t* src, size_t n, u
       }
       const uint16_t v = flat.encode[c];
       if (v == 0 && c != 0) break;
-      const bool two = v >= 0x100;
-      out[0] = static_cast<unsigned char>(two ? v >> 8 : v);
-      out[1] = static_cast<unsigned char>(v);
-      out += 1 + two;
+      out = putBytes(v, out);
       ++i;
     }
     if (i == n) break;
@@ -309,9 +278,8 @@ CodecResult encodeTableFromUtf8(const FlatTables& flat, const unsigned char* src
   unsigned char* out = dst;
   while (i < n) {
     // The common sequences inline: ASCII (runs copied a block at a time) and well-formed 2- and
-    // 3-byte sequences of characters the code page has. It stops at anything else. A step reads
-    // up to 3 bytes past i and writes two bytes, keeping one or both; output room (one byte per
-    // input byte) has the spare byte while at least one more input byte follows.
+    // 3-byte sequences of characters the code page has. It stops at anything else. Every write
+    // is exact: nothing past the returned count is touched.
     while (i + 3 < n) {
       const unsigned b0 = src[i];
       if (b0 < 0x80) {
@@ -343,10 +311,7 @@ CodecResult encodeTableFromUtf8(const FlatTables& flat, const unsigned char* src
       }
       const uint16_t v = flat.encode[c];
       if (v == 0) break;
-      const bool pair = v >= 0x100;
-      out[0] = static_cast<unsigned char>(pair ? v >> 8 : v);
-      out[1] = static_cast<unsigned char>(v);
-      out += 1 + pair;
+      out = putBytes(v, out);
       i += length;
     }
     if (i == n) break;

@@ -199,7 +199,7 @@ inline uint32_t threeByteForm(uint32_t c) {
 }
 
 // The encoder's common case: runs of ASCII, and of BMP characters above U+07FF two at a time
-// (one 8-byte store for their six bytes). Stops without consuming it at anything else (a unit
+// (one 6-byte copy of their six bytes). Stops without consuming it at anything else (a unit
 // 0080..07FF, a surrogate, or the last two units), which the caller encodes one by one.
 // Room: dst holds 3 bytes per unit and o <= 3i, so the store at o ends within it while
 // i + 3 <= n (3i + 8 <= 3n).
@@ -209,7 +209,7 @@ inline void encodeCommonRun(const char16_t* s, size_t n, size_t& i, uint8_t* dst
     if (isBmpCharacterAbove7FF(c1) && isBmpCharacterAbove7FF(c2)) {
       const uint64_t six = littleEndian64(threeByteForm(c1) |
                                           (static_cast<uint64_t>(threeByteForm(c2)) << 24));
-      std::memcpy(dst + o, &six, 8);  // its last two bytes are overwritten by what follows
+      std::memcpy(dst + o, &six, 6);  // exactly six: nothing past the count may be written
       o += 6;
       i += 2;
     } else if (c1 < 0x80) {
