@@ -249,6 +249,51 @@ def traditional_to_simplified_phrases(opencc, pages):
     return phrases
 
 
+# Phrases OpenCC lacks, added to the Simplified -> Traditional phrases because the claim rule
+# (SCRIPT_MAPPING.md, "How a phrase decides") gets these readings wrong on real text. Each is a
+# phrase whose reading holds whatever word the characters around it belong to; longer than the
+# phrase it overrides, so it is tried first. They take part in decisions only: the common words
+# that claim characters are chosen from OpenCC's phrases alone, so adding one here adds no
+# claimant.
+CURATED_TO_TRADITIONAL = {
+    # 孔子 (a common word) claims the 子 of 子云 ("the master says"), but 云 after a name still
+    # says: classical quotation.
+    "孔子云": "孔子云",
+    # Classical "what is called X" (曰师曰弟子云者): 弟子 claims 子云, nothing else keeps 云.
+    "云者": "云者",
+    # 何不 claims 云何 ("how") from the right; the 云 of 云何不 ("how could one not") still asks.
+    "云何不": "云何不",
+    # The wind rolls (捲) whichever word the wind is: 北风, 狂风, 西风 claim 风卷 from the left.
+    "北风卷": "北風捲",
+    "狂风卷": "狂風捲",
+    "西风卷": "西風捲",
+    # 五更 (the fifth watch) claims 更钟; the bell at dawn is still 鐘.
+    "五更钟": "五更鐘",
+    # 西路 claims 征西 (the western campaign) from the right; the road is still the campaign's.
+    "征西路": "征西路",
+    # 管理 outweighs 尽管 but 理论/理由/理解 take its 理: "although", 儘管.
+    "尽管理论": "儘管理論",
+    "尽管理由": "儘管理由",
+    "尽管理解": "儘管理解",
+    # 了 before 解决/解释 is the particle (找到了解决, 决定了解释): the verb takes the 解, so
+    # 了解 ("understand", 瞭解) does not stand.
+    "了解决": "了解決",
+    "了解释": "了解釋",
+    # "only because": 是因为 claims 这只是 from the right, and 这只 (這隻, "this one [animal]")
+    # would decide.
+    "只是因为": "只是因為",
+    # The ISO week-numbering year (strftime's %G): 数年 claims 周数 from the right.
+    "周数年": "週數年",
+    # A table named, renamed or looked up: 名表/对表 (a famous watch, setting a watch) would
+    # write 錶. 重命名 (rename) claims 命名表 from the left, so it needs its own phrase.
+    "命名表": "命名表",
+    "重命名表": "重命名表",
+    "只对表": "只對表",
+    # Agarwood smoke: 香烟 (cigarette, 香菸) outweighs 沉香.
+    "沉香烟": "沉香煙",
+}
+
+
 class PhraseSet:
     """The phrases of one direction, and the characters whose counterpart they decide.
 
@@ -585,9 +630,17 @@ def write_notice(out, directory):
         f.write(JIEBA_NOTICE)
 
 
-def build_direction(pages, characters, phrases, frequencies):
-    phrase_set = PhraseSet(phrases, characters, pages)
-    claim_only = (claimant_words(phrase_set.phrases, characters, frequencies, pages)
+def build_direction(pages, characters, phrases, frequencies, curated=None):
+    curated = curated or {}
+    overlap = sorted(set(curated) & set(phrases))
+    if overlap:
+        sys.exit("gen_script_tables: curated phrases OpenCC already has: %s" % " ".join(overlap))
+    phrase_set = PhraseSet(dict(phrases, **curated), characters, pages)
+    missing = sorted(set(curated) - set(phrase_set.phrases))
+    if missing:
+        sys.exit("gen_script_tables: curated phrases outside code page 936: %s" % " ".join(missing))
+    opencc_only = {k: v for k, v in phrase_set.phrases.items() if k not in curated}
+    claim_only = (claimant_words(opencc_only, characters, frequencies, pages)
                   if frequencies else set())
     weights = {word: phrase_weight(frequencies, word)
                for word in list(phrase_set.phrases) + list(claim_only)} if frequencies else {}
@@ -637,13 +690,15 @@ def generate(args, out_dir):
     write_header(out_dir)
     # The word list is of Simplified Chinese: it weighs the Simplified phrases. Going to
     # Simplified, every phrase weighs the same, so the longest, leftmost covering phrase decides.
-    for file_name, name, characters, phrases, word_counts in (
+    for file_name, name, characters, phrases, word_counts, curated in (
             ("script_to_traditional.cpp", "ToTraditional",
-             simplified_to_traditional_characters(opencc, pages), s2t_phrases, frequencies),
+             simplified_to_traditional_characters(opencc, pages), s2t_phrases, frequencies,
+             CURATED_TO_TRADITIONAL),
             ("script_to_simplified.cpp", "ToSimplified",
              traditional_to_simplified_characters(opencc, pages),
-             traditional_to_simplified_phrases(opencc, pages), None)):
-        phrase_set, tables, summary = build_direction(pages, characters, phrases, word_counts)
+             traditional_to_simplified_phrases(opencc, pages), None, None)):
+        phrase_set, tables, summary = build_direction(pages, characters, phrases, word_counts,
+                                                      curated)
         write_direction(out_dir, file_name, name, summary, tables)
         if out_dir == args.out:
             print("%s: %s" % (name, summary))

@@ -128,6 +128,30 @@ const Case kPhrasesToTraditional[] = {
     {"文件被复制", "文件被複製"},
     {"字符集合中", "字符集合中"},
     {"古人云", "古人云"},
+    // Curated phrases for readings the claim rule gets wrong on real text: a claimant takes a
+    // neighbour but not the reading (孔子|云, 北风|卷, 五更|钟), or a word to the right claims a
+    // character its own neighbour takes back (管理 in 尽管理论, 数年 in 周数年), or no word stands
+    // in the way of a rare phrase (对表, 名表, 香烟).
+    {"孔子云：何陋之有", "孔子云：何陋之有"},
+    {"曰师曰弟子云者", "曰師曰弟子云者"},
+    {"既见君子，云何不乐", "既見君子，云何不樂"},
+    {"北风卷地白草折", "北風捲地白草折"},
+    {"月斜楼上五更钟", "月斜樓上五更鐘"},
+    {"认得征西路", "認得征西路"},
+    {"尽管理论上", "儘管理論上"},
+    {"决定了解释", "決定了解釋"},
+    {"找到了解决的办法", "找到了解決的辦法"},
+    {"这只是因为", "這只是因為"},
+    {"重命名表，列", "重命名表，列"},
+    {"只对表建簇", "只對表建簇"},
+    {"尽日沉香烟一缕", "盡日沉香煙一縷"},
+    {"周数年的最后两位", "週數年的最後兩位"},
+    // ... without overriding what they do not cover.
+    {"白云何处", "白雲何處"},
+    {"管理员", "管理員"},
+    {"需要了解更多", "需要瞭解更多"},
+    {"这只猫", "這隻貓"},
+    {"对表", "對錶"},
     // Phrases never reach across a character that is not a 2-byte GB character.
     {"头 发", "頭 發"},
     {"干\r\n净", "幹\r\n淨"},
