@@ -37,7 +37,7 @@ Options parseCommandLine(const std::vector<std::string>& args) {
                                                           : "unknown command '") +
                      first + "' (try 'hanverto-convert --help')"};
   }
-  options.spec.command = *command;
+  options.request.command = *command;
 
   std::optional<std::string> from, to, codePage;
   bool filesOnly = false;
@@ -93,8 +93,8 @@ Options parseCommandLine(const std::vector<std::string>& args) {
   const char* commandText = commandName(*command);
   if (*command == Command::Transcode) {
     if (!from || !to) throw UsageError{"transcode needs --from CP and --to CP"};
-    options.spec.from = codePageArgument(*from);
-    options.spec.to = codePageArgument(*to);
+    options.request.from = codePageArgument(*from);
+    options.request.to = codePageArgument(*to);
   } else if (from || to) {
     throw UsageError{std::string("--from and --to belong to transcode, not ") + commandText};
   }
@@ -103,7 +103,7 @@ Options parseCommandLine(const std::vector<std::string>& args) {
       throw UsageError{std::string("--codepage belongs to gb2utf8 and utf82gb, not ") +
                        commandText};
     }
-    options.spec.gbCodePage = codePageArgument(*codePage);
+    options.request.gbCodePage = codePageArgument(*codePage);
   }
   if (options.output && *options.output == "-") options.output.reset();
   return options;

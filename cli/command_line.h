@@ -12,7 +12,7 @@ namespace hanverto::cli {
 struct Options {
   enum class Action { Convert, Help, Version };
   Action action = Action::Convert;
-  ConversionSpec spec;
+  ConversionRequest request;
   std::vector<std::string> inputs;    // in order; empty or "-" means standard input
   std::optional<std::string> output;  // -o OUT; none (or "-") means standard output
   bool strict = false;                // a character that cannot be converted is an error

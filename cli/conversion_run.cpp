@@ -112,7 +112,7 @@ class Run {
       }
     } closer{fd};
 
-    StreamConverter converter(options_.spec);
+    StreamConverter converter(options_.request);
     pending_.clear();
     for (;;) {
       char* room = pending_.reserveMore(kReadChunkBytes);

@@ -33,17 +33,17 @@ std::optional<Command> parseCommand(std::string_view name) {
   return std::nullopt;
 }
 
-StreamConverter::StreamConverter(const ConversionSpec& spec) {
+StreamConverter::StreamConverter(const ConversionRequest& request) {
   using Source = Transcoder::Source;
   Source source = Source::Lenient;
-  switch (spec.command) {
+  switch (request.command) {
     case Command::Gb2Utf8:
-      from_ = spec.gbCodePage;
+      from_ = request.gbCodePage;
       to_ = kCodePageUtf8;
       break;
     case Command::Utf82Gb:
       from_ = kCodePageUtf8;
-      to_ = spec.gbCodePage;
+      to_ = request.gbCodePage;
       source = Source::StrictUtf8;
       break;
     case Command::Gb2Big5:
@@ -64,8 +64,8 @@ StreamConverter::StreamConverter(const ConversionSpec& spec) {
       mapBefore_.emplace(ScriptTarget::Simplified);
       break;
     case Command::Transcode:
-      from_ = spec.from;
-      to_ = spec.to;
+      from_ = request.from;
+      to_ = request.to;
       break;
   }
   if (from_ != 0) transcoder_.emplace(page(from_), page(to_), source);
@@ -104,8 +104,8 @@ LossTally StreamConverter::unmappable() const {
   return transcoder_ ? transcoder_->unmappable() : LossTally{};
 }
 
-std::string convertWhole(const ConversionSpec& spec, std::string_view text) {
-  StreamConverter converter(spec);
+std::string convertWhole(const ConversionRequest& request, std::string_view text) {
+  StreamConverter converter(request);
   ByteBuffer out;
   converter.convert(text.data(), text.size(), true, out);
   return out.empty() ? std::string() : std::string(out.data(), out.size());

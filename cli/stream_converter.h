@@ -21,7 +21,7 @@ enum class Command { Gb2Utf8, Utf82Gb, Gb2Big5, Big52Gb, Chs2Cht, Cht2Chs, Trans
 const char* commandName(Command command);
 std::optional<Command> parseCommand(std::string_view name);
 
-struct ConversionSpec {
+struct ConversionRequest {
   Command command = Command::Transcode;
   unsigned from = 0;          // transcode: source code page
   unsigned to = 0;            // transcode: target code page
@@ -31,7 +31,7 @@ struct ConversionSpec {
 class StreamConverter {
  public:
   // The code pages must be supported (CodePage::find).
-  explicit StreamConverter(const ConversionSpec& spec);
+  explicit StreamConverter(const ConversionRequest& request);
 
   // Converts src[0..n), the next piece of the text, appending to out. Returns the bytes consumed:
   // what is left (part of a character, a few bytes at most) must be passed again in front of the
@@ -58,6 +58,6 @@ class StreamConverter {
 };
 
 // The whole text at once: the reference that piecewise conversion must equal.
-std::string convertWhole(const ConversionSpec& spec, std::string_view text);
+std::string convertWhole(const ConversionRequest& request, std::string_view text);
 
 }  // namespace hanverto::cli

@@ -31,7 +31,7 @@ TEST(CommandLine, OptionFormsAndFilePlaces) {
   for (const auto& c : cases) {
     const Options o = parseCommandLine(c.args);
     EXPECT_EQ(o.action, Options::Action::Convert);
-    EXPECT_EQ(o.spec.command, Command::Gb2Big5);
+    EXPECT_EQ(o.request.command, Command::Gb2Big5);
     EXPECT_EQ(o.inputs, c.inputs);
     EXPECT_EQ(o.output, c.output);
     EXPECT_EQ(o.strict, c.strict);
@@ -40,13 +40,13 @@ TEST(CommandLine, OptionFormsAndFilePlaces) {
 
 TEST(CommandLine, CodePagesByNumberOrName) {
   Options o = parseCommandLine({"transcode", "--from", "Big5", "--to=utf-8"});
-  EXPECT_EQ(o.spec.command, Command::Transcode);
-  EXPECT_EQ(o.spec.from, 950u);
-  EXPECT_EQ(o.spec.to, 65001u);
+  EXPECT_EQ(o.request.command, Command::Transcode);
+  EXPECT_EQ(o.request.from, 950u);
+  EXPECT_EQ(o.request.to, 65001u);
   o = parseCommandLine({"utf82gb", "--codepage", "cp950"});
-  EXPECT_EQ(o.spec.gbCodePage, 950u);
+  EXPECT_EQ(o.request.gbCodePage, 950u);
   // The GB side is code page 936 unless told otherwise, whatever the locale.
-  EXPECT_EQ(parseCommandLine({"gb2utf8"}).spec.gbCodePage, 936u);
+  EXPECT_EQ(parseCommandLine({"gb2utf8"}).request.gbCodePage, 936u);
 }
 
 TEST(CommandLine, HelpAndVersionWinOverTheRest) {

@@ -106,12 +106,12 @@ std::string withoutLeadingBom(const std::string& text) {
 }
 
 // What the library says the whole text converts to.
-std::string libraryConversion(const ConversionSpec& spec, const std::string& text) {
-  switch (spec.command) {
+std::string libraryConversion(const ConversionRequest& request, const std::string& text) {
+  switch (request.command) {
     case Command::Gb2Utf8:
-      return GbToUtf8(text, spec.gbCodePage);
+      return GbToUtf8(text, request.gbCodePage);
     case Command::Utf82Gb:
-      return Utf8ToGb(withoutLeadingBom(text), spec.gbCodePage).text;
+      return Utf8ToGb(withoutLeadingBom(text), request.gbCodePage).text;
     case Command::Gb2Big5:
       return eachPart(text, [](const std::string& s) { return GB2Big5(s); });
     case Command::Big52Gb:
@@ -122,14 +122,15 @@ std::string libraryConversion(const ConversionSpec& spec, const std::string& tex
       return eachPart(text, [](const std::string& s) { return GBCht2Chs(s); });
     case Command::Transcode:
       return WideToCodePage(
-          CodePageToWide(spec.from == 65001 ? withoutLeadingBom(text) : text, spec.from), spec.to);
+          CodePageToWide(request.from == 65001 ? withoutLeadingBom(text) : text, request.from),
+          request.to);
   }
   return {};
 }
 
 struct StreamCase {
   const char* name;
-  ConversionSpec spec;
+  ConversionRequest request;
   TextKind text;
 };
 
@@ -162,7 +163,7 @@ TEST_P(StreamConversion, WholeTextMatchesTheLibrary) {
   std::mt19937 rng(7);
   for (size_t size : {0, 1, 5, 200, 5000}) {
     const std::string text = randomText(GetParam().text, size, rng);
-    EXPECT_EQ(convertWhole(GetParam().spec, text), libraryConversion(GetParam().spec, text))
+    EXPECT_EQ(convertWhole(GetParam().request, text), libraryConversion(GetParam().request, text))
         << "input " << show(text);
   }
 }
@@ -170,15 +171,15 @@ TEST_P(StreamConversion, WholeTextMatchesTheLibrary) {
 // Feeds the text in pieces of random sizes, passing back what each call leaves unread, as the
 // program does; the result and the loss report must be those of the whole text.
 TEST_P(StreamConversion, AnyPiecesGiveTheWholeResult) {
-  const ConversionSpec& spec = GetParam().spec;
+  const ConversionRequest& request = GetParam().request;
   for (unsigned seed = 1; seed <= 12; ++seed) {
     std::mt19937 rng(seed);
     const std::string text = randomText(GetParam().text, seed % 3 == 0 ? 300000 : 3000, rng);
-    StreamConverter whole(spec);
+    StreamConverter whole(request);
     ByteBuffer wholeOut;
     whole.convert(text.data(), text.size(), true, wholeOut);
 
-    StreamConverter pieces(spec);
+    StreamConverter pieces(request);
     ByteBuffer out;
     std::string pending;
     size_t at = 0;
@@ -216,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, StreamConversion, testing::ValuesIn(kStreamCa
 // Runs the text whole and byte by byte; both must give `expected` and the same tallies.
 struct LossCase {
   const char* name;
-  ConversionSpec spec;
+  ConversionRequest request;
   std::string input;
   std::string expected;
   LossTally invalid;
@@ -297,7 +298,7 @@ class LossReport : public testing::TestWithParam<LossCase> {};
 TEST_P(LossReport, CountsAndLocatesTheFirstLoss) {
   const LossCase& c = GetParam();
   for (bool byteByByte : {false, true}) {
-    StreamConverter converter(c.spec);
+    StreamConverter converter(c.request);
     ByteBuffer out;
     if (byteByByte) {
       std::string pending;
