@@ -204,21 +204,6 @@ CodecResult encodeTable(const FlatTables& flat, const char16_t* src, size_t n, u
   size_t i = 0;
   unsigned char* out = dst;
   while (i < n) {
-    // Characters the code page has, looked up in one table read; it stops at anything else.
-    while (i + 1 < n) {
-      const char16_t c = src[i];
-      if ((c | src[i + 1]) < 0x80) {
-        const size_t k = narrowAscii(src + i, n - i, out);
-        i += k;
-        out += k;
-        continue;
-      }
-      const uint16_t v = flat.encode[c];
-      if (v == 0 && c != 0) break;
-      out = putBytes(v, out);
-      ++i;
-    }
-    if (i == n) break;
     const char16_t c = src[i];
     if (c < 0x80) {
       const size_t k = narrowAscii(src + i, n - i, out);
