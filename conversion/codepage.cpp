@@ -5,6 +5,7 @@
 
 #include "conversion/codepage_data.h"
 #include "conversion/utf8_codec.h"
+#include "conversion/utf8_window_encoder.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -17,7 +18,11 @@ namespace hanverto {
 struct FlatTables {
   uint16_t pairs[0x10000];   // (lead << 8 | trail) -> character; 0 = not a character
   uint16_t encode[0x10000];  // character -> bytes as in CodePageData::encodePages; 0 = lacks it
+  // The same bytes as a little-endian 16-bit value (first byte lowest), for loops that store two
+  // bytes at once.
+  uint16_t encodeStored[0x10000];
 };
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "encodeStored is little-endian");
 
 namespace {
 
@@ -198,21 +203,65 @@ inline unsigned char* putBytes(uint16_t v, unsigned char* out) {
   return out + 1;
 }
 
+// Whether src[0..16) are all below 0x80.
+inline bool sixteenAscii(const char16_t* src) {
+#if defined(__SSE2__)
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 8));
+  const __m128i any = _mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16(static_cast<short>(0xFF80)));
+  return _mm_movemask_epi8(_mm_cmpeq_epi16(any, _mm_setzero_si128())) == 0xFFFF;
+#else
+  unsigned any = 0;
+  for (int k = 0; k < 16; ++k) any |= src[k];
+  return any < 0x80;
+#endif
+}
+
+// Encodes src[i..end) while every unit is a character the table has, without a branch on the
+// character's byte count: each one stores two bytes and moves on by one or two. The second byte of
+// a one-byte character lands where the next character starts, so the caller keeps at least one
+// written character after `end`. Stops at the first unit the table lacks; returns where it stopped.
+inline size_t encodeKnownUnits(const FlatTables& flat, const char16_t* src, size_t i, size_t end,
+                               unsigned char*& out) {
+  unsigned char* o = out;
+  for (; i < end; ++i) {
+    const unsigned c = src[i];
+    const unsigned v = flat.encodeStored[c];
+    if (v == 0 && c != 0) break;
+    const uint16_t pair = static_cast<uint16_t>(v);
+    std::memcpy(o, &pair, 2);
+    const unsigned two = (v + 0xFF00u) >> 16;  // 1 when the character takes two bytes
+    o += 1 + two;
+  }
+  out = o;
+  return i;
+}
+
 CodecResult encodeTable(const FlatTables& flat, const char16_t* src, size_t n, unsigned char* dst,
                         bool last) {
   CodecResult r;
   size_t i = 0;
   unsigned char* out = dst;
   while (i < n) {
-    const char16_t c = src[i];
-    if (c < 0x80) {
-      const size_t k = narrowAscii(src + i, n - i, out);
-      i += k;
-      out += k;
-      continue;
+    // Mixed text switches between ASCII and other characters every few units, so both go through
+    // one branch-free loop, 16 units at a time; whole blocks of ASCII are narrowed at once. The
+    // last two units are left to the exact code below: it always writes over the loop's spare
+    // byte (the first of them is never held back), and nothing is written past the result.
+    while (i + 2 < n) {
+      if (i + 18 <= n && sixteenAscii(src + i)) {
+        const size_t k = narrowAscii(src + i, n - 2 - i, out);
+        i += k;
+        out += k;
+        continue;
+      }
+      const size_t end = std::min(i + 16, n - 2);
+      i = encodeKnownUnits(flat, src, i, end, out);
+      if (i < end) break;
     }
-    const uint16_t v = flat.encode[c];
-    if (v != 0) {
+    if (i == n) break;
+    const char16_t c = src[i];
+    const uint16_t v = c < 0x80 ? c : flat.encode[c];
+    if (v != 0 || c == 0) {
       out = putBytes(v, out);
       ++i;
       continue;
@@ -261,11 +310,17 @@ CodecResult encodeTableFromUtf8(const FlatTables& flat, const unsigned char* src
   CodecResult r;
   size_t i = 0;
   unsigned char* out = dst;
+  const bool windows = utf8WindowsAvailable();
   while (i < n) {
-    // The common sequences inline: ASCII (runs copied a block at a time) and well-formed 2- and
-    // 3-byte sequences of characters the code page has. It stops at anything else. Every write
-    // is exact: nothing past the returned count is touched.
-    while (i + 3 < n) {
+    if (windows) {
+      // Four characters at a time where the processor can; what the windows stop at is done
+      // below, one sequence, before they take over again.
+      i += encodeUtf8Windows(flat.encodeStored, src + i, n - i, out);
+    }
+    // Otherwise the common sequences inline: ASCII (runs copied a block at a time) and
+    // well-formed 2- and 3-byte sequences of characters the code page has. It stops at anything
+    // else. Every write is exact: nothing past the returned count is touched.
+    while (!windows && i + 3 < n) {
       const unsigned b0 = src[i];
       if (b0 < 0x80) {
         if (src[i + 1] < 0x80) {
@@ -347,7 +402,9 @@ FlatTables* buildFlatTables(const CodePageData& table) {
     }
   }
   for (unsigned c = 0; c < 0x10000; ++c) {
-    flat->encode[c] = table.encodePages[table.encodeIndex[c >> 8] * 256u + (c & 0xFF)];
+    const uint16_t v = table.encodePages[table.encodeIndex[c >> 8] * 256u + (c & 0xFF)];
+    flat->encode[c] = v;
+    flat->encodeStored[c] = static_cast<uint16_t>(v > 0xFF ? (v >> 8) | (v << 8) : v);
   }
   return flat;
 }
