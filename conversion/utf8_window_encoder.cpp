@@ -101,8 +101,6 @@ __attribute__((target("ssse3"))) size_t encodeWindows(const uint16_t* storedByte
   const __m128i continuationBelow = _mm_set1_epi8(static_cast<char>(0xC0));
   const __m128i middle6 = _mm_set1_epi32(0xFC0);
   const __m128i high4 = _mm_set1_epi32(0xF000);
-  const __m128i surrogateMask = _mm_set1_epi32(0xF800);
-  const __m128i surrogate = _mm_set1_epi32(0xD800);
   unsigned char* o = out;
   size_t i = 0;
   while (n - i >= 16) {
@@ -135,10 +133,9 @@ __attribute__((target("ssse3"))) size_t encodeWindows(const uint16_t* storedByte
         _mm_set1_epi32(-1));
     const __m128i overlong =
         _mm_cmplt_epi32(c, _mm_load_si128(reinterpret_cast<const __m128i*>(layout.minimum)));
-    const __m128i encodedSurrogate = _mm_cmpeq_epi32(_mm_and_si128(c, surrogateMask), surrogate);
-    if (_mm_movemask_epi8(_mm_or_si128(badMark, _mm_or_si128(overlong, encodedSurrogate))) != 0) {
-      break;
-    }
+    // Encoded surrogates (ED A0-BF ..) need no check of their own: no code page has U+D800-DFFF,
+    // so their table entry is 0 and they stop the windows below.
+    if (_mm_movemask_epi8(_mm_or_si128(badMark, overlong)) != 0) break;
     const unsigned v0 = storedBytes[_mm_extract_epi16(c, 0)];
     const unsigned v1 = storedBytes[_mm_extract_epi16(c, 2)];
     const unsigned v2 = storedBytes[_mm_extract_epi16(c, 4)];
