@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "conversion/generated/script_tables.h"
 
@@ -43,16 +48,6 @@ long findPhrase(const PhraseTable& table, const uint16_t* codes) {
 inline bool bigramMayChange(const Direction& d, uint16_t first, uint16_t second) {
   const uint32_t bit = script_data::bigramBit(first, second);
   return (d.bigramFilter[bit >> 6] >> (bit & 63)) & 1;
-}
-
-// False when the character at src[i] (within the run of pairs from runStart) is certainly in no
-// phrase that gives it a non-default counterpart: neither bigram with a neighbour is in the
-// filter. Most occurrences of an ambiguous character end here, without a phrase lookup.
-inline bool mayStandInChangingPhrase(const Direction& d, const unsigned char* src, size_t i,
-                                     size_t runStart, size_t n) {
-  const uint16_t code = codeAt(src + i);
-  if (i >= runStart + 2 && bigramMayChange(d, codeAt(src + i - 2), code)) return true;
-  return i + 3 < n && isPair(src + i + 2) && bigramMayChange(d, code, codeAt(src + i + 2));
 }
 
 // How far around a character the decision reads: a covering phrase reaches kLongest - 1 characters
@@ -162,74 +157,271 @@ uint16_t decideByPhrase(const Direction& d, const uint16_t* codes, size_t at, si
   return fallback;
 }
 
-// Copies the ASCII bytes from src[i] on, eight at a time while none has its high bit set; returns
-// the index of the first byte it did not copy.
-inline size_t copyAscii(const unsigned char* src, size_t i, size_t n, unsigned char* dst) {
-  while (i + 8 <= n) {
-    uint64_t word;
-    std::memcpy(&word, src + i, 8);
-    if (word & 0x8080808080808080ull) break;
-    std::memcpy(dst + i, &word, 8);
-    i += 8;
-  }
-  while (i < n && src[i] < 0x80) {
-    dst[i] = src[i];
-    ++i;
-  }
-  return i;
-}
-
 inline void put(unsigned char* dst, uint16_t code) {
   dst[0] = static_cast<unsigned char>(code >> 8);
   dst[1] = static_cast<unsigned char>(code & 0xFF);
 }
 
+// A character's two bytes as one number, in the machine's byte order: the index into Lookup::pairs.
+inline uint16_t loadPair(const unsigned char* p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+
+inline void storePair(unsigned char* p, uint16_t v) { std::memcpy(p, &v, 2); }
+
+// The value in Lookup::pairs of a character that phrases decide.
+constexpr uint16_t kDecide = 0;
+
+// Tables derived once from a Direction (on first use) so that the common cases cost little.
+struct Lookup {
+  // For each of the 65,536 two-byte values (loadPair) of a lead byte and the byte after it, the
+  // two bytes to write: the counterpart of a character with exactly one, the bytes themselves
+  // when there is none (or when the second byte is no trail: both then stand as they are, and a
+  // byte that is no trail is no lead either, so the pairing after them is unchanged), or kDecide
+  // for an ambiguous character. One lookup, without any check of the trail byte; kDecide occurs
+  // nowhere else, as a lead byte is never zero.
+  uint16_t pairs[1 << 16];
+
+  // The neighbours an ambiguous character has in the phrases that give it a non-default
+  // counterpart, as an open-addressing hash set of leftKey / rightKey values (0: empty slot). A
+  // character with neither of its neighbours in it stands in no such phrase, whatever the bigram
+  // filter says, so its default stands without looking up any phrase.
+  std::vector<uint32_t> neighbours;
+  unsigned neighbourShift = 0;
+
+  // A lead byte is 0x81 or more, so the top bit of each code is set: clearing it in the first
+  // code of a left key keeps left and right keys apart.
+  static uint32_t leftKey(uint16_t before, uint16_t code) {
+    return uint32_t{static_cast<uint16_t>(before & 0x7FFF)} << 16 | code;
+  }
+  static uint32_t rightKey(uint16_t code, uint16_t after) { return uint32_t{code} << 16 | after; }
+
+  bool hasNeighbour(uint32_t key) const {
+    const size_t mask = neighbours.size() - 1;
+    for (size_t slot = (key * 0x9E3779B1u) >> neighbourShift;; slot = (slot + 1) & mask) {
+      if (neighbours[slot] == key) return true;
+      if (neighbours[slot] == 0) return false;
+    }
+  }
+
+  explicit Lookup(const Direction& d) {
+    fillPairs(d);
+    fillNeighbours(d);
+  }
+
+  void fillPairs(const Direction& d) {
+    for (unsigned lead = 0; lead < 256; ++lead) {
+      for (unsigned trail = 0; trail < 256; ++trail) {
+        unsigned char bytes[2] = {static_cast<unsigned char>(lead),
+                                  static_cast<unsigned char>(trail)};
+        const uint16_t index = loadPair(bytes);
+        pairs[index] = index;
+        if (!isLead(lead) || !isTrail(trail)) continue;
+        const uint32_t entry = d.entries[script_data::cellOf(lead, trail)];
+        if ((entry >> 16) != 0) {
+          pairs[index] = kDecide;
+        } else if (static_cast<uint16_t>(entry) != 0) {
+          put(bytes, static_cast<uint16_t>(entry));
+          pairs[index] = loadPair(bytes);
+        }
+      }
+    }
+  }
+
+  // Every phrase, at every ambiguous character it gives a counterpart other than the default:
+  // a superset of what the phrase decision can find there.
+  void fillNeighbours(const Direction& d) {
+    std::vector<uint32_t> keys;
+    for (unsigned length = script_data::kMinPhraseLength; length <= kLongest; ++length) {
+      const PhraseTable& table = d.phrases[length];
+      if (table.bucketStart == nullptr) continue;
+      const unsigned count = table.bucketStart[table.bucketMask + 1];
+      for (unsigned i = 0; i < count; ++i) {
+        const uint16_t valueIndex = table.valueIndex[i];
+        if (valueIndex == script_data::kNoValue || valueIndex == script_data::kClaimOnly) continue;
+        const uint16_t* key = table.keys + static_cast<size_t>(i) * length;
+        for (unsigned k = 0; k < length; ++k) {
+          const uint32_t entry = d.entries[cellOfCode(key[k])];
+          if ((entry >> 16) == 0) continue;
+          const uint16_t fallback = static_cast<uint16_t>(entry) != 0 ? entry : key[k];
+          if (d.values[valueIndex + k] == fallback) continue;
+          if (k > 0) keys.push_back(leftKey(key[k - 1], key[k]));
+          if (k + 1 < length) keys.push_back(rightKey(key[k], key[k + 1]));
+        }
+      }
+    }
+    unsigned bits = 10;
+    while ((size_t{1} << bits) < 2 * keys.size()) ++bits;
+    neighbours.assign(size_t{1} << bits, 0);
+    neighbourShift = 32 - bits;
+    const size_t mask = neighbours.size() - 1;
+    for (uint32_t key : keys) {
+      size_t slot = (key * 0x9E3779B1u) >> neighbourShift;
+      while (neighbours[slot] != 0 && neighbours[slot] != key) slot = (slot + 1) & mask;
+      neighbours[slot] = key;
+    }
+  }
+};
+
+const Lookup& lookupOf(ScriptTarget target) {
+  if (target == ScriptTarget::Traditional) {
+    static const Lookup* const toTraditional = new Lookup(script_data::kToTraditional);
+    return *toTraditional;
+  }
+  static const Lookup* const toSimplified = new Lookup(script_data::kToSimplified);
+  return *toSimplified;
+}
+
+// The text is read in blocks of 64 bytes, one bit per byte.
+constexpr size_t kBlock = 64;
+
+// Copies a whole block to dst; bit k of the result is set when block[k] is a lead byte (0x81-0xFE).
+inline uint64_t copyBlockFindingLeads(const unsigned char* block, unsigned char* dst) {
+  uint64_t mask = 0;
+#ifdef __SSE2__
+  const __m128i aboveLow = _mm_set1_epi8(-128);  // as signed bytes, 0x81..0xFE is -127..-2
+  const __m128i belowHigh = _mm_set1_epi8(-1);
+  for (unsigned k = 0; k < kBlock / 16; ++k) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * k));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16 * k), v);
+    const __m128i lead = _mm_and_si128(_mm_cmpgt_epi8(v, aboveLow), _mm_cmplt_epi8(v, belowHigh));
+    mask |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(lead))} << (16 * k);
+  }
+#else
+  std::memcpy(dst, block, kBlock);
+  for (unsigned k = 0; k < kBlock; ++k) mask |= uint64_t{isLead(block[k])} << k;
+#endif
+  return mask;
+}
+
+// Of the lead bytes `leads` of a block whose first byte starts a character, those that start one:
+// a lead byte takes the byte after it, so in a run of lead bytes every other one starts a
+// character, counting from the first of the run. Adding the run's lowest bit clears a run that
+// starts at an even position; the others stay set.
+inline uint64_t leadsStartingCharacters(uint64_t leads) {
+  constexpr uint64_t kEven = 0x5555555555555555ull;
+  const uint64_t runStarts = leads & ~(leads << 1);
+  const uint64_t evenRuns = leads & ~(leads + (runStarts & kEven));
+  return (evenRuns & kEven) | ((leads ^ evenRuns) & ~kEven);
+}
+
+// Where characters start in the last four blocks: enough for the look-behind of a decision
+// (kLookBehind characters, 66 bytes, before a character of the current block).
+class StartsBehind {
+ public:
+  void set(size_t block, uint64_t leadStarts) { starts_[block & 3] = leadStarts; }
+  // True when a 2-byte character (lead and valid trail) ends just before the character at q.
+  bool pairEndsBefore(const unsigned char* src, size_t q) const {
+    if (q < 2) return false;
+    const size_t at = q - 2;
+    return ((starts_[(at / kBlock) & 3] >> (at % kBlock)) & 1) != 0 && isTrail(src[q - 1]);
+  }
+
+ private:
+  uint64_t starts_[4] = {};
+};
+
+// The counterpart of the ambiguous character at src[p] (a lead and a valid trail), reading the
+// run of 2-byte characters around it. Kept out of line: the loop that calls it stays small.
+[[gnu::noinline]] uint16_t decideAt(const Direction& d, const Lookup& lookup,
+                                    const unsigned char* src, size_t n, size_t p,
+                                    const StartsBehind& starts) {
+  const uint16_t code = codeAt(src + p);
+  const uint32_t entry = d.entries[cellOfCode(code)];
+  const uint16_t counterpart = static_cast<uint16_t>(entry);
+  const uint16_t fallback = counterpart != 0 ? counterpart : code;
+  auto pairAt = [&](size_t q) { return q + 1 < n && isPair(src + q); };
+  // Most occurrences end here: neither bigram with a neighbour is in the filter, or neither
+  // neighbour is one that a phrase changing the character has.
+  const bool before = starts.pairEndsBefore(src, p), after = pairAt(p + 2);
+  const uint16_t previous = before ? codeAt(src + p - 2) : 0;
+  const uint16_t next = after ? codeAt(src + p + 2) : 0;
+  if (!(before && bigramMayChange(d, previous, code)) &&
+      !(after && bigramMayChange(d, code, next))) {
+    return fallback;
+  }
+  if (!(before && lookup.hasNeighbour(Lookup::leftKey(previous, code))) &&
+      !(after && lookup.hasNeighbour(Lookup::rightKey(code, next)))) {
+    return fallback;
+  }
+  // The pairs around it that a phrase can reach: left within the run, right as far as the pairs go.
+  uint16_t codes[kLookBehind + 1 + kLookAhead];
+  size_t left = 0;
+  if (before) {
+    left = 1;
+    while (left < kLookBehind && starts.pairEndsBefore(src, p - 2 * left)) ++left;
+  }
+  size_t count = 0;
+  for (size_t k = left; k > 0; --k) codes[count++] = codeAt(src + p - 2 * k);
+  codes[count++] = code;
+  for (size_t k = 1; k <= kLookAhead; ++k) {
+    const size_t q = p + 2 * k;
+    if (!pairAt(q)) break;
+    codes[count++] = codeAt(src + q);
+  }
+  return decideByPhrase(d, codes, left, count, d.shapes + (entry >> 16), fallback);
+}
+
+// Writes over dst the counterparts of the characters that start at the set bits of leadStarts
+// (relative to base), each a lead byte with a byte after it.
+inline void mapCharacters(const Direction& d, const Lookup& lookup, const unsigned char* src,
+                          size_t n, unsigned char* dst, size_t base, uint64_t leadStarts,
+                          const StartsBehind& starts) {
+  while (leadStarts != 0) {
+    const size_t p = base + static_cast<size_t>(__builtin_ctzll(leadStarts));
+    leadStarts &= leadStarts - 1;
+    const uint16_t value = lookup.pairs[loadPair(src + p)];
+    if (value != kDecide) {
+      storePair(dst + p, value);
+    } else {
+      put(dst + p, decideAt(d, lookup, src, n, p, starts));
+    }
+  }
+}
+
 }  // namespace
 
+// Block by block: the block is copied, then each character that starts with a lead byte in it is
+// written over with what its table entry says. Which lead bytes start characters follows from
+// the lead bytes alone (leadsStartingCharacters) and whether the last byte of the block before
+// started one; ASCII, lone bytes and characters without a counterpart need no work of their own.
 void mapScriptGb(ScriptTarget target, const char* source, size_t n, char* destination) {
   const Direction& d = directionOf(target);
+  const Lookup& lookup = lookupOf(target);
   const auto* src = reinterpret_cast<const unsigned char*>(source);
   auto* dst = reinterpret_cast<unsigned char*>(destination);
-  size_t i = 0;
-  while (i < n) {
-    if (src[i] < 0x80) {
-      i = copyAscii(src, i, n, dst);
-      continue;
+  StartsBehind starts;
+  uint64_t trailFirst = 0;  // 1 when the block's first byte is the trail of the block before's last
+  size_t base = 0, block = 0;
+  for (; n - base >= kBlock; base += kBlock, ++block) {
+    // The block's first byte may already hold the second byte of a counterpart.
+    const unsigned char written = trailFirst ? dst[base] : 0;
+    const uint64_t leads = copyBlockFindingLeads(src + base, dst + base);
+    if (trailFirst) dst[base] = written;
+    const uint64_t leadStarts = leadsStartingCharacters(leads & ~trailFirst);
+    starts.set(block, leadStarts);
+    trailFirst = leadStarts >> (kBlock - 1);
+    if (base + kBlock == n) {
+      mapCharacters(d, lookup, src, n, dst, base, leadStarts & ~(uint64_t{1} << (kBlock - 1)),
+                    starts);  // a lead byte at the very end stands alone
+    } else {
+      mapCharacters(d, lookup, src, n, dst, base, leadStarts, starts);
     }
-    if (i + 1 >= n || !isPair(src + i)) {
-      // 0x80, 0xFF, a lead byte at the end or one without a trail: a byte on its own. The next
-      // byte is then read afresh (it cannot be a lead byte, or it would have been a trail).
-      dst[i] = src[i];
-      ++i;
-      continue;
-    }
-    // A run of consecutive 2-byte characters: phrases never reach beyond it.
-    const size_t runStart = i;
-    do {
-      const uint16_t code = codeAt(src + i);
-      const uint32_t entry = d.entries[cellOfCode(code)];
-      const uint16_t counterpart = static_cast<uint16_t>(entry);
-      const uint16_t fallback = counterpart != 0 ? counterpart : code;
-      if ((entry >> 16) == 0 || !mayStandInChangingPhrase(d, src, i, runStart, n)) {
-        put(dst + i, fallback);
-      } else {
-        // Gather the pairs around this one that a phrase can reach: left within the run, right
-        // as far as the pairs go.
-        uint16_t codes[kLookBehind + 1 + kLookAhead];
-        const size_t left = std::min<size_t>(kLookBehind, (i - runStart) / 2);
-        size_t count = 0;
-        for (size_t k = left; k > 0; --k) codes[count++] = codeAt(src + i - 2 * k);
-        codes[count++] = code;
-        for (size_t k = 1; k <= kLookAhead; ++k) {
-          const size_t p = i + 2 * k;
-          if (p + 1 >= n || !isPair(src + p)) break;
-          codes[count++] = codeAt(src + p);
-        }
-        put(dst + i, decideByPhrase(d, codes, left, count, d.shapes + (entry >> 16), fallback));
-      }
-      i += 2;
-    } while (i + 1 < n && isPair(src + i));
   }
+  if (base == n) return;
+  // The last, partial block, through a buffer padded with zero bytes (no lead bytes).
+  const size_t size = n - base;
+  unsigned char last[kBlock] = {}, copied[kBlock];
+  std::memcpy(last, src + base, size);
+  const unsigned char written = trailFirst ? dst[base] : 0;
+  const uint64_t leads = copyBlockFindingLeads(last, copied);
+  std::memcpy(dst + base, last, size);
+  if (trailFirst) dst[base] = written;
+  const uint64_t leadStarts = leadsStartingCharacters(leads & ~trailFirst);
+  starts.set(block, leadStarts);
+  mapCharacters(d, lookup, src, n, dst, base, leadStarts & ~(uint64_t{1} << (size - 1)), starts);
 }
 
 const size_t ScriptStreamMapper::kLookBehindChars = kLookBehind;
