@@ -339,30 +339,32 @@ __attribute__((target("ssse3"))) void decodeChunks(const uint8_t* s, size_t n, s
   const __m128i zero = _mm_setzero_si128();
   while (n - i >= kDecodeRoom) {
     const uint8_t* p = s + i;
-    uint64_t high = 0, cont = 0, e0AndUp = 0, special = 0;
-    for (unsigned k = 0; k < 4; ++k) {
-      const __m128i v = load16(p + 16 * k);
-      const unsigned shift = 16 * k;
-      high |= static_cast<uint64_t>(_mm_movemask_epi8(v)) << shift;
-      cont |= static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmplt_epi8(v, belowLead))) << shift;
-      e0AndUp |= static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, belowE0))) << shift;
-      // Bytes that need a closer look: C0, C1 (overlong), E0, ED (overlong or surrogate with
-      // some second bytes), F0..FF (4-byte sequences and bytes that never occur).
-      const __m128i odd = _mm_or_si128(
-          _mm_or_si128(_mm_cmpeq_epi8(_mm_and_si128(v, evenMask), c0), _mm_cmpeq_epi8(v, e0)),
-          _mm_or_si128(_mm_cmpeq_epi8(v, ed), _mm_cmpeq_epi8(_mm_max_epu8(v, f0), v)));
-      special |= static_cast<uint64_t>(_mm_movemask_epi8(odd)) << shift;
-    }
-    if (high == 0) {
+    __m128i v[4];
+    for (unsigned k = 0; k < 4; ++k) v[k] = load16(p + 16 * k);
+    const __m128i any = _mm_or_si128(_mm_or_si128(v[0], v[1]), _mm_or_si128(v[2], v[3]));
+    if (_mm_movemask_epi8(any) == 0) {  // all ASCII
       for (unsigned k = 0; k < 4; ++k) {
-        const __m128i v = load16(p + 16 * k);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o + 16 * k), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o + 16 * k),
+                         _mm_unpacklo_epi8(v[k], zero));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o + 16 * k + 8),
-                         _mm_unpackhi_epi8(v, zero));
+                         _mm_unpackhi_epi8(v[k], zero));
       }
       i += kDecodeChunk;
       o += kDecodeChunk;
       continue;
+    }
+    uint64_t high = 0, cont = 0, e0AndUp = 0, special = 0;
+    for (unsigned k = 0; k < 4; ++k) {
+      const unsigned shift = 16 * k;
+      high |= static_cast<uint64_t>(_mm_movemask_epi8(v[k])) << shift;
+      cont |= static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmplt_epi8(v[k], belowLead))) << shift;
+      e0AndUp |= static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(v[k], belowE0))) << shift;
+      // Bytes that need a closer look: C0, C1 (overlong), E0, ED (overlong or surrogate with
+      // some second bytes), F0..FF (4-byte sequences and bytes that never occur).
+      const __m128i odd = _mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(_mm_and_si128(v[k], evenMask), c0), _mm_cmpeq_epi8(v[k], e0)),
+          _mm_or_si128(_mm_cmpeq_epi8(v[k], ed), _mm_cmpeq_epi8(_mm_max_epu8(v[k], f0), v[k])));
+      special |= static_cast<uint64_t>(_mm_movemask_epi8(odd)) << shift;
     }
     const uint64_t lead = high & ~cont;     // C0..FF
     const uint64_t lead3 = high & e0AndUp;  // E0..FF
@@ -424,17 +426,23 @@ __attribute__((target("ssse3"))) void encodeBlocks(const char16_t* s, size_t n, 
   const __m128i zero = _mm_setzero_si128();
   while (n - i >= kEncodeRoom) {
     const __m128i c = load16(s + i);
+    // Sixteen ASCII units in a row are rare enough in Chinese text for this branch to be
+    // predicted well there, unlike a test of eight, and save most of the work in English text.
+    if (n - i >= kEncodeRoom + kEncodeBlock) {
+      const __m128i d = load16(s + i + kEncodeBlock);
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(_mm_or_si128(c, d), asciiBits), zero)) ==
+          0xFFFF) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o), _mm_packus_epi16(c, d));
+        i += 2 * kEncodeBlock;
+        o += 2 * kEncodeBlock;
+        continue;
+      }
+    }
     const __m128i top = _mm_and_si128(c, top5);
     if (_mm_movemask_epi8(_mm_cmpeq_epi16(top, surrogate)) != 0) return;
     const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(c, asciiBits), zero);
     const __m128i small = _mm_cmpeq_epi16(top, zero);  // below 0x800
     const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(ascii, small)));
-    if (mask == 0xFFFF) {  // all ASCII
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + o), _mm_packus_epi16(c, c));
-      i += kEncodeBlock;
-      o += kEncodeBlock;
-      continue;
-    }
     // Per unit, the first two bytes (low half, first byte lowest) and the third.
     const __m128i three = _mm_or_si128(_mm_or_si128(threeByteMarks, _mm_srli_epi16(c, 12)),
                                        _mm_and_si128(_mm_slli_epi16(c, 2), middle6));
