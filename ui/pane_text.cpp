@@ -4,6 +4,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -127,6 +128,8 @@ QString fromUserCodePage(const AnsiText& bytes) {
   const void* zero = std::memchr(bytes.data(), '\0', bytes.size());
   const size_t n = zero != nullptr ? static_cast<const char*>(zero) - bytes.data() : bytes.size();
   if (n == 0) return {};
+  // A document counts its characters in int: a longer text could not be shown whole.
+  if (n > static_cast<size_t>(INT_MAX)) throw std::length_error("The text is too long to convert");
   // Decoded straight into the string: no byte string decodes to more units than it has bytes.
   QString text(static_cast<qsizetype>(CodePage::maxDecodedUnits(n)), Qt::Uninitialized);
   const CodecResult r = page.decode(bytes.data(), n, reinterpret_cast<char16_t*>(text.data()));

@@ -4,11 +4,16 @@
 // Both are timed twice: alone, and together with the event processing that follows (layout
 // and painting of the pane), which is what the user waits for. Medians of several rounds; the
 // handler's three steps are printed beside it: the conversion's own share, reading the input
-// pane, and writing the result into the (empty) output pane, whose setPlainText is the peer. Times are the CPU time of the
-// user-interface thread, which other programs busy on the same machine hardly change (wall-clock
-// times on a loaded machine vary by a factor of two from round to round).
+// pane, and writing the result into the (empty) output pane, whose setPlainText is the peer. Times
+// are the CPU time of the user-interface thread, which other programs busy on the same machine
+// hardly change (wall-clock times on a loaded machine vary by a factor of two from round to round).
+//
+// The last column counts the page faults of the handler (thousands, median): memory the process
+// takes fresh from the system, which on some virtual machines costs more than the work done in it.
 //
 // Run: QT_QPA_PLATFORM=offscreen build/hanverto-window-bench [rounds]
+
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -49,6 +54,12 @@ double threadCpuMilliseconds() {
   timespec now{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
   return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+double threadPageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return static_cast<double>(usage.ru_minflt + usage.ru_majflt);
 }
 
 template <typename F>
@@ -101,19 +112,21 @@ int main(int argc, char* argv[]) {
       {"Traditional -> Simplified (Button6)", &TForm1::Button6Click, TForm1::GBCht2Chs},
   };
   std::printf("input pane: %zu bytes of GB text; medians of %d rounds, ms\n", input.size(), rounds);
-  std::printf("%-37s %8s %8s %6s | %8s %8s %6s | %8s %8s %9s\n", "command", "handler",
+  std::printf("%-37s %8s %8s %6s | %8s %8s %6s | %8s %8s %9s | %8s\n", "command", "handler",
               "setPlain", "ratio", "+events", "+events", "ratio", "convert", "readPane",
-              "writePane");
+              "writePane", "faults/k");
   double worst = 0, worstWithEvents = 0;
   for (const Command& c : commands) {
-    std::vector<double> handler, show, handlerEvents, showEvents, convert, read, write;
+    std::vector<double> handler, show, handlerEvents, showEvents, convert, read, write, faults;
     for (int round = 0; round < rounds; ++round) {
       auto clearOutput = [&] {
         form.Memo2->clear();
         QApplication::processEvents();
       };
       clearOutput();
+      const double faultsBefore = threadPageFaults();
       handler.push_back(millisecondsOf([&] { (form.*c.handler)(nullptr); }));
+      faults.push_back((threadPageFaults() - faultsBefore) / 1e3);
       const QString result = form.Memo2->toPlainText();
       clearOutput();
       show.push_back(millisecondsOf([&] { form.Memo2->setPlainText(result); }));
@@ -138,9 +151,9 @@ int main(int argc, char* argv[]) {
     const double ratioEvents = median(handlerEvents) / median(showEvents);
     worst = std::max(worst, ratio);
     worstWithEvents = std::max(worstWithEvents, ratioEvents);
-    std::printf("%-37s %8.1f %8.1f %6.2f | %8.1f %8.1f %6.2f | %8.1f %8.1f %9.1f\n", c.name,
+    std::printf("%-37s %8.1f %8.1f %6.2f | %8.1f %8.1f %6.2f | %8.1f %8.1f %9.1f | %8.1f\n", c.name,
                 median(handler), median(show), ratio, median(handlerEvents), median(showEvents),
-                ratioEvents, median(convert), median(read), median(write));
+                ratioEvents, median(convert), median(read), median(write), median(faults));
   }
   std::printf("worst ratio %.2f, with event processing %.2f (target: at most 1.25)\n", worst,
               worstWithEvents);

@@ -64,8 +64,8 @@ class PaneTextTest : public QObject {
     std::string lines;
     for (int i = 0; i < 50; ++i) lines += "line " + std::to_string(i) + "\r\n";
     QTest::newRow("same lines") << lines << lines << false;
-    QTest::newRow("other line breaks") << std::string("a\r\nb\rc\nd") << std::string("a\nb\r\nc\rd")
-                                       << false;
+    QTest::newRow("other line breaks")
+        << std::string("a\r\nb\rc\nd") << std::string("a\nb\r\nc\rd") << false;
     QTest::newRow("up to a zero byte") << std::string("ab") << std::string("ab\0cd", 5) << false;
     QTest::newRow("both empty") << std::string() << std::string() << false;
     // Same length and first line, the last character differs.
