@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
 #include <immintrin.h>
 #endif
 
@@ -233,7 +233,8 @@ inline void encodeCommonRun(const char16_t* s, size_t n, size_t stop, size_t& i,
 constexpr size_t kDecodeChunk = 64;
 constexpr size_t kEncodeBlock = 8;
 
-// ---- Block code for x86 with SSSE3, chosen at run time ------------------------------------
+// ---- Block code for x86-64: SSE2, and SSSE3 chosen at run time
+// ------------------------------------
 //
 // Chinese text alternates short ASCII runs with short runs of 3-byte characters, so code that
 // branches on each character's length mispredicts at every switch. The block code below treats
@@ -241,7 +242,7 @@ constexpr size_t kEncodeBlock = 8;
 // gives the byte shuffle (PSHUFB) that moves each character's bytes into place. Anything rarer
 // (4-byte sequences, surrogates, ill-formed input) goes back to the scalar code above.
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
 #define HANVERTO_UTF8_BLOCKS 1
 
 constexpr uint8_t kZeroLane = 0x80;  // a PSHUFB index that yields a zero byte
@@ -320,13 +321,10 @@ inline __m128i load16(const void* p) { return _mm_loadu_si128(static_cast<const 
 // stores 8 units, possibly more than it decodes; the later output overwrites the surplus.
 constexpr size_t kDecodeRoom = 96;
 
-// Decodes 64-byte chunks at s[i..) made of ASCII and well-formed 2- and 3-byte sequences (up to
-// the end of the last character that ends in the chunk). Returns at the first chunk that holds
-// anything else, or when fewer than kDecodeRoom bytes remain; needs i >= 2, as window loads
-// start two bytes early.
-__attribute__((target("ssse3"))) void decodeChunks(const uint8_t* s, size_t n, size_t& i,
-                                                   char16_t* dst, size_t& o) {
-  if (i < 2) return;
+// The shape of the 64-byte chunk v[0..4) at p (p[64] must be readable too): bit k of the result
+// says byte k ends a character. 0 when the chunk holds anything but ASCII and well-formed 2- and
+// 3-byte sequences (a well-formed chunk has an end among any three bytes in a row).
+inline uint64_t chunkEnds(const uint8_t* p, const __m128i v[4]) {
   const __m128i belowLead = _mm_set1_epi8(-64);  // signed bytes below C0 that are negative
   const __m128i belowE0 = _mm_set1_epi8(-33);    // signed: above it are E0..FF (and ASCII)
   const __m128i evenMask = _mm_set1_epi8(static_cast<char>(0xFE));
@@ -334,6 +332,64 @@ __attribute__((target("ssse3"))) void decodeChunks(const uint8_t* s, size_t n, s
   const __m128i e0 = _mm_set1_epi8(static_cast<char>(0xE0));
   const __m128i ed = _mm_set1_epi8(static_cast<char>(0xED));
   const __m128i f0 = _mm_set1_epi8(static_cast<char>(0xF0));
+  uint64_t high = 0, cont = 0, e0AndUp = 0, special = 0;
+  for (unsigned k = 0; k < 4; ++k) {
+    const unsigned shift = 16 * k;
+    high |= static_cast<uint64_t>(_mm_movemask_epi8(v[k])) << shift;
+    cont |= static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmplt_epi8(v[k], belowLead))) << shift;
+    e0AndUp |= static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(v[k], belowE0))) << shift;
+    // Bytes that need a closer look: C0, C1 (overlong), E0, ED (overlong or surrogate with
+    // some second bytes), F0..FF (4-byte sequences and bytes that never occur).
+    const __m128i odd = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(_mm_and_si128(v[k], evenMask), c0), _mm_cmpeq_epi8(v[k], e0)),
+        _mm_or_si128(_mm_cmpeq_epi8(v[k], ed), _mm_cmpeq_epi8(_mm_max_epu8(v[k], f0), v[k])));
+    special |= static_cast<uint64_t>(_mm_movemask_epi8(odd)) << shift;
+  }
+  const uint64_t lead = high & ~cont;     // C0..FF
+  const uint64_t lead3 = high & e0AndUp;  // E0..FF
+  // Each lead announces its continuation bytes; the chunk is well-formed in shape when the
+  // continuation bytes are exactly the announced ones. A lead at its very end announces bytes
+  // of the next chunk: the character is then left to it, unless it was cut short right there.
+  if (((lead << 1) | (lead3 << 2)) != cont) return 0;
+  const bool contAfter = isContinuation(p[kDecodeChunk]);
+  const bool announcedAfter = ((lead >> 63) | (lead3 >> 62)) & 1;
+  if (announcedAfter && !contAfter) return 0;
+  while (special != 0) {
+    const unsigned k = static_cast<unsigned>(__builtin_ctzll(special));
+    special &= special - 1;
+    const uint8_t b = p[k], next = p[k + 1];
+    if (b == 0xE0 && next >= 0xA0) continue;
+    if (b == 0xED && next <= 0x9F) continue;
+    return 0;
+  }
+  return ~((cont >> 1) | (static_cast<uint64_t>(contAfter) << 63));
+}
+
+// Skips the well-formed 64-byte chunks at s[i..) made of ASCII and 2- and 3-byte sequences;
+// returns at the first chunk that holds anything else, or near the end.
+void validateChunks(const uint8_t* s, size_t n, size_t& i) {
+  while (n - i > kDecodeChunk) {
+    const uint8_t* p = s + i;
+    __m128i v[4];
+    for (unsigned k = 0; k < 4; ++k) v[k] = load16(p + 16 * k);
+    const __m128i any = _mm_or_si128(_mm_or_si128(v[0], v[1]), _mm_or_si128(v[2], v[3]));
+    if (_mm_movemask_epi8(any) == 0) {
+      i += kDecodeChunk;
+      continue;
+    }
+    const uint64_t ends = chunkEnds(p, v);
+    if (ends == 0) return;
+    i += kDecodeChunk - static_cast<size_t>(__builtin_clzll(ends));
+  }
+}
+
+// Decodes 64-byte chunks at s[i..) made of ASCII and well-formed 2- and 3-byte sequences (up to
+// the end of the last character that ends in the chunk). Returns at the first chunk that holds
+// anything else, or when fewer than kDecodeRoom bytes remain; needs i >= 2, as window loads
+// start two bytes early.
+__attribute__((target("ssse3"))) void decodeChunks(const uint8_t* s, size_t n, size_t& i,
+                                                   char16_t* dst, size_t& o) {
+  if (i < 2) return;
   const __m128i low7 = _mm_set1_epi16(0x007F);
   const __m128i middle6 = _mm_set1_epi16(0x3F00);
   const __m128i zero = _mm_setzero_si128();
@@ -353,38 +409,9 @@ __attribute__((target("ssse3"))) void decodeChunks(const uint8_t* s, size_t n, s
       o += kDecodeChunk;
       continue;
     }
-    uint64_t high = 0, cont = 0, e0AndUp = 0, special = 0;
-    for (unsigned k = 0; k < 4; ++k) {
-      const unsigned shift = 16 * k;
-      high |= static_cast<uint64_t>(_mm_movemask_epi8(v[k])) << shift;
-      cont |= static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmplt_epi8(v[k], belowLead))) << shift;
-      e0AndUp |= static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(v[k], belowE0))) << shift;
-      // Bytes that need a closer look: C0, C1 (overlong), E0, ED (overlong or surrogate with
-      // some second bytes), F0..FF (4-byte sequences and bytes that never occur).
-      const __m128i odd = _mm_or_si128(
-          _mm_or_si128(_mm_cmpeq_epi8(_mm_and_si128(v[k], evenMask), c0), _mm_cmpeq_epi8(v[k], e0)),
-          _mm_or_si128(_mm_cmpeq_epi8(v[k], ed), _mm_cmpeq_epi8(_mm_max_epu8(v[k], f0), v[k])));
-      special |= static_cast<uint64_t>(_mm_movemask_epi8(odd)) << shift;
-    }
-    const uint64_t lead = high & ~cont;     // C0..FF
-    const uint64_t lead3 = high & e0AndUp;  // E0..FF
-    // Each lead announces its continuation bytes; the chunk is well-formed in shape when the
-    // continuation bytes are exactly the announced ones. A lead at its very end announces bytes
-    // of the next chunk: the character is then left to it, unless it was cut short right there.
-    if (((lead << 1) | (lead3 << 2)) != cont) return;
-    const bool contAfter = isContinuation(p[kDecodeChunk]);
-    const bool announcedAfter = ((lead >> 63) | (lead3 >> 62)) & 1;
-    if (announcedAfter && !contAfter) return;
-    while (special != 0) {
-      const unsigned k = static_cast<unsigned>(__builtin_ctzll(special));
-      special &= special - 1;
-      const uint8_t b = p[k], next = p[k + 1];
-      if (b == 0xE0 && next >= 0xA0) continue;
-      if (b == 0xED && next <= 0x9F) continue;
-      return;
-    }
-    // Bit p: byte p is the last of its character.
-    const uint64_t ends = ~((cont >> 1) | (static_cast<uint64_t>(contAfter) << 63));
+    const uint64_t ends = chunkEnds(p, v);
+    if (ends == 0) return;
+    // Window k decodes the characters that end in bytes 8k..8k+7.
     for (unsigned k = 0; k < 8; ++k) {
       const unsigned key = k == 0 ? static_cast<unsigned>(((ends & 0xFF) << 2) | 2)
                                   : static_cast<unsigned>((ends >> (8 * k - 2)) & 0x3FF);
@@ -471,6 +498,7 @@ bool blocksAvailable() { return haveSsse3(); }
 #else
 
 bool blocksAvailable() { return false; }
+void validateChunks(const uint8_t*, size_t, size_t&) {}
 void decodeChunks(const uint8_t*, size_t, size_t&, char16_t*, size_t&) {}
 void encodeBlocks(const char16_t*, size_t, size_t&, uint8_t*, size_t&) {}
 
@@ -505,14 +533,18 @@ Utf8Result validateUtf8WithErrors(const char* src, size_t n) {
   const auto* s = reinterpret_cast<const uint8_t*>(src);
   size_t i = 0;
   while (i < n) {
-    if (s[i] < 0x80) {
-      while (i + 8 <= n && eightAscii(s + i)) i += 8;
-      while (i < n && s[i] < 0x80) ++i;
-      continue;
+    validateChunks(s, n, i);
+    const size_t stop = std::min(n, i + kDecodeChunk);
+    while (i < stop) {
+      if (s[i] < 0x80) {
+        while (i + 8 <= n && eightAscii(s + i)) i += 8;
+        while (i < n && s[i] < 0x80) ++i;
+        continue;
+      }
+      const Sequence q = readSequence(s + i, n - i);
+      if (q.error != Utf8Error::None) return {q.error, i, 0};
+      i += q.length;
     }
-    const Sequence q = readSequence(s + i, n - i);
-    if (q.error != Utf8Error::None) return {q.error, i, 0};
-    i += q.length;
   }
   return {Utf8Error::None, n, 0};
 }
