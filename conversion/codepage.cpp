@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "conversion/codepage_data.h"
+#include "conversion/double_byte_blocks.h"
 #include "conversion/utf8_codec.h"
+#include "conversion/utf8_window_encoder.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -17,7 +20,21 @@ namespace hanverto {
 struct FlatTables {
   uint16_t pairs[0x10000];   // (lead << 8 | trail) -> character; 0 = not a character
   uint16_t encode[0x10000];  // character -> bytes as in CodePageData::encodePages; 0 = lacks it
+  // The same bytes as a little-endian 16-bit value (first byte lowest), for loops that store two
+  // bytes at once.
+  uint16_t encodeStored[0x10000];
+  // Double-byte code pages: (next byte << 8 | byte) -> the character that starts at byte: the pair's
+  // character for a lead byte, the byte's own for any other; 0 when that is not a character (or
+  // is U+0000), which the block decoders leave to the exact code.
+  uint16_t charAt[0x10000];
+  // The same characters as UTF-8 bytes (first byte lowest) with their count in the top byte;
+  // built the first time a code page decodes to UTF-8.
+  mutable std::once_flag utf8Once;
+  mutable std::unique_ptr<uint32_t[]> utf8At;
+  LeadByteRanges leads;
+  bool blocks = false;  // whether the block decoders apply (a double-byte code page)
 };
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "encodeStored is little-endian");
 
 namespace {
 
@@ -89,30 +106,54 @@ size_t narrowAscii(const char16_t* src, size_t n, unsigned char* dst) {
   return i;
 }
 
-// Where decoded characters go: UTF-16 units, or UTF-8 bytes straight away.
+// Where decoded characters go: UTF-16 units, UTF-8 bytes straight away, or only their count.
+// blockChar() takes the character at index (next byte << 8 | byte) of FlatTables::charAt and
+// returns false, writing nothing, when the exact code must decide it.
 struct Utf16Sink {
   char16_t* out;
+  const uint16_t* charAt;
   size_t ascii(const unsigned char* src, size_t n) {
     const size_t k = widenAscii(src, n, out);
     out += k;
     return k;
   }
   void put(char16_t c) { *out++ = c; }
+  bool blockChar(unsigned index) {
+    const uint16_t c = charAt[index];
+    if (c == 0) return false;
+    *out++ = c;
+    return true;
+  }
+  void endBlock() {}
 };
 
 // Counts the units a decode would write, writing nothing: what a measuring call needs.
 struct CountSink {
   size_t count = 0;
+  const uint16_t* charAt;
   size_t ascii(const unsigned char* src, size_t n) {
     const size_t k = asciiRunLength(src, n);
     count += k;
     return k;
   }
   void put(char16_t) { ++count; }
+  bool blockChar(unsigned index) {
+    const bool known = charAt[index] != 0;
+    count += known;
+    return known;
+  }
+  void endBlock() {}
 };
 
 struct Utf8Sink {
+  Utf8Sink(unsigned char* start, const uint32_t* table) : out(start), utf8At(table) {}
   unsigned char* out;
+  const uint32_t* utf8At;
+  // A block's characters are stored four bytes at a time into this buffer and copied out exactly
+  // at the end of the block, so nothing is written past what the call returns.
+  unsigned char block[3 * 64 + 4];
+  unsigned char* blockOut = block;
+
   size_t ascii(const unsigned char* src, size_t n) {
     const size_t k = copyAscii(src, n, out);
     out += k;
@@ -133,7 +174,48 @@ struct Utf8Sink {
       out += 3;
     }
   }
+  bool blockChar(unsigned index) {
+    const uint32_t bytes = utf8At[index];
+    std::memcpy(blockOut, &bytes, 4);
+    blockOut += bytes >> 24;
+    return bytes != 0;
+  }
+  void endBlock() {
+    const size_t k = static_cast<size_t>(blockOut - block);
+    std::memcpy(out, block, k);
+    out += k;
+    blockOut = block;
+  }
 };
+
+// Decodes whole 64-byte blocks of a double-byte code page while every character in them is one
+// FlatTables::charAt knows, at least 65 bytes remain (the last character of a block may read the
+// byte after it) and the block does not end inside a character. Returns the bytes read; the
+// character it stops at is the exact code's.
+template <typename Sink>
+size_t decodeBlocks(const FlatTables& flat, const unsigned char* src, size_t n, Sink& sink) {
+  size_t i = 0;
+  while (n - i >= 65) {
+    const BlockCharacters block = findBlockCharacters(src + i, flat.leads);
+    if (block.ascii) {  // the whole ASCII run, however long, in one go
+      i += sink.ascii(src + i, n - i);
+      continue;
+    }
+    const unsigned char* p = src + i;
+    for (uint64_t starts = block.starts; starts != 0; starts &= starts - 1) {
+      const unsigned j = static_cast<unsigned>(__builtin_ctzll(starts));
+      uint16_t pair;  // the byte and the next one, the byte lowest
+      std::memcpy(&pair, p + j, 2);
+      if (!sink.blockChar(pair)) {
+        sink.endBlock();
+        return i + j;
+      }
+    }
+    sink.endBlock();
+    i += block.length;
+  }
+  return i;
+}
 
 template <typename Sink>
 CodecResult decodeTable(const CodePageData& table, const FlatTables& flat, const unsigned char* src,
@@ -142,9 +224,15 @@ CodecResult decodeTable(const CodePageData& table, const FlatTables& flat, const
   size_t i = 0;
   size_t replaced = 0;
   while (i < n) {
+    // Whole blocks first; where they stop, a few characters the way below, then blocks again.
+    size_t fastEnd = n;
+    if (flat.blocks) {
+      i += decodeBlocks(flat, src + i, n - i, sink);
+      fastEnd = std::min(n, i + 8);
+    }
     // ASCII and two-byte characters, looked up in one table read. It stops at anything else,
     // which the rest of this loop handles before coming back here.
-    while (doubleByte && i + 1 < n) {
+    while (doubleByte && i + 1 < fastEnd) {
       const unsigned b = src[i];
       const unsigned t = src[i + 1];
       if ((b | t) < 0x80) {
@@ -175,6 +263,12 @@ CodecResult decodeTable(const CodePageData& table, const FlatTables& flat, const
       continue;
     }
     if (i + 1 == n && !last) break;  // the trail byte comes with the next chunk
+    const char16_t pair = i + 1 < n ? flat.pairs[(b << 8) | src[i + 1]] : 0;
+    if (pair != 0) {  // the loop above stopped short of it
+      sink.put(pair);
+      i += 2;
+      continue;
+    }
     sink.put(kReplacement);
     ++replaced;
     // A bad pair swallows its second byte unless that byte is ASCII: a quote, backslash or line
@@ -198,21 +292,65 @@ inline unsigned char* putBytes(uint16_t v, unsigned char* out) {
   return out + 1;
 }
 
+// Whether src[0..16) are all below 0x80.
+inline bool sixteenAscii(const char16_t* src) {
+#if defined(__SSE2__)
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 8));
+  const __m128i any = _mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16(static_cast<short>(0xFF80)));
+  return _mm_movemask_epi8(_mm_cmpeq_epi16(any, _mm_setzero_si128())) == 0xFFFF;
+#else
+  unsigned any = 0;
+  for (int k = 0; k < 16; ++k) any |= src[k];
+  return any < 0x80;
+#endif
+}
+
+// Encodes src[i..end) while every unit is a character the table has, without a branch on the
+// character's byte count: each one stores two bytes and moves on by one or two. The second byte of
+// a one-byte character lands where the next character starts, so the caller keeps at least one
+// written character after `end`. Stops at the first unit the table lacks; returns where it stopped.
+inline size_t encodeKnownUnits(const FlatTables& flat, const char16_t* src, size_t i, size_t end,
+                               unsigned char*& out) {
+  unsigned char* o = out;
+  for (; i < end; ++i) {
+    const unsigned c = src[i];
+    const unsigned v = flat.encodeStored[c];
+    if (v == 0 && c != 0) break;
+    const uint16_t pair = static_cast<uint16_t>(v);
+    std::memcpy(o, &pair, 2);
+    const unsigned two = (v + 0xFF00u) >> 16;  // 1 when the character takes two bytes
+    o += 1 + two;
+  }
+  out = o;
+  return i;
+}
+
 CodecResult encodeTable(const FlatTables& flat, const char16_t* src, size_t n, unsigned char* dst,
                         bool last) {
   CodecResult r;
   size_t i = 0;
   unsigned char* out = dst;
   while (i < n) {
-    const char16_t c = src[i];
-    if (c < 0x80) {
-      const size_t k = narrowAscii(src + i, n - i, out);
-      i += k;
-      out += k;
-      continue;
+    // Mixed text switches between ASCII and other characters every few units, so both go through
+    // one branch-free loop, 16 units at a time; whole blocks of ASCII are narrowed at once. The
+    // last two units are left to the exact code below: it always writes over the loop's spare
+    // byte (the first of them is never held back), and nothing is written past the result.
+    while (i + 2 < n) {
+      if (i + 18 <= n && sixteenAscii(src + i)) {
+        const size_t k = narrowAscii(src + i, n - 2 - i, out);
+        i += k;
+        out += k;
+        continue;
+      }
+      const size_t end = std::min(i + 16, n - 2);
+      i = encodeKnownUnits(flat, src, i, end, out);
+      if (i < end) break;
     }
-    const uint16_t v = flat.encode[c];
-    if (v != 0) {
+    if (i == n) break;
+    const char16_t c = src[i];
+    const uint16_t v = c < 0x80 ? c : flat.encode[c];
+    if (v != 0 || c == 0) {
       out = putBytes(v, out);
       ++i;
       continue;
@@ -261,11 +399,17 @@ CodecResult encodeTableFromUtf8(const FlatTables& flat, const unsigned char* src
   CodecResult r;
   size_t i = 0;
   unsigned char* out = dst;
+  const bool windows = utf8WindowsAvailable();
   while (i < n) {
-    // The common sequences inline: ASCII (runs copied a block at a time) and well-formed 2- and
-    // 3-byte sequences of characters the code page has. It stops at anything else. Every write
-    // is exact: nothing past the returned count is touched.
-    while (i + 3 < n) {
+    if (windows) {
+      // Four characters at a time where the processor can; what the windows stop at is done
+      // below, one sequence, before they take over again.
+      i += encodeUtf8Windows(flat.encodeStored, src + i, n - i, out);
+    }
+    // Otherwise the common sequences inline: ASCII (runs copied a block at a time) and
+    // well-formed 2- and 3-byte sequences of characters the code page has. It stops at anything
+    // else. Every write is exact: nothing past the returned count is touched.
+    while (!windows && i + 3 < n) {
       const unsigned b0 = src[i];
       if (b0 < 0x80) {
         if (src[i + 1] < 0x80) {
@@ -336,6 +480,29 @@ CodecResult encodeTableFromUtf8(const FlatTables& flat, const unsigned char* src
   return r;
 }
 
+// FlatTables::utf8At, built on first use.
+const uint32_t* utf8Table(const FlatTables& flat) {
+  std::call_once(flat.utf8Once, [&flat] {
+    flat.utf8At.reset(new uint32_t[0x10000]);
+    for (unsigned index = 0; index < 0x10000; ++index) {
+      const unsigned c = flat.charAt[index];
+      uint32_t bytes = 0;
+      if (c == 0) {
+        bytes = 0;
+      } else if (c < 0x80) {
+        bytes = c | 1u << 24;
+      } else if (c < 0x800) {
+        bytes = (0xC0 | c >> 6) | (0x80 | (c & 0x3F)) << 8 | 2u << 24;
+      } else {
+        bytes = (0xE0 | c >> 12) | (0x80 | (c >> 6 & 0x3F)) << 8 | (0x80 | (c & 0x3F)) << 16 |
+                3u << 24;
+      }
+      flat.utf8At[index] = bytes;
+    }
+  });
+  return flat.utf8At.get();
+}
+
 FlatTables* buildFlatTables(const CodePageData& table) {
   auto* flat = new FlatTables();
   if (table.doubleByte != nullptr) {
@@ -346,8 +513,27 @@ FlatTables* buildFlatTables(const CodePageData& table) {
       }
     }
   }
+  if (table.doubleByte != nullptr) {
+    unsigned ranges = 0;
+    for (unsigned b = 0; b < 256; ++b) {
+      const uint16_t single = table.singleByte[b];
+      for (unsigned next = 0; next < 256; ++next) {
+        flat->charAt[next << 8 | b] = single == kLeadByte   ? flat->pairs[b << 8 | next]
+                                      : single == kInvalidByte ? 0
+                                                               : single;
+      }
+      // The lead bytes as ranges; a code page needing more than two keeps to the exact code.
+      const bool lead = single == kLeadByte;
+      const bool wasLead = b > 0 && table.singleByte[b - 1] == kLeadByte;
+      if (lead && !wasLead && ranges++ < 2) flat->leads.first[ranges - 1] = static_cast<uint8_t>(b);
+      if (lead && ranges <= 2) flat->leads.last[ranges - 1] = static_cast<uint8_t>(b);
+    }
+    flat->blocks = ranges <= 2;
+  }
   for (unsigned c = 0; c < 0x10000; ++c) {
-    flat->encode[c] = table.encodePages[table.encodeIndex[c >> 8] * 256u + (c & 0xFF)];
+    const uint16_t v = table.encodePages[table.encodeIndex[c >> 8] * 256u + (c & 0xFF)];
+    flat->encode[c] = v;
+    flat->encodeStored[c] = static_cast<uint16_t>(v > 0xFF ? (v >> 8) | (v << 8) : v);
   }
   return flat;
 }
@@ -384,7 +570,8 @@ size_t CodePage::maxEncodedBytes(size_t units) const {
 
 CodecResult CodePage::decode(const char* src, size_t n, char16_t* dst, bool last) const {
   if (data_ == nullptr) return decodeUtf8Lenient(src, n, dst, last);
-  Utf16Sink sink{dst};
+  const FlatTables& tables = flat();
+  Utf16Sink sink{dst, tables.charAt};
   CodecResult r =
       decodeTable(*data_, flat(), reinterpret_cast<const unsigned char*>(src), n, sink, last);
   r.written = static_cast<size_t>(sink.out - dst);
@@ -403,7 +590,8 @@ size_t CodePage::decodedLength(const char* src, size_t n) const {
     }
     return total;
   }
-  CountSink sink;
+  const FlatTables& tables = flat();
+  CountSink sink{0, tables.charAt};
   decodeTable(*data_, flat(), reinterpret_cast<const unsigned char*>(src), n, sink, true);
   return sink.count;
 }
@@ -444,7 +632,8 @@ CodecResult CodePage::decodeToUtf8(const char* src, size_t n, char* dst, bool la
     return total;
   }
   auto* out = reinterpret_cast<unsigned char*>(dst);
-  Utf8Sink sink{out};
+  const FlatTables& tables = flat();
+  Utf8Sink sink{out, tables.blocks ? utf8Table(tables) : nullptr};
   CodecResult r =
       decodeTable(*data_, flat(), reinterpret_cast<const unsigned char*>(src), n, sink, last);
   r.written = static_cast<size_t>(sink.out - out);

@@ -238,6 +238,13 @@ std::string randomBytes(std::mt19937& random, const CodePage& page, size_t lengt
   return out;
 }
 
+// UTF-8 where a fast path could take a sequence that the decoder splits into several bad parts
+// (encoded surrogates, overlongs, values past U+10FFFF, cut sequences).
+const std::string kUtf8Edges[] = {"\xED\xA0\x80", "\xE0\x80\xAF",     "\xC0\xAF",
+                                  "\xC1\xBF",     "\xF0\x9F\x98\x80", "\xF4\x90\x80\x80",
+                                  "\xE4\xB8",     "\xE4\xB8\xAD\x80", "\xC2\x80\xDF\xBF",
+                                  "\xEF\xBF\xBF"};
+
 // Feeds `input` to convert in random chunks, carrying what each call leaves unread.
 template <typename Convert>
 std::string convertInChunks(std::mt19937& random, const std::string& input, size_t worstPerByte,
@@ -265,12 +272,6 @@ TEST(FusedUtf8Test, OnePassEqualsTwoPassesWholeAndChunked) {
   for (unsigned number : {936u, 950u, 932u, 1252u, 65001u}) {
     const CodePage& page = *CodePage::find(number);
     const CodePage& utf8 = *CodePage::find(65001);
-    // Rows where a fast path could take a sequence that the decoder splits into several bad
-    // parts (encoded surrogates, overlongs, values past U+10FFFF, cut sequences), then random text.
-    const std::string edges[] = {"\xED\xA0\x80", "\xE0\x80\xAF",     "\xC0\xAF",
-                                 "\xC1\xBF",     "\xF0\x9F\x98\x80", "\xF4\x90\x80\x80",
-                                 "\xE4\xB8",     "\xE4\xB8\xAD\x80", "\xC2\x80\xDF\xBF",
-                                 "\xEF\xBF\xBF"};
     for (int round = 0; round < 200 + 10; ++round) {
       const std::string bytes = randomBytes(random, page, random() % 40);
       const std::string expectedUtf8 = encode(utf8, decode(page, bytes));
@@ -284,7 +285,7 @@ TEST(FusedUtf8Test, OnePassEqualsTwoPassesWholeAndChunked) {
                 expectedUtf8)
           << number;
 
-      const std::string utf8Text = round < 10 ? "a" + edges[round] + "b" + edges[round]
+      const std::string utf8Text = round < 10 ? "a" + kUtf8Edges[round] + "b" + kUtf8Edges[round]
                                               : randomBytes(random, utf8, random() % 40);
       const std::string expectedBytes = encode(page, decode(utf8, utf8Text));
       out.assign(page.maxEncodedBytesFromUtf8(utf8Text.size()), '\0');
@@ -296,6 +297,82 @@ TEST(FusedUtf8Test, OnePassEqualsTwoPassesWholeAndChunked) {
                                 }),
                 expectedBytes)
           << number;
+    }
+  }
+}
+
+// Long random text, so that the block paths (64 bytes of a double-byte code page at a time, four
+// UTF-8 characters at a time, sixteen UTF-16 units at a time) run, compared with the same input
+// fed a few bytes at a time, which only the character-by-character code sees. The text is dense
+// in what the blocks must hand over: lead bytes at the end of a block, runs of lead bytes, bad
+// pairs whose second byte is ASCII, zero bytes, single bytes such as 936's 80 and FF.
+std::string denseBytes(std::mt19937& random, const CodePage& page, size_t length) {
+  std::string out;
+  while (out.size() < length) {
+    switch (random() % 6) {
+      case 0:
+        out += static_cast<char>(0x80 + random() % 128);
+        break;
+      case 1:
+        out += static_cast<char>(random() % 16 == 0 ? 0 : 0x20 + random() % 96);
+        break;
+      default:
+        out += randomBytes(random, page, 1);
+    }
+  }
+  return out;
+}
+
+template <typename Unit, typename Convert>
+std::basic_string<Unit> inSmallChunks(std::mt19937& random, const std::string& input,
+                                      size_t worstPerByte, Convert convert) {
+  std::basic_string<Unit> out;
+  std::string pending;
+  size_t next = 0;
+  for (bool last = false; !last;) {
+    const size_t take = std::min<size_t>(input.size() - next, 1 + random() % 8);
+    pending.append(input, next, take);
+    next += take;
+    last = next == input.size();
+    std::basic_string<Unit> chunk(pending.size() * worstPerByte + 4, 0);
+    const CodecResult r = convert(pending.data(), pending.size(), chunk.data(), last);
+    out.append(chunk.data(), r.written);
+    pending.erase(0, r.read);
+  }
+  EXPECT_TRUE(pending.empty());
+  return out;
+}
+
+TEST(BlockPathTest, LongTextEqualsTheSameFedAFewBytesAtATime) {
+  std::mt19937 random(1215);
+  const CodePage& utf8 = *CodePage::find(65001);
+  for (unsigned number : {936u, 950u, 932u, 949u}) {
+    const CodePage& page = *CodePage::find(number);
+    for (int round = 0; round < 150; ++round) {
+      SCOPED_TRACE(testing::Message() << number << " round " << round);
+      const std::string bytes = denseBytes(random, page, 60 + random() % 400);
+      const std::u16string units = decode(page, bytes);
+      ASSERT_EQ(units, (inSmallChunks<char16_t>(random, bytes, 1,
+                                                [&](const char* s, size_t n, char16_t* d, bool l) {
+                                                  return page.decode(s, n, d, l);
+                                                })));
+      ASSERT_EQ(page.decodedLength(bytes.data(), bytes.size()), units.size());
+      std::string text(CodePage::maxUtf8FromBytes(bytes.size()), '\0');
+      text.resize(page.decodeToUtf8(bytes.data(), bytes.size(), text.data()).written);
+      ASSERT_EQ(text, encode(utf8, units));
+
+      // Back: the decoded text (all characters the code page has) with random UTF-8 mixed in.
+      const std::string& edge = kUtf8Edges[round % std::size(kUtf8Edges)];
+      const std::string mixed =
+          text + edge + text + randomBytes(random, utf8, random() % 40) + edge + text;
+      std::string encoded(page.maxEncodedBytesFromUtf8(mixed.size()), '\0');
+      encoded.resize(page.encodeFromUtf8(mixed.data(), mixed.size(), encoded.data()).written);
+      ASSERT_EQ(encoded, (inSmallChunks<char>(random, mixed, 1,
+                                              [&](const char* s, size_t n, char* d, bool l) {
+                                                return page.encodeFromUtf8(s, n, d, l);
+                                              })));
+      const std::u16string wide = decode(utf8, mixed);
+      ASSERT_EQ(encode(page, wide), encoded);
     }
   }
 }

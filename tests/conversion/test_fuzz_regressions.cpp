@@ -78,6 +78,13 @@ struct HeldBackCase {
   size_t written;        // the count the call returns
 };
 
+template <typename Text>
+Text repeated(const Text& text, size_t times) {
+  Text all;
+  for (size_t k = 0; k < times; ++k) all += text;
+  return all;
+}
+
 const HeldBackCase kHeldBackCases[] = {
     // U+0E01 is one byte (A1) in 874; the high surrogate waits for its low half.
     {"thai_then_high_surrogate", 874, Call::Encode, "", u"\u0E01\xD800", 1},
@@ -88,6 +95,14 @@ const HeldBackCase kHeldBackCases[] = {
     {"ascii_then_gb_lead_byte", 936, Call::DecodeToUtf8, "a\x81", u"", 1},
     // F0 9F 98 waits for the last byte of its 4-byte sequence.
     {"ascii_then_cut_utf8", 936, Call::EncodeFromUtf8, "a\xF0\x9F\x98", u"", 1},
+    // The same ends after long mixed text, which the block loops (two-byte stores, four UTF-8
+    // characters at a time) write before the exact code takes the last characters.
+    {"long_mixed_then_high_surrogate", 936, Call::Encode, "",
+     repeated(std::u16string(u"\u20ACa\u4E2D"), 20) + u"\xD800", 80},
+    {"long_mixed_then_cut_utf8", 936, Call::EncodeFromUtf8,
+     repeated(std::string("\xE2\x82\xAC" "a\xE4\xB8\xAD"), 20) + "\xF0\x9F\x98", u"", 80},
+    {"long_big5_then_cut_utf8", 950, Call::EncodeFromUtf8,
+     repeated(std::string("a\xE4\xB8\xAD"), 20) + "\xE4\xB8", u"", 60},
 };
 
 TEST(FuzzRegressionTest, HeldBackInputLeavesNothingPastTheCount) {

@@ -1,0 +1,178 @@
+#include "conversion/utf8_window_encoder.h"
+
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#define HANVERTO_UTF8_WINDOWS 1
+#endif
+
+namespace hanverto {
+
+#if defined(HANVERTO_UTF8_WINDOWS)
+namespace {
+
+// How the four characters at the front of a 16-byte window are laid out, for each combination of
+// their lengths (1 to 3 bytes each: 81 layouts). The shuffle moves each character's bytes into a
+// 32-bit lane, last byte lowest, so that a lane holds b0 << 16 | b1 << 8 | b2 (3 bytes),
+// b0 << 8 | b1 (2 bytes) or b0 (1 byte). The other vectors check and decode the lanes.
+struct alignas(16) Layout {
+  uint8_t shuffle[16];
+  uint32_t markMask[4];   // the lead byte's marker bits: 0xxxxxxx, 110xxxxx or 1110xxxx
+  uint32_t markValue[4];
+  uint32_t keep[4];       // payload bits of the last byte: 7 for ASCII, 6 for a continuation
+  uint32_t minimum[4];    // the smallest character of that length; below it is overlong
+};
+
+constexpr unsigned kLayouts = 81;
+constexpr uint8_t kNoLayout = 0xFF;
+
+struct WindowTables {
+  // For each 12-bit mask of character ends (bit j: byte j ends a character), the layout of the
+  // first four characters, or kNoLayout when they are not four characters of 1 to 3 bytes.
+  uint8_t layoutOf[4096];
+  uint8_t consumed[kLayouts];  // bytes the four characters take
+  Layout layouts[kLayouts];
+};
+
+WindowTables buildTables() {
+  WindowTables t{};
+  for (unsigned id = 0; id < kLayouts; ++id) {
+    const unsigned lengths[4] = {id / 27 + 1, id / 9 % 3 + 1, id / 3 % 3 + 1, id % 3 + 1};
+    Layout& layout = t.layouts[id];
+    std::memset(layout.shuffle, 0x80, sizeof layout.shuffle);  // 0x80: a zero byte
+    unsigned start = 0;
+    for (unsigned lane = 0; lane < 4; ++lane) {
+      const unsigned length = lengths[lane];
+      for (unsigned k = 0; k < length; ++k) {
+        // The character's last byte goes lowest in the lane.
+        layout.shuffle[4 * lane + k] = static_cast<uint8_t>(start + length - 1 - k);
+      }
+      const unsigned leadShift = 8 * (length - 1);
+      static const uint32_t kMarkMask[] = {0x80, 0xE0, 0xF0};
+      static const uint32_t kMarkValue[] = {0x00, 0xC0, 0xE0};
+      static const uint32_t kMinimum[] = {0, 0x80, 0x800};
+      layout.markMask[lane] = kMarkMask[length - 1] << leadShift;
+      layout.markValue[lane] = kMarkValue[length - 1] << leadShift;
+      layout.keep[lane] = length == 1 ? 0x7F : 0x3F;
+      layout.minimum[lane] = kMinimum[length - 1];
+      start += length;
+    }
+    t.consumed[id] = static_cast<uint8_t>(start);
+  }
+  for (unsigned ends = 0; ends < 4096; ++ends) {
+    unsigned lengths[4];
+    unsigned found = 0;
+    unsigned previousEnd = 0;  // one past the last character's end
+    for (unsigned j = 0; j < 12 && found < 4; ++j) {
+      if ((ends >> j & 1) == 0) continue;
+      lengths[found++] = j + 1 - previousEnd;
+      previousEnd = j + 1;
+    }
+    t.layoutOf[ends] = kNoLayout;
+    if (found < 4) continue;
+    bool fits = true;
+    for (unsigned length : lengths) fits = fits && length <= 3;
+    if (fits) {
+      t.layoutOf[ends] = static_cast<uint8_t>((lengths[0] - 1) * 27 + (lengths[1] - 1) * 9 +
+                                              (lengths[2] - 1) * 3 + (lengths[3] - 1));
+    }
+  }
+  return t;
+}
+
+const WindowTables& tables() {
+  static const WindowTables t = buildTables();
+  return t;
+}
+
+// Stores a character's bytes, given first byte lowest, as two bytes (see the header on the spare
+// byte); returns the new end.
+inline unsigned char* storeBytes(unsigned bytes, unsigned char* out) {
+  const uint16_t pair = static_cast<uint16_t>(bytes);
+  std::memcpy(out, &pair, 2);
+  return out + 1 + ((bytes + 0xFF00u) >> 16);  // one more when there is a second byte
+}
+
+__attribute__((target("ssse3"))) size_t encodeWindows(const uint16_t* storedBytes,
+                                                       const unsigned char* src, size_t n,
+                                                       unsigned char*& out) {
+  const WindowTables& t = tables();
+  const __m128i continuationBelow = _mm_set1_epi8(static_cast<char>(0xC0));
+  const __m128i middle6 = _mm_set1_epi32(0xFC0);
+  const __m128i high4 = _mm_set1_epi32(0xF000);
+  unsigned char* o = out;
+  size_t i = 0;
+  while (n - i >= 16) {
+    const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    if (_mm_movemask_epi8(in) == 0) {  // sixteen ASCII bytes are their own encoding
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), in);
+      o += 16;
+      i += 16;
+      continue;
+    }
+    // Bytes 80-BF continue a character; the others start one. Byte j ends a character when
+    // byte j + 1 starts one.
+    const unsigned continuation =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(in, continuationBelow)));
+    if (continuation & 1) break;  // a stray continuation byte
+    const unsigned id = t.layoutOf[(~continuation >> 1) & 0xFFF];
+    if (id == kNoLayout) break;  // a 4-byte sequence or an ill-formed one among the four
+    const Layout& layout = t.layouts[id];
+    const __m128i v = _mm_shuffle_epi8(in, _mm_load_si128(reinterpret_cast<const __m128i*>(
+                                               layout.shuffle)));
+    const __m128i keep = _mm_load_si128(reinterpret_cast<const __m128i*>(layout.keep));
+    const __m128i c = _mm_or_si128(
+        _mm_and_si128(v, keep),
+        _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 2), middle6),
+                     _mm_and_si128(_mm_srli_epi32(v, 4), high4)));
+    const __m128i badMark = _mm_xor_si128(
+        _mm_cmpeq_epi32(
+            _mm_and_si128(v, _mm_load_si128(reinterpret_cast<const __m128i*>(layout.markMask))),
+            _mm_load_si128(reinterpret_cast<const __m128i*>(layout.markValue))),
+        _mm_set1_epi32(-1));
+    const __m128i overlong =
+        _mm_cmplt_epi32(c, _mm_load_si128(reinterpret_cast<const __m128i*>(layout.minimum)));
+    // Encoded surrogates (ED A0-BF ..) need no check of their own: no code page has U+D800-DFFF,
+    // so their table entry is 0 and they stop the windows below.
+    if (_mm_movemask_epi8(_mm_or_si128(badMark, overlong)) != 0) break;
+    const unsigned v0 = storedBytes[_mm_extract_epi16(c, 0)];
+    const unsigned v1 = storedBytes[_mm_extract_epi16(c, 2)];
+    const unsigned v2 = storedBytes[_mm_extract_epi16(c, 4)];
+    const unsigned v3 = storedBytes[_mm_extract_epi16(c, 6)];
+    // A character the code page lacks (or a zero byte, whose entry is also 0) is left to the
+    // caller, before anything of this window is written.
+    if (v0 == 0 || v1 == 0 || v2 == 0 || v3 == 0) break;
+    o = storeBytes(v0, o);
+    o = storeBytes(v1, o);
+    o = storeBytes(v2, o);
+    o = storeBytes(v3, o);
+    i += t.consumed[id];
+  }
+  out = o;
+  return i;
+}
+
+}  // namespace
+
+bool utf8WindowsAvailable() {
+  static const bool available = __builtin_cpu_supports("ssse3");
+  return available;
+}
+
+size_t encodeUtf8Windows(const uint16_t* storedBytes, const unsigned char* src, size_t n,
+                         unsigned char*& out) {
+  return encodeWindows(storedBytes, src, n, out);
+}
+
+#else
+
+bool utf8WindowsAvailable() { return false; }
+
+size_t encodeUtf8Windows(const uint16_t*, const unsigned char*, size_t, unsigned char*&) {
+  return 0;
+}
+
+#endif
+
+}  // namespace hanverto
