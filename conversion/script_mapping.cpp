@@ -35,15 +35,59 @@ inline bool sameCodes(const uint16_t* a, const uint16_t* b, size_t n) {
   return true;
 }
 
-// The index of the phrase codes[0..table.length) in table, or -1.
-long findPhrase(const PhraseTable& table, const uint16_t* codes) {
-  const uint32_t bucket = script_data::phraseHash(codes, table.length) & table.bucketMask;
+// The index of the phrase codes[0..table.length), of the given phraseHash, in table, or -1.
+long findPhrase(const PhraseTable& table, const uint16_t* codes, uint32_t hash) {
+  const uint32_t bucket = hash & table.bucketMask;
   for (unsigned i = table.bucketStart[bucket]; i < table.bucketStart[bucket + 1]; ++i) {
     if (sameCodes(table.keys + static_cast<size_t>(i) * table.length, codes, table.length))
       return i;
   }
   return -1;
 }
+
+long findPhrase(const PhraseTable& table, const uint16_t* codes) {
+  return findPhrase(table, codes, script_data::phraseHash(codes, table.length));
+}
+
+// The phrase tables of a direction behind a Bloom filter of every phrase they hold: most searches
+// while deciding a character are for phrases that are not there, and the filter answers those
+// with one read (of 128 KiB) instead of a bucket's several.
+class PhraseFinder {
+ public:
+  explicit PhraseFinder(const Direction& d) : d_(d), filter_(size_t{1} << (kFilterBits - 6), 0) {
+    for (unsigned length = script_data::kMinPhraseLength; length <= script_data::kMaxPhraseLength;
+         ++length) {
+      const PhraseTable& table = d.phrases[length];
+      if (table.bucketStart == nullptr) continue;
+      const unsigned count = table.bucketStart[table.bucketMask + 1];
+      for (unsigned i = 0; i < count; ++i) {
+        const uint16_t* key = table.keys + static_cast<size_t>(i) * length;
+        const uint64_t bit = filterBit(script_data::phraseHash(key, length), length);
+        filter_[bit >> 6] |= uint64_t{1} << (bit & 63);
+      }
+    }
+  }
+
+  const Direction& direction() const { return d_; }
+
+  // The index of the phrase codes[0..length) in its table, or -1.
+  long find(unsigned length, const uint16_t* codes) const {
+    const uint32_t hash = script_data::phraseHash(codes, length);
+    const uint64_t bit = filterBit(hash, length);
+    if (((filter_[bit >> 6] >> (bit & 63)) & 1) == 0) return -1;
+    return findPhrase(d_.phrases[length], codes, hash);
+  }
+
+ private:
+  static constexpr unsigned kFilterBits = 20;
+
+  static uint64_t filterBit(uint32_t hash, unsigned length) {
+    return ((uint64_t{hash} << 4 | length) * 0x9E3779B97F4A7C15ull) >> (64 - kFilterBits);
+  }
+
+  const Direction& d_;
+  std::vector<uint64_t> filter_;
+};
 
 inline bool bigramMayChange(const Direction& d, uint16_t first, uint16_t second) {
   const uint32_t bit = script_data::bigramBit(first, second);
@@ -69,8 +113,9 @@ inline unsigned lengthBits(size_t shortest, size_t longest) {
 // character in turn. Claim-only words (common words OpenCC lacks) claim only from phrases of
 // weight 0, which the word list does not know: a known word keeps its reading (人云 in 古人云).
 // Starts are tried left to right, lengths shortest first.
-bool isClaimedFromLeft(const Direction& d, const uint16_t* codes, size_t start, size_t end,
-                       uint8_t weight, int depth) {
+bool isClaimedFromLeft(const PhraseFinder& finder, const uint16_t* codes, size_t start,
+                       size_t end, uint8_t weight, int depth) {
+  const Direction& d = finder.direction();
   for (size_t from = start > kLongest - 1 ? start - (kLongest - 1) : 0; from < start; ++from) {
     unsigned lengths = d.phraseStarts[cellOfCode(codes[from])] &
                        lengthBits(std::max<size_t>(script_data::kMinPhraseLength, start + 1 - from),
@@ -79,12 +124,13 @@ bool isClaimedFromLeft(const Direction& d, const uint16_t* codes, size_t start, 
       const size_t length = static_cast<size_t>(__builtin_ctz(lengths));
       lengths &= lengths - 1;
       const PhraseTable& table = d.phrases[length];
-      const long index = findPhrase(table, codes + from);
+      const long index = finder.find(static_cast<unsigned>(length), codes + from);
       if (index < 0 || table.weights[index] <= weight) continue;
       // A word OpenCC lacks claims only from a phrase the word list does not know at all.
       if (table.valueIndex[index] == script_data::kClaimOnly && weight != 0) continue;
       if (depth == 1 ||
-          !isClaimedFromLeft(d, codes, from, from + length, table.weights[index], depth - 1)) {
+          !isClaimedFromLeft(finder, codes, from, from + length, table.weights[index],
+                             depth - 1)) {
         return true;
       }
     }
@@ -95,8 +141,9 @@ bool isClaimedFromLeft(const Direction& d, const uint16_t* codes, size_t start, 
 // True when a more common phrase claims the last character of the phrase codes[start..end) (of the
 // given weight, covering codes[at]) from the right: it starts after `at` within the phrase, ends
 // after it, and weighs more (a claim-only word: only against a phrase of weight 0).
-bool isClaimedFromRight(const Direction& d, const uint16_t* codes, size_t count, size_t at,
-                        size_t end, uint8_t weight) {
+bool isClaimedFromRight(const PhraseFinder& finder, const uint16_t* codes, size_t count,
+                        size_t at, size_t end, uint8_t weight) {
+  const Direction& d = finder.direction();
   for (size_t from = at + 1; from < end; ++from) {
     unsigned lengths = d.phraseStarts[cellOfCode(codes[from])] &
                        lengthBits(std::max<size_t>(script_data::kMinPhraseLength, end + 1 - from),
@@ -105,7 +152,7 @@ bool isClaimedFromRight(const Direction& d, const uint16_t* codes, size_t count,
       const size_t length = static_cast<size_t>(__builtin_ctz(lengths));
       lengths &= lengths - 1;
       const PhraseTable& table = d.phrases[length];
-      const long index = findPhrase(table, codes + from);
+      const long index = finder.find(static_cast<unsigned>(length), codes + from);
       if (index < 0 || table.weights[index] <= weight) continue;
       if (table.valueIndex[index] == script_data::kClaimOnly && weight != 0) continue;
       return true;
@@ -125,9 +172,16 @@ static_assert(kShapeCount <= 128, "shape numbers fit a ShapeSet");
 
 inline unsigned shapeNumber(uint8_t shape) { return shapeNumber(shape >> 4, shape & 0x0F); }
 
-// A ShapeMask holds shape number k in bit k % 64: the longest shapes share bits with short ones (a
-// mask may then let through a shape it does not hold, which costs only a lookup).
-inline uint64_t shapeBit(uint8_t shape) { return uint64_t{1} << (shapeNumber(shape) & 63); }
+// A ShapeMask holds shape number k in bit k up to 61; the 15 numbers from 62 share bits 47-61 with
+// shorter shapes (a mask may then let through a shape it does not hold, which costs only a
+// lookup). Bit 63 (kChangingPair) is no shape: see Lookup::neighbours.
+constexpr unsigned kMaskShapeBits = 62;
+constexpr unsigned kFoldedShapes = kShapeCount - kMaskShapeBits;
+constexpr uint64_t kChangingPair = uint64_t{1} << 63;
+inline uint64_t shapeBit(uint8_t shape) {
+  const unsigned number = shapeNumber(shape);
+  return uint64_t{1} << (number < kMaskShapeBits ? number : number - kFoldedShapes);
+}
 
 // A set of shapes by number.
 struct ShapeSet {
@@ -142,7 +196,10 @@ struct ShapeSet {
   }
   // The shapes a ShapeMask may hold.
   static ShapeSet ofMask(uint64_t mask) {
-    return {mask, mask & ((uint64_t{1} << (kShapeCount - 64)) - 1)};
+    const uint64_t folded = (mask >> (kMaskShapeBits - kFoldedShapes)) &
+                            ((uint64_t{1} << kFoldedShapes) - 1);  // numbers 62 and up
+    return {(mask & ((uint64_t{1} << kMaskShapeBits) - 1)) | folded << kMaskShapeBits,
+            folded >> (64 - kMaskShapeBits)};
   }
   ShapeSet operator&(ShapeSet other) const { return {low & other.low, high & other.high}; }
   ShapeSet operator|(ShapeSet other) const { return {low | other.low, high | other.high}; }
@@ -215,11 +272,13 @@ bool visitShapes(const uint8_t* list, size_t count, ShapeSet set, Visit visit) {
 // up.
 struct PhraseSite {
   const Direction& d;
+  const PhraseFinder& finder;
   const uint16_t* codes;
   size_t at, count;
   uint16_t fallback;  // the character's default counterpart
   ShapeSet allowed;  // shapesAllowed() by its neighbours
   const ShapeLists& lists;
+  bool leftPairChanges, rightPairChanges;  // kChangingPair of the two neighbours
 
   // The phrase of this shape in the text, as its table index, or -1.
   long phraseAt(uint8_t shape) const {
@@ -227,7 +286,7 @@ struct PhraseSite {
     if (back > at || length - 1 - back > count - 1 - at) return -1;
     const uint16_t* start = codes + at - back;
     if (!(d.phraseStarts[cellOfCode(start[0])] & (1u << length))) return -1;
-    return findPhrase(d.phrases[length], start);
+    return finder.find(static_cast<unsigned>(length), start);
   }
 
   // What the phrase found for this shape gives the character; 0 for a claim-only word, which is
@@ -238,18 +297,28 @@ struct PhraseSite {
     return valueIndex == script_data::kNoValue ? fallback : d.values[valueIndex + (shape & 0x0F)];
   }
 
-  // True when a phrase that gives the character another counterpart than its default stands here
-  // (shapes: its shape list). Most occurrences of an ambiguous character stand in none: then it
-  // keeps its default whichever phrase decides. Reads kLongest - 1 characters to either side.
-  bool mayChange(const uint8_t* shapes) const {
+  // Whether a phrase that gives the character another counterpart than its default stands here
+  // (shapes: its shape list), by the phrases of two characters, then by the longer ones (which
+  // read kLongest - 1 characters to either side). Most occurrences of an ambiguous character
+  // stand in none: then it keeps its default whichever phrase decides.
+  // The 2-character phrases are known from the neighbours alone, without reading the text.
+  static constexpr unsigned kPairEndingHere = shapeNumber(2, 1);
+  static constexpr unsigned kPairStartingHere = shapeNumber(2, 0);
+  bool pairChanges() const {
+    return (leftPairChanges && ((lists.deciding.low >> kPairEndingHere) & 1)) ||
+           (rightPairChanges && ((lists.deciding.low >> kPairStartingHere) & 1));
+  }
+  bool longerMayChange(const uint8_t* shapes) const {
+    ShapeSet longer = allowed;
+    longer.low &= ~(uint64_t{1} << kPairEndingHere | uint64_t{1} << kPairStartingHere);
     auto changes = [&](uint8_t shape) {
       const long index = phraseAt(shape);
       if (index < 0) return false;
       const uint16_t to = counterpart(shape, index);
       return to != 0 && to != fallback;
     };
-    return lists.ordered ? visitShapes(allowed & lists.deciding, changes)
-                         : visitShapes(shapes + 2, shapes[0], allowed, changes);
+    return lists.ordered ? visitShapes(longer & lists.deciding, changes)
+                         : visitShapes(shapes + 2, shapes[0], longer, changes);
   }
 
   // The counterpart of the character. Of the phrases that cover it, longest first and of equal
@@ -267,8 +336,8 @@ struct PhraseSite {
       const size_t length = shape >> 4, back = shape & 0x0F;
       const uint8_t weight = d.phrases[length].weights[index];
       const size_t start = at - back, end = start + length;
-      if (back > 0 && isClaimedFromLeft(d, codes, start, end, weight, 2)) return false;
-      if (end - 1 > at && isClaimedFromRight(d, codes, count, at, end, weight)) return false;
+      if (back > 0 && isClaimedFromLeft(finder, codes, start, end, weight, 2)) return false;
+      if (end - 1 > at && isClaimedFromRight(finder, codes, count, at, end, weight)) return false;
       decided = to;
       return true;
     };
@@ -369,7 +438,9 @@ struct Lookup {
   // For an ambiguous character and one neighbour (leftKey / rightKey), the ShapeMask of the
   // phrases that hold the character with that neighbour. A phrase can stand at the character only
   // if its shape is in the mask of the left neighbour (unless it starts at the character) and in
-  // that of the right one (unless it ends there), so most shapes need no lookup at all.
+  // that of the right one (unless it ends there), so most shapes need no lookup at all. A phrase of
+  // two characters is the character and that neighbour: kChangingPair says whether it gives the
+  // character another counterpart than its default.
   MaskTable neighbours;
 
   // A lead byte is 0x81 or more, so the top bit of each code is set: clearing it in the first
@@ -382,7 +453,9 @@ struct Lookup {
   // By the index of a character's shape lists (the high half of its Direction::entries entry).
   std::vector<ShapeLists> shapeLists;
 
-  explicit Lookup(const Direction& d) {
+  PhraseFinder finder;
+
+  explicit Lookup(const Direction& d) : finder(d) {
     fillPairs(d);
     fillNeighbours(d);
     fillShapeLists(d);
@@ -430,6 +503,19 @@ struct Lookup {
     }
   }
 
+  // True when the phrase search finds the 2-character phrase `key` and it gives key[k] another
+  // counterpart than its default.
+  static bool pairChanges(const Direction& d, const uint16_t* key, unsigned k) {
+    if (!(d.phraseStarts[cellOfCode(key[0])] & (1u << 2))) return false;
+    const long index = findPhrase(d.phrases[2], key);
+    if (index < 0) return false;
+    const uint16_t valueIndex = d.phrases[2].valueIndex[index];
+    if (valueIndex == script_data::kClaimOnly || valueIndex == script_data::kNoValue) return false;
+    const uint32_t entry = d.entries[cellOfCode(key[k])];
+    const uint16_t fallback = static_cast<uint16_t>(entry) != 0 ? entry : key[k];
+    return d.values[valueIndex + k] != fallback;
+  }
+
   // Every phrase (claim-only words included), at every ambiguous character in it.
   void fillNeighbours(const Direction& d) {
     // Sized at first for half as many keys as there are phrases (the data has 36,441 keys for
@@ -448,7 +534,8 @@ struct Lookup {
         const uint16_t* key = table.keys + static_cast<size_t>(i) * length;
         for (unsigned k = 0; k < length; ++k) {
           if ((d.entries[cellOfCode(key[k])] >> 16) == 0) continue;
-          const uint64_t bit = shapeBit(static_cast<uint8_t>(length << 4 | k));
+          const uint64_t bit = shapeBit(static_cast<uint8_t>(length << 4 | k)) |
+                               (length == 2 && pairChanges(d, key, k) ? kChangingPair : 0);
           if (k > 0) neighbours.add(leftKey(key[k - 1], key[k]), bit);
           if (k + 1 < length) neighbours.add(rightKey(key[k], key[k + 1]), bit);
         }
@@ -544,8 +631,16 @@ class StartsBehind {
   // go; first as far as the phrases that hold it, and only when one of them may change it as far
   // as their claimants.
   uint16_t codes[kLookBehind + 1 + kLookAhead];
-  PhraseSite site{d,        codes, 0, 0, fallback, shapesAllowed(leftShapes, rightShapes),
-                  lookup.shapeLists[entry >> 16]};
+  PhraseSite site{d,
+                  lookup.finder,
+                  codes,
+                  0,
+                  0,
+                  fallback,
+                  shapesAllowed(leftShapes, rightShapes),
+                  lookup.shapeLists[entry >> 16],
+                  (leftShapes & kChangingPair) != 0,
+                  (rightShapes & kChangingPair) != 0};
   auto gather = [&](size_t behind, size_t ahead) {
     size_t left = 0;
     if (before) {
@@ -564,8 +659,10 @@ class StartsBehind {
     site.count = count;
   };
   const uint8_t* shapes = d.shapes + (entry >> 16);
-  gather(kLongest - 1, kLongest - 1);
-  if (!site.mayChange(shapes)) return fallback;
+  if (!site.pairChanges()) {
+    gather(kLongest - 1, kLongest - 1);
+    if (!site.longerMayChange(shapes)) return fallback;
+  }
   gather(kLookBehind, kLookAhead);
   return site.decide(shapes);
 }
