@@ -112,6 +112,22 @@ bool paneShows(const QPlainTextEdit* pane, QStringView text) {
   return showsSameText(document->toRawText(), text);
 }
 
+// Shows `text` in `pane` as QPlainTextEdit::setPlainText does: no undo history, unmodified, the
+// caret at the start and in view. Filling the document directly skips setPlainText's second pass
+// over the whole text, which gives it the caret's character format: the default one, which the
+// text has already, in these panes. A pane whose caret has another format, and an empty text,
+// take setPlainText itself.
+void showText(QPlainTextEdit* pane, const QString& text) {
+  if (text.isEmpty() || pane->currentCharFormat() != QTextCharFormat()) {
+    pane->setPlainText(text);
+    return;
+  }
+  QTextDocument* document = pane->document();
+  document->setPlainText(text);
+  document->setModified(false);
+  pane->moveCursor(QTextCursor::Start);
+}
+
 }  // namespace
 
 AnsiText toUserCodePage(const QString& text) {
@@ -162,7 +178,7 @@ AnsiText readPane(const QPlainTextEdit* pane) {
 void writePane(QPlainTextEdit* pane, const AnsiText& bytes) {
   const QString text = fromUserCodePage(bytes);
   if (paneShows(pane, text)) return;
-  pane->setPlainText(text);
+  showText(pane, text);
 }
 
 }  // namespace hanverto

@@ -2,7 +2,9 @@
 // reading long texts whose line breaks and surrogate pairs fall anywhere, and writing a result
 // only when it differs from what the pane shows.
 
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QTextBlock>
 
 #include "window_test_support.h"
 
@@ -91,6 +93,92 @@ class PaneTextTest : public QObject {
     writePane(&pane, result);
     QCOMPARE(changes.count(), replaced ? 1 : 0);
     QCOMPARE(readPane(&pane), replaced ? result : before);
+  }
+
+  // A written pane is in the state QPlainTextEdit::setPlainText leaves: the text, caret and
+  // selection, scroll position, undo and redo history, modified flag, character format, and one
+  // textChanged. Each row starts two equal panes from the same state; one is written, the other
+  // given the same text by setPlainText.
+  void writesAsSetPlainTextDoes_data() {
+    QTest::addColumn<int>("start");
+    QTest::newRow("initial line") << 0;
+    QTest::newRow("typed text, caret inside a selection") << 1;
+    QTest::newRow("scrolled to the end") << 2;
+    QTest::newRow("an undone edit to redo") << 3;
+    QTest::newRow("empty") << 4;
+  }
+
+  void writesAsSetPlainTextDoes() {
+    QFETCH(int, start);
+    std::string result;
+    for (int i = 0; i < 300; ++i) result += "\xD6\xD0\xCE\xC4 line " + std::to_string(i) + "\r\n";
+    const QString resultText = hanverto::fromUserCodePage(result);
+
+    struct Seen {
+      QString text;
+      int position, anchor, scroll, undoSteps, textChanges;
+      bool undo, redo, modified;
+      QTextCharFormat caretFormat, lastFormat;
+    };
+    auto run = [&](bool written) {
+      QPlainTextEdit pane;
+      pane.resize(300, 120);
+      pane.setPlainText(QStringLiteral("原始文本\r\n"));
+      pane.show();
+      if (!QTest::qWaitForWindowExposed(&pane)) return Seen{};
+      pane.setFocus();
+      if (start == 1) {
+        QTest::keyClicks(&pane, QStringLiteral("typed"));
+        QTextCursor selection = pane.textCursor();
+        selection.setPosition(2);
+        selection.setPosition(4, QTextCursor::KeepAnchor);
+        pane.setTextCursor(selection);
+      } else if (start == 2) {
+        QString lines;
+        for (int i = 0; i < 200; ++i) lines += QStringLiteral("old %1\n").arg(i);
+        pane.setPlainText(lines);
+        pane.moveCursor(QTextCursor::End);
+      } else if (start == 3) {
+        QTest::keyClicks(&pane, QStringLiteral("x"));
+        pane.undo();
+      } else if (start == 4) {
+        pane.clear();
+      }
+      QSignalSpy changes(&pane, &QPlainTextEdit::textChanged);
+      if (written) {
+        writePane(&pane, result);
+      } else {
+        pane.setPlainText(resultText);
+      }
+      QApplication::processEvents();
+      QTextCursor last(pane.document()->lastBlock());
+      last.movePosition(QTextCursor::EndOfBlock);
+      return Seen{pane.toPlainText(),
+                  pane.textCursor().position(),
+                  pane.textCursor().anchor(),
+                  pane.verticalScrollBar()->value(),
+                  pane.document()->availableUndoSteps(),
+                  static_cast<int>(changes.count()),
+                  pane.document()->isUndoAvailable(),
+                  pane.document()->isRedoAvailable(),
+                  pane.document()->isModified(),
+                  pane.currentCharFormat(),
+                  last.charFormat()};
+    };
+    const Seen expected = run(false);
+    const Seen seen = run(true);
+    QVERIFY(!expected.text.isEmpty());
+    QCOMPARE(seen.text, expected.text);
+    QCOMPARE(seen.position, expected.position);
+    QCOMPARE(seen.anchor, expected.anchor);
+    QCOMPARE(seen.scroll, expected.scroll);
+    QCOMPARE(seen.undoSteps, expected.undoSteps);
+    QCOMPARE(seen.undo, expected.undo);
+    QCOMPARE(seen.redo, expected.redo);
+    QCOMPARE(seen.modified, expected.modified);
+    QCOMPARE(seen.textChanges, expected.textChanges);
+    QVERIFY(seen.caretFormat == expected.caretFormat);
+    QVERIFY(seen.lastFormat == expected.lastFormat);
   }
 };
 
