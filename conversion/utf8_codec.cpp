@@ -227,14 +227,13 @@ inline void encodeCommonRun(const char16_t* s, size_t n, size_t stop, size_t& i,
   }
 }
 
-// Input the block code takes in one step, bytes and units; the scalar code below runs for at
-// least this much before the block code is tried again, so that one rare sequence does not keep
-// the rest of the text on the slow path.
+// Input the block code takes in one step, bytes and units; when the block code gives up, the
+// scalar code runs for at least this much before the block code is tried again, so that one rare
+// sequence does not keep the rest of the text on the slow path.
 constexpr size_t kDecodeChunk = 64;
 constexpr size_t kEncodeBlock = 8;
 
-// ---- Block code for x86-64: SSE2, and SSSE3 chosen at run time
-// ------------------------------------
+// ---- Block code for x86-64: SSE2, and SSSE3 chosen at run time ----------------------------
 //
 // Chinese text alternates short ASCII runs with short runs of 3-byte characters, so code that
 // branches on each character's length mispredicts at every switch. The block code below treats
