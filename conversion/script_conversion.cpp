@@ -5,8 +5,10 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "conversion/codepage_services.h"
+#include "conversion/script_mapping.h"
 
 namespace hanverto {
 namespace {
@@ -29,25 +31,28 @@ AnsiText mapScriptMeasured(const AnsiText& s, unsigned long flag) {
 // The same result without the measuring pass where its outcome is known. Code page 936 decodes
 // every byte into at most one UTF-16 unit and every unit from at most two bytes, so for L bytes
 // before the first zero the count n lies between (L + 1) / 2 and L + 1: 2n always holds the L + 1
-// bytes mapped, and it fits an int whenever 2 (L + 1) does. The mapping keeps the length and
-// writes no zero byte (it copies the nonzero bytes it does not replace, and replaces a character
-// by a 2-byte GB character), so the result is all L bytes mapped. Only longer texts, where 2n may
-// overflow an int and the mapping call then fails, are measured as above.
-AnsiText mapScript(const AnsiText& s, unsigned long flag) {
+// bytes mapped, and it fits an int whenever 2 (L + 1) does. The mapping call then maps the L bytes
+// (and the terminator, which stays) as mapScriptGb does; it keeps the length and writes no zero
+// byte (it copies the nonzero bytes it does not replace, and replaces a character by a 2-byte GB
+// character), so the result is all L bytes mapped: here in the caller's copy of the text itself,
+// without a second buffer. Only longer texts, where 2n may overflow an int and the mapping call
+// then fails, are measured as above.
+AnsiText mapScript(AnsiText s, unsigned long flag, ScriptTarget target) {
   const size_t length = std::strlen(s.c_str());
   if (length >= INT_MAX / 2) return mapScriptMeasured(s, flag);
-  AnsiText result(length, '\0');
-  if (length > 0) {
-    const int size = static_cast<int>(length);
-    LCMapStringA(kLocaleChinesePrc, flag, s.data(), size, result.data(), size);
-  }
-  return result;
+  s.resize(length);
+  mapScriptGbInPlace(target, s.data(), length);
+  return s;
 }
 
 }  // namespace
 
-AnsiText GBCht2Chs(AnsiText s) { return mapScript(s, LCMAP_SIMPLIFIED_CHINESE); }
+AnsiText GBCht2Chs(AnsiText s) {
+  return mapScript(std::move(s), LCMAP_SIMPLIFIED_CHINESE, ScriptTarget::Simplified);
+}
 
-AnsiText GBChs2Cht(AnsiText s) { return mapScript(s, LCMAP_TRADITIONAL_CHINESE); }
+AnsiText GBChs2Cht(AnsiText s) {
+  return mapScript(std::move(s), LCMAP_TRADITIONAL_CHINESE, ScriptTarget::Traditional);
+}
 
 }  // namespace hanverto

@@ -588,6 +588,14 @@ inline uint64_t leadsStartingCharacters(uint64_t leads) {
   return (evenRuns & kEven) | ((leads ^ evenRuns) & ~kEven);
 }
 
+// The text as it was before mapping began, around the characters being decided: bytes[p - from]
+// is byte p of the text. When the text is mapped in place, a copy of the batch and its margins.
+struct Original {
+  const unsigned char* bytes;
+  size_t from;
+  const unsigned char* at(size_t p) const { return bytes + (p - from); }
+};
+
 // Where characters start in the blocks of a batch and the two blocks before it: enough for the
 // look-behind of a decision (kLookBehind characters, 66 bytes, before a character of the batch).
 class StartsBehind {
@@ -600,10 +608,11 @@ class StartsBehind {
   }
   void set(size_t block, uint64_t leadStarts) { starts_[block + 2 - first_] = leadStarts; }
   // True when a 2-byte character (lead and valid trail) ends just before the character at q.
-  bool pairEndsBefore(const unsigned char* src, size_t q) const {
+  bool pairEndsBefore(const Original& text, size_t q) const {
     if (q < 2) return false;
     const size_t at = q - 2;
-    return ((starts_[at / kBlock + 2 - first_] >> (at % kBlock)) & 1) != 0 && isTrail(src[q - 1]);
+    return ((starts_[at / kBlock + 2 - first_] >> (at % kBlock)) & 1) != 0 &&
+           isTrail(*text.at(q - 1));
   }
 
  private:
@@ -615,17 +624,17 @@ class StartsBehind {
 // neighbours may let phrases decide: codes[0..count) are the 2-byte characters around it, from
 // `left` before it. Kept out of line: the loop that calls it stays small.
 [[gnu::noinline]] uint16_t decideAt(const Direction& d, const Lookup& lookup,
-                                    const unsigned char* src, size_t n, size_t p,
+                                    const Original& text, size_t n, size_t p,
                                     const StartsBehind& starts, bool before, bool after) {
-  const uint16_t code = codeAt(src + p);
+  const uint16_t code = codeAt(text.at(p));
   const uint32_t entry = d.entries[cellOfCode(code)];
   const uint16_t counterpart = static_cast<uint16_t>(entry);
   const uint16_t fallback = counterpart != 0 ? counterpart : code;
   // No phrase holds the character with either neighbour: its default stands.
   const uint64_t leftShapes =
-      before ? lookup.neighbours.find(Lookup::leftKey(codeAt(src + p - 2), code)) : 0;
+      before ? lookup.neighbours.find(Lookup::leftKey(codeAt(text.at(p - 2)), code)) : 0;
   const uint64_t rightShapes =
-      after ? lookup.neighbours.find(Lookup::rightKey(code, codeAt(src + p + 2))) : 0;
+      after ? lookup.neighbours.find(Lookup::rightKey(code, codeAt(text.at(p + 2)))) : 0;
   if ((leftShapes | rightShapes) == 0) return fallback;
   // The pairs around it that a phrase can reach: left within the run, right as far as the pairs
   // go; first as far as the phrases that hold it, and only when one of them may change it as far
@@ -645,15 +654,15 @@ class StartsBehind {
     size_t left = 0;
     if (before) {
       left = 1;
-      while (left < behind && starts.pairEndsBefore(src, p - 2 * left)) ++left;
+      while (left < behind && starts.pairEndsBefore(text, p - 2 * left)) ++left;
     }
     size_t count = 0;
-    for (size_t k = left; k > 0; --k) codes[count++] = codeAt(src + p - 2 * k);
+    for (size_t k = left; k > 0; --k) codes[count++] = codeAt(text.at(p - 2 * k));
     codes[count++] = code;
     for (size_t k = 1; k <= ahead; ++k) {
       const size_t q = p + 2 * k;
-      if (q + 1 >= n || !isPair(src + q)) break;
-      codes[count++] = codeAt(src + q);
+      if (q + 1 >= n || !isPair(text.at(q))) break;
+      codes[count++] = codeAt(text.at(q));
     }
     site.at = left;
     site.count = count;
@@ -687,19 +696,19 @@ inline size_t mapCharacters(const Lookup& lookup, const unsigned char* src, unsi
 
 // Writes the ambiguous characters at ambiguous[0..count): each its default, unless a bigram with
 // a neighbour is in the filter and the phrases around it decide otherwise.
-void decideAll(const Direction& d, const Lookup& lookup, const unsigned char* src, size_t n,
+void decideAll(const Direction& d, const Lookup& lookup, const Original& text, size_t n,
                unsigned char* dst, const size_t* ambiguous, size_t count,
                const StartsBehind& starts) {
   for (size_t k = 0; k < count; ++k) {
     const size_t p = ambiguous[k];
-    storePair(dst + p, lookup.defaults[loadPair(src + p)]);
-    const uint16_t code = codeAt(src + p);
-    const bool before = starts.pairEndsBefore(src, p);
-    const bool after = p + 3 < n && isPair(src + p + 2);
-    const uint16_t previous = codeAt(src + (before ? p - 2 : p));
-    const uint16_t next = codeAt(src + (after ? p + 2 : p));
+    storePair(dst + p, lookup.defaults[loadPair(text.at(p))]);
+    const uint16_t code = codeAt(text.at(p));
+    const bool before = starts.pairEndsBefore(text, p);
+    const bool after = p + 3 < n && isPair(text.at(p + 2));
+    const uint16_t previous = codeAt(text.at(before ? p - 2 : p));
+    const uint16_t next = codeAt(text.at(after ? p + 2 : p));
     if ((before & bigramMayChange(d, previous, code)) | (after & bigramMayChange(d, code, next))) {
-      put(dst + p, decideAt(d, lookup, src, n, p, starts, before, after));
+      put(dst + p, decideAt(d, lookup, text, n, p, starts, before, after));
     }
   }
 }
@@ -716,25 +725,39 @@ inline uint64_t copyBlock(const unsigned char* src, size_t n, unsigned char* dst
   return leads;
 }
 
-}  // namespace
-
 // Block by block: the block is copied, then each character that starts with a lead byte in it is
 // written over with what its table entry says. Which lead bytes start characters follows from
 // the lead bytes alone (leadsStartingCharacters) and whether the last byte of the block before
 // started one; ASCII, lone bytes and characters without a counterpart need no work of their own.
-// Ambiguous characters are decided after each batch of blocks, reading only src.
-void mapScriptGb(ScriptTarget target, const char* source, size_t n, char* destination) {
+// Ambiguous characters are decided after each batch of blocks, from the original text. src and
+// dst are the same text or do not overlap.
+void mapText(ScriptTarget target, const unsigned char* src, size_t n, unsigned char* dst) {
   if (n == 0) return;
   const Direction& d = directionOf(target);
   const Lookup& lookup = lookupOf(target);
-  const auto* src = reinterpret_cast<const unsigned char*>(source);
-  auto* dst = reinterpret_cast<unsigned char*>(destination);
   const size_t blocks = (n + kBlock - 1) / kBlock;
   StartsBehind starts;
   size_t ambiguous[kBatchBlocks * kBlock / 2];
+  // In place, decisions read the batch from a copy made before it is mapped, with the bytes a
+  // decision reads before it (kLookBehind characters) and after it (kLookAhead characters).
+  constexpr size_t kBefore = 2 * kBlock, kAfter = kBlock;
+  static_assert(2 * kLookBehind + 2 <= kBefore && 2 * kLookAhead + 2 <= kAfter, "margins");
+  unsigned char window[kBefore + kBatchBlocks * kBlock + kAfter];
+  Original original{src, 0};
+  size_t windowEnd = 0;
   uint64_t leads = copyBlock(src, n, dst, 0);
   uint64_t trailFirst = 0;  // 1 when the block's first byte is the trail of the block before's last
   for (size_t first = 0; first < blocks; first += kBatchBlocks) {
+    if (src == dst) {
+      // What the last window holds from `from` on is original; the text is so from its end on.
+      const size_t from = first * kBlock >= kBefore ? first * kBlock - kBefore : 0;
+      const size_t end = std::min(n, (first + kBatchBlocks) * kBlock + kAfter);
+      const size_t kept = first == 0 ? 0 : windowEnd - from;
+      std::memmove(window, original.at(from), kept);
+      std::memcpy(window + kept, src + from + kept, end - from - kept);
+      original = Original{window, from};
+      windowEnd = end;
+    }
     starts.beginBatch(first);
     size_t count = 0;
     for (size_t block = first; block < std::min(blocks, first + kBatchBlocks); ++block) {
@@ -751,8 +774,20 @@ void mapScriptGb(ScriptTarget target, const char* source, size_t n, char* destin
       }
       count += mapCharacters(lookup, src, dst, base, leadStarts, ambiguous + count);
     }
-    decideAll(d, lookup, src, n, dst, ambiguous, count, starts);
+    decideAll(d, lookup, original, n, dst, ambiguous, count, starts);
   }
+}
+
+}  // namespace
+
+void mapScriptGb(ScriptTarget target, const char* src, size_t n, char* dst) {
+  mapText(target, reinterpret_cast<const unsigned char*>(src), n,
+          reinterpret_cast<unsigned char*>(dst));
+}
+
+void mapScriptGbInPlace(ScriptTarget target, char* text, size_t n) {
+  auto* bytes = reinterpret_cast<unsigned char*>(text);
+  mapText(target, bytes, n, bytes);
 }
 
 const size_t ScriptStreamMapper::kLookBehindChars = kLookBehind;
