@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "conversion/generated/script_tables.h"
 
@@ -30,9 +35,9 @@ inline bool sameCodes(const uint16_t* a, const uint16_t* b, size_t n) {
   return true;
 }
 
-// The index of the phrase codes[0..table.length) in table, or -1.
-long findPhrase(const PhraseTable& table, const uint16_t* codes) {
-  const uint32_t bucket = script_data::phraseHash(codes, table.length) & table.bucketMask;
+// The index of the phrase codes[0..table.length), of the given phraseHash, in table, or -1.
+long findPhrase(const PhraseTable& table, const uint16_t* codes, uint32_t hash) {
+  const uint32_t bucket = hash & table.bucketMask;
   for (unsigned i = table.bucketStart[bucket]; i < table.bucketStart[bucket + 1]; ++i) {
     if (sameCodes(table.keys + static_cast<size_t>(i) * table.length, codes, table.length))
       return i;
@@ -40,19 +45,53 @@ long findPhrase(const PhraseTable& table, const uint16_t* codes) {
   return -1;
 }
 
+long findPhrase(const PhraseTable& table, const uint16_t* codes) {
+  return findPhrase(table, codes, script_data::phraseHash(codes, table.length));
+}
+
+// The phrase tables of a direction behind a Bloom filter of every phrase they hold: most searches
+// while deciding a character are for phrases that are not there, and the filter answers those
+// with one read (of 128 KiB) instead of a bucket's several.
+class PhraseFinder {
+ public:
+  explicit PhraseFinder(const Direction& d) : d_(d), filter_(size_t{1} << (kFilterBits - 6), 0) {
+    for (unsigned length = script_data::kMinPhraseLength; length <= script_data::kMaxPhraseLength;
+         ++length) {
+      const PhraseTable& table = d.phrases[length];
+      if (table.bucketStart == nullptr) continue;
+      const unsigned count = table.bucketStart[table.bucketMask + 1];
+      for (unsigned i = 0; i < count; ++i) {
+        const uint16_t* key = table.keys + static_cast<size_t>(i) * length;
+        const uint64_t bit = filterBit(script_data::phraseHash(key, length), length);
+        filter_[bit >> 6] |= uint64_t{1} << (bit & 63);
+      }
+    }
+  }
+
+  const Direction& direction() const { return d_; }
+
+  // The index of the phrase codes[0..length) in its table, or -1.
+  long find(unsigned length, const uint16_t* codes) const {
+    const uint32_t hash = script_data::phraseHash(codes, length);
+    const uint64_t bit = filterBit(hash, length);
+    if (((filter_[bit >> 6] >> (bit & 63)) & 1) == 0) return -1;
+    return findPhrase(d_.phrases[length], codes, hash);
+  }
+
+ private:
+  static constexpr unsigned kFilterBits = 20;
+
+  static uint64_t filterBit(uint32_t hash, unsigned length) {
+    return ((uint64_t{hash} << 4 | length) * 0x9E3779B97F4A7C15ull) >> (64 - kFilterBits);
+  }
+
+  const Direction& d_;
+  std::vector<uint64_t> filter_;
+};
+
 inline bool bigramMayChange(const Direction& d, uint16_t first, uint16_t second) {
   const uint32_t bit = script_data::bigramBit(first, second);
   return (d.bigramFilter[bit >> 6] >> (bit & 63)) & 1;
-}
-
-// False when the character at src[i] (within the run of pairs from runStart) is certainly in no
-// phrase that gives it a non-default counterpart: neither bigram with a neighbour is in the
-// filter. Most occurrences of an ambiguous character end here, without a phrase lookup.
-inline bool mayStandInChangingPhrase(const Direction& d, const unsigned char* src, size_t i,
-                                     size_t runStart, size_t n) {
-  const uint16_t code = codeAt(src + i);
-  if (i >= runStart + 2 && bigramMayChange(d, codeAt(src + i - 2), code)) return true;
-  return i + 3 < n && isPair(src + i + 2) && bigramMayChange(d, code, codeAt(src + i + 2));
 }
 
 // How far around a character the decision reads: a covering phrase reaches kLongest - 1 characters
@@ -63,25 +102,35 @@ constexpr size_t kLongest = script_data::kMaxPhraseLength;
 constexpr size_t kLookAhead = 2 * (kLongest - 1);
 constexpr size_t kLookBehind = 3 * (kLongest - 1);
 
+// The lengths from `shortest` to `longest` as bits of a phraseStarts entry.
+inline unsigned lengthBits(size_t shortest, size_t longest) {
+  return shortest > longest ? 0 : ((2u << longest) - 1) & ~((1u << shortest) - 1);
+}
+
 // True when a more common phrase claims the first character of the phrase codes[start..end) (of
 // the given weight) from the left: it starts before `start`, ends after it within the phrase,
 // and weighs more. With depth 2, such a phrase counts only when no phrase claims its own first
 // character in turn. Claim-only words (common words OpenCC lacks) claim only from phrases of
 // weight 0, which the word list does not know: a known word keeps its reading (人云 in 古人云).
-bool isClaimedFromLeft(const Direction& d, const uint16_t* codes, size_t start, size_t end,
-                       uint8_t weight, int depth) {
+// Starts are tried left to right, lengths shortest first.
+bool isClaimedFromLeft(const PhraseFinder& finder, const uint16_t* codes, size_t start,
+                       size_t end, uint8_t weight, int depth) {
+  const Direction& d = finder.direction();
   for (size_t from = start > kLongest - 1 ? start - (kLongest - 1) : 0; from < start; ++from) {
-    const unsigned lengths = d.phraseStarts[cellOfCode(codes[from])];
-    for (size_t length = std::max<size_t>(script_data::kMinPhraseLength, start + 1 - from);
-         length <= kLongest && from + length <= end; ++length) {
-      if (!(lengths & (1u << length))) continue;
+    unsigned lengths = d.phraseStarts[cellOfCode(codes[from])] &
+                       lengthBits(std::max<size_t>(script_data::kMinPhraseLength, start + 1 - from),
+                                  std::min(kLongest, end - from));
+    while (lengths != 0) {
+      const size_t length = static_cast<size_t>(__builtin_ctz(lengths));
+      lengths &= lengths - 1;
       const PhraseTable& table = d.phrases[length];
-      const long index = findPhrase(table, codes + from);
+      const long index = finder.find(static_cast<unsigned>(length), codes + from);
       if (index < 0 || table.weights[index] <= weight) continue;
       // A word OpenCC lacks claims only from a phrase the word list does not know at all.
       if (table.valueIndex[index] == script_data::kClaimOnly && weight != 0) continue;
       if (depth == 1 ||
-          !isClaimedFromLeft(d, codes, from, from + length, table.weights[index], depth - 1)) {
+          !isClaimedFromLeft(finder, codes, from, from + length, table.weights[index],
+                             depth - 1)) {
         return true;
       }
     }
@@ -92,15 +141,18 @@ bool isClaimedFromLeft(const Direction& d, const uint16_t* codes, size_t start, 
 // True when a more common phrase claims the last character of the phrase codes[start..end) (of the
 // given weight, covering codes[at]) from the right: it starts after `at` within the phrase, ends
 // after it, and weighs more (a claim-only word: only against a phrase of weight 0).
-bool isClaimedFromRight(const Direction& d, const uint16_t* codes, size_t count, size_t at,
-                        size_t end, uint8_t weight) {
+bool isClaimedFromRight(const PhraseFinder& finder, const uint16_t* codes, size_t count,
+                        size_t at, size_t end, uint8_t weight) {
+  const Direction& d = finder.direction();
   for (size_t from = at + 1; from < end; ++from) {
-    const unsigned lengths = d.phraseStarts[cellOfCode(codes[from])];
-    for (size_t length = std::max<size_t>(script_data::kMinPhraseLength, end + 1 - from);
-         length <= kLongest && from + length <= count; ++length) {
-      if (!(lengths & (1u << length))) continue;
+    unsigned lengths = d.phraseStarts[cellOfCode(codes[from])] &
+                       lengthBits(std::max<size_t>(script_data::kMinPhraseLength, end + 1 - from),
+                                  std::min(kLongest, count - from));
+    while (lengths != 0) {
+      const size_t length = static_cast<size_t>(__builtin_ctz(lengths));
+      lengths &= lengths - 1;
       const PhraseTable& table = d.phrases[length];
-      const long index = findPhrase(table, codes + from);
+      const long index = finder.find(static_cast<unsigned>(length), codes + from);
       if (index < 0 || table.weights[index] <= weight) continue;
       if (table.valueIndex[index] == script_data::kClaimOnly && weight != 0) continue;
       return true;
@@ -109,127 +161,633 @@ bool isClaimedFromRight(const Direction& d, const uint16_t* codes, size_t count,
   return false;
 }
 
-// The counterpart of the ambiguous character codes[at], codes[0..count) being the 2-byte
-// characters around it as far as they run (up to kLookBehind before, kLookAhead after), and
-// shapes its shape list. Of the phrases that cover it, longest first and of equal length leftmost
-// first, the first whose first and last characters no more common phrase claims decides (as a
-// reader segments: in 参数里面 the 里 is not that of 数里, a rare word, since the common 参数 has
-// taken the 数); when every one is claimed, or none covers it, it keeps its default.
-uint16_t decideByPhrase(const Direction& d, const uint16_t* codes, size_t at, size_t count,
-                        const uint8_t* shapes, uint16_t fallback) {
-  const size_t decidingCount = shapes[0];
-  const size_t everyCount = shapes[1];
-  const uint8_t* deciding = shapes + 2;
-  const uint8_t* every = deciding + decidingCount;
-  const size_t right = count - 1 - at;
+// Phrase shapes (length << 4 | offset of the character) by number, length * (length - 1) / 2 - 1
+// + offset: 0 to 76 for lengths 2 to 12. A shape list ordered longest first and, of equal length,
+// largest offset first is in falling order of numbers.
+constexpr unsigned shapeNumber(unsigned length, unsigned back) {
+  return length * (length - 1) / 2 - 1 + back;
+}
+constexpr unsigned kShapeCount = shapeNumber(kLongest, kLongest - 1) + 1;
+static_assert(kShapeCount <= 128, "shape numbers fit a ShapeSet");
+
+inline unsigned shapeNumber(uint8_t shape) { return shapeNumber(shape >> 4, shape & 0x0F); }
+
+// A ShapeMask holds shape number k in bit k up to 61; the 15 numbers from 62 share bits 47-61 with
+// shorter shapes (a mask may then let through a shape it does not hold, which costs only a
+// lookup). Bit 63 (kChangingPair) is no shape: see Lookup::neighbours.
+constexpr unsigned kMaskShapeBits = 62;
+constexpr unsigned kFoldedShapes = kShapeCount - kMaskShapeBits;
+constexpr uint64_t kChangingPair = uint64_t{1} << 63;
+inline uint64_t shapeBit(uint8_t shape) {
+  const unsigned number = shapeNumber(shape);
+  return uint64_t{1} << (number < kMaskShapeBits ? number : number - kFoldedShapes);
+}
+
+// A set of shapes by number.
+struct ShapeSet {
+  uint64_t low = 0, high = 0;  // numbers 0-63, 64-127
+
+  constexpr void add(unsigned number) {
+    if (number < 64) {
+      low |= uint64_t{1} << number;
+    } else {
+      high |= uint64_t{1} << (number - 64);
+    }
+  }
+  // The shapes a ShapeMask may hold.
+  static ShapeSet ofMask(uint64_t mask) {
+    const uint64_t folded = (mask >> (kMaskShapeBits - kFoldedShapes)) &
+                            ((uint64_t{1} << kFoldedShapes) - 1);  // numbers 62 and up
+    return {(mask & ((uint64_t{1} << kMaskShapeBits) - 1)) | folded << kMaskShapeBits,
+            folded >> (64 - kMaskShapeBits)};
+  }
+  ShapeSet operator&(ShapeSet other) const { return {low & other.low, high & other.high}; }
+  ShapeSet operator|(ShapeSet other) const { return {low | other.low, high | other.high}; }
+};
+
+// The shape of each number, and the shapes with no character before, or after, the character.
+struct ShapeNumbers {
+  uint8_t shape[kShapeCount] = {};
+  ShapeSet noneBefore, noneAfter;
+};
+
+constexpr ShapeNumbers shapeNumbers() {
+  ShapeNumbers numbers;
+  for (unsigned length = script_data::kMinPhraseLength; length <= kLongest; ++length) {
+    for (unsigned back = 0; back < length; ++back) {
+      numbers.shape[shapeNumber(length, back)] = static_cast<uint8_t>(length << 4 | back);
+      if (back == 0) numbers.noneBefore.add(shapeNumber(length, back));
+      if (back + 1 == length) numbers.noneAfter.add(shapeNumber(length, back));
+    }
+  }
+  return numbers;
+}
+constexpr ShapeNumbers kShapeNumbers = shapeNumbers();
+
+// The shapes of the phrases that can stand at a character given the ShapeMasks of the phrases
+// with its left and with its right neighbour: those with no character on a side need no mask there.
+inline ShapeSet shapesAllowed(uint64_t leftShapes, uint64_t rightShapes) {
+  return (ShapeSet::ofMask(leftShapes) | kShapeNumbers.noneBefore) &
+         (ShapeSet::ofMask(rightShapes) | kShapeNumbers.noneAfter);
+}
+
+// The shapes of one character's two shape lists (Direction::shapes) as sets; `ordered` when both
+// lists are in falling order of numbers, so that a set visited from its highest number down
+// follows the list.
+struct ShapeLists {
+  ShapeSet deciding, every;
+  bool ordered = false;
+};
+
+// Calls visit(shape) for the shapes of `set` from the highest number down until it returns
+// true; returns whether one did.
+template <typename Visit>
+bool visitShapes(ShapeSet set, Visit visit) {
+  while (set.high != 0) {
+    const unsigned bit = 63 - static_cast<unsigned>(__builtin_clzll(set.high));
+    set.high &= ~(uint64_t{1} << bit);
+    if (visit(kShapeNumbers.shape[64 + bit])) return true;
+  }
+  while (set.low != 0) {
+    const unsigned bit = 63 - static_cast<unsigned>(__builtin_clzll(set.low));
+    set.low &= ~(uint64_t{1} << bit);
+    if (visit(kShapeNumbers.shape[bit])) return true;
+  }
+  return false;
+}
+
+// The same for the shapes of list[0..count) in `set`, in list order: for lists in another order.
+template <typename Visit>
+bool visitShapes(const uint8_t* list, size_t count, ShapeSet set, Visit visit) {
+  for (size_t k = 0; k < count; ++k) {
+    const unsigned number = shapeNumber(list[k]);
+    const uint64_t word = number < 64 ? set.low : set.high;
+    if (((word >> (number & 63)) & 1) != 0 && visit(list[k])) return true;
+  }
+  return false;
+}
+
+// An ambiguous character codes[at] among the 2-byte characters around it, codes[0..count), as far
+// as they run and as far as a decision reads. A shape that its neighbours rule out is not looked
+// up.
+struct PhraseSite {
+  const Direction& d;
+  const PhraseFinder& finder;
+  const uint16_t* codes;
+  size_t at, count;
+  uint16_t fallback;  // the character's default counterpart
+  ShapeSet allowed;  // shapesAllowed() by its neighbours
+  const ShapeLists& lists;
+  bool leftPairChanges, rightPairChanges;  // kChangingPair of the two neighbours
+
   // The phrase of this shape in the text, as its table index, or -1.
-  auto phraseAt = [&](uint8_t shape) -> long {
+  long phraseAt(uint8_t shape) const {
     const size_t length = shape >> 4, back = shape & 0x0F;
-    if (back > at || length - 1 - back > right) return -1;
+    if (back > at || length - 1 - back > count - 1 - at) return -1;
     const uint16_t* start = codes + at - back;
     if (!(d.phraseStarts[cellOfCode(start[0])] & (1u << length))) return -1;
-    return findPhrase(d.phrases[length], start);
-  };
+    return finder.find(static_cast<unsigned>(length), start);
+  }
+
   // What the phrase found for this shape gives the character; 0 for a claim-only word, which is
   // no candidate.
-  auto counterpart = [&](uint8_t shape, long index) -> uint16_t {
+  uint16_t counterpart(uint8_t shape, long index) const {
     const uint16_t valueIndex = d.phrases[shape >> 4].valueIndex[index];
     if (valueIndex == script_data::kClaimOnly) return 0;
     return valueIndex == script_data::kNoValue ? fallback : d.values[valueIndex + (shape & 0x0F)];
-  };
-  // Most occurrences of an ambiguous character stand in no phrase that would change it: then it
-  // keeps its default whichever phrase decides.
-  bool changes = false;
-  for (size_t k = 0; k < decidingCount && !changes; ++k) {
-    const long index = phraseAt(deciding[k]);
-    if (index < 0) continue;
-    const uint16_t to = counterpart(deciding[k], index);
-    changes = to != 0 && to != fallback;
   }
-  if (!changes) return fallback;
-  for (size_t k = 0; k < everyCount; ++k) {
-    const long index = phraseAt(every[k]);
-    if (index < 0) continue;
-    const uint16_t to = counterpart(every[k], index);
-    if (to == 0) continue;
-    const size_t length = every[k] >> 4, back = every[k] & 0x0F;
-    const uint8_t weight = d.phrases[length].weights[index];
-    const size_t start = at - back, end = start + length;
-    if (back > 0 && isClaimedFromLeft(d, codes, start, end, weight, 2)) continue;
-    if (end - 1 > at && isClaimedFromRight(d, codes, count, at, end, weight)) continue;
-    return to;
-  }
-  return fallback;
-}
 
-// Copies the ASCII bytes from src[i] on, eight at a time while none has its high bit set; returns
-// the index of the first byte it did not copy.
-inline size_t copyAscii(const unsigned char* src, size_t i, size_t n, unsigned char* dst) {
-  while (i + 8 <= n) {
-    uint64_t word;
-    std::memcpy(&word, src + i, 8);
-    if (word & 0x8080808080808080ull) break;
-    std::memcpy(dst + i, &word, 8);
-    i += 8;
+  // Whether a phrase that gives the character another counterpart than its default stands here
+  // (shapes: its shape list), by the phrases of two characters, then by the longer ones (which
+  // read kLongest - 1 characters to either side). Most occurrences of an ambiguous character
+  // stand in none: then it keeps its default whichever phrase decides.
+  // The 2-character phrases are known from the neighbours alone, without reading the text.
+  static constexpr unsigned kPairEndingHere = shapeNumber(2, 1);
+  static constexpr unsigned kPairStartingHere = shapeNumber(2, 0);
+  bool pairChanges() const {
+    return (leftPairChanges && ((lists.deciding.low >> kPairEndingHere) & 1)) ||
+           (rightPairChanges && ((lists.deciding.low >> kPairStartingHere) & 1));
   }
-  while (i < n && src[i] < 0x80) {
-    dst[i] = src[i];
-    ++i;
+  bool longerMayChange(const uint8_t* shapes) const {
+    ShapeSet longer = allowed;
+    longer.low &= ~(uint64_t{1} << kPairEndingHere | uint64_t{1} << kPairStartingHere);
+    auto changes = [&](uint8_t shape) {
+      const long index = phraseAt(shape);
+      if (index < 0) return false;
+      const uint16_t to = counterpart(shape, index);
+      return to != 0 && to != fallback;
+    };
+    return lists.ordered ? visitShapes(longer & lists.deciding, changes)
+                         : visitShapes(shapes + 2, shapes[0], longer, changes);
   }
-  return i;
-}
+
+  // The counterpart of the character. Of the phrases that cover it, longest first and of equal
+  // length leftmost first, the first whose first and last characters no more common phrase
+  // claims decides (as a reader segments: in 参数里面 the 里 is not that of 数里, a rare word,
+  // since the common 参数 has taken the 数); when every one is claimed, or none covers it, it keeps
+  // its default. Reads kLookBehind characters before it and kLookAhead after.
+  uint16_t decide(const uint8_t* shapes) const {
+    uint16_t decided = fallback;
+    auto decides = [&](uint8_t shape) {
+      const long index = phraseAt(shape);
+      if (index < 0) return false;
+      const uint16_t to = counterpart(shape, index);
+      if (to == 0) return false;
+      const size_t length = shape >> 4, back = shape & 0x0F;
+      const uint8_t weight = d.phrases[length].weights[index];
+      const size_t start = at - back, end = start + length;
+      if (back > 0 && isClaimedFromLeft(finder, codes, start, end, weight, 2)) return false;
+      if (end - 1 > at && isClaimedFromRight(finder, codes, count, at, end, weight)) return false;
+      decided = to;
+      return true;
+    };
+    if (lists.ordered) {
+      visitShapes(allowed & lists.every, decides);
+    } else {
+      visitShapes(shapes + 2 + shapes[0], shapes[1], allowed, decides);
+    }
+    return decided;
+  }
+};
 
 inline void put(unsigned char* dst, uint16_t code) {
   dst[0] = static_cast<unsigned char>(code >> 8);
   dst[1] = static_cast<unsigned char>(code & 0xFF);
 }
 
+// A character's two bytes as one number, in the machine's byte order: the index into Lookup::pairs.
+inline uint16_t loadPair(const unsigned char* p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+
+inline void storePair(unsigned char* p, uint16_t v) { std::memcpy(p, &v, 2); }
+
+// The value in Lookup::pairs of a character that phrases decide.
+constexpr uint16_t kDecide = 0;
+
+// An open-addressing hash table from nonzero 32-bit keys to 64-bit masks, at most three quarters
+// full: a small table stays in the cache.
+class MaskTable {
+ public:
+  // Room for about `expected` keys before it grows.
+  explicit MaskTable(size_t expected = 0) {
+    unsigned bits = 4;
+    while ((size_t{3} << bits) < 4 * expected) ++bits;
+    resize(bits);
+  }
+
+  // ORs mask into the key's mask.
+  void add(uint32_t key, uint64_t mask) {
+    size_t slot = slotOf(key);
+    if (keys_[slot] == 0) {
+      if (4 * (used_ + 1) > 3 * keys_.size()) {
+        resize(32 - shift_ + 1);
+        slot = slotOf(key);
+      }
+      keys_[slot] = key;
+      ++used_;
+    }
+    masks_[slot] |= mask;
+  }
+
+  // The key's mask; 0 for a key not in the table.
+  uint64_t find(uint32_t key) const { return masks_[slotOf(key)]; }
+
+ private:
+  size_t slotOf(uint32_t key) const {
+    const size_t last = keys_.size() - 1;
+    size_t slot = (key * 0x9E3779B1u) >> shift_;
+    while (keys_[slot] != key && keys_[slot] != 0) slot = (slot + 1) & last;
+    return slot;
+  }
+
+  void resize(unsigned bits) {
+    std::vector<uint32_t> keys(size_t{1} << bits, 0);
+    std::vector<uint64_t> masks(size_t{1} << bits, 0);
+    keys.swap(keys_);
+    masks.swap(masks_);
+    shift_ = 32 - bits;
+    for (size_t slot = 0; slot < keys.size(); ++slot) {
+      if (keys[slot] == 0) continue;
+      const size_t to = slotOf(keys[slot]);
+      keys_[to] = keys[slot];
+      masks_[to] = masks[slot];
+    }
+  }
+
+  std::vector<uint32_t> keys_;
+  std::vector<uint64_t> masks_;
+  unsigned shift_ = 0;
+  size_t used_ = 0;
+};
+
+// Tables derived once from a Direction (on first use) so that the common cases cost little.
+struct Lookup {
+  // For each of the 65,536 two-byte values (loadPair) of a lead byte and the byte after it, the
+  // two bytes to write: the counterpart of a character with exactly one, the bytes themselves
+  // when there is none (or when the second byte is no trail: both then stand as they are, and a
+  // byte that is no trail is no lead either, so the pairing after them is unchanged), or kDecide
+  // for an ambiguous character. One lookup, without any check of the trail byte; kDecide occurs
+  // nowhere else, as a lead byte is never zero.
+  uint16_t pairs[1 << 16];
+  // The same with the default counterpart of an ambiguous character in place of kDecide.
+  uint16_t defaults[1 << 16];
+
+  // For an ambiguous character and one neighbour (leftKey / rightKey), the ShapeMask of the
+  // phrases that hold the character with that neighbour. A phrase can stand at the character only
+  // if its shape is in the mask of the left neighbour (unless it starts at the character) and in
+  // that of the right one (unless it ends there), so most shapes need no lookup at all. A phrase of
+  // two characters is the character and that neighbour: kChangingPair says whether it gives the
+  // character another counterpart than its default.
+  MaskTable neighbours;
+
+  // A lead byte is 0x81 or more, so the top bit of each code is set: clearing it in the first
+  // code of a left key keeps left and right keys apart.
+  static uint32_t leftKey(uint16_t before, uint16_t code) {
+    return uint32_t{static_cast<uint16_t>(before & 0x7FFF)} << 16 | code;
+  }
+  static uint32_t rightKey(uint16_t code, uint16_t after) { return uint32_t{code} << 16 | after; }
+
+  // By the index of a character's shape lists (the high half of its Direction::entries entry).
+  std::vector<ShapeLists> shapeLists;
+
+  PhraseFinder finder;
+
+  explicit Lookup(const Direction& d) : finder(d) {
+    fillPairs(d);
+    fillNeighbours(d);
+    fillShapeLists(d);
+  }
+
+  void fillShapeLists(const Direction& d) {
+    for (size_t cell = 0; cell < script_data::kCellCount; ++cell) {
+      const size_t index = d.entries[cell] >> 16;
+      if (index == 0) continue;
+      if (shapeLists.size() <= index) shapeLists.resize(index + 1);
+      ShapeLists& lists = shapeLists[index];
+      lists.ordered = true;
+      const uint8_t* shapes = d.shapes + index;
+      auto fill = [&](const uint8_t* list, size_t count, ShapeSet& set) {
+        for (size_t k = 0; k < count; ++k) {
+          const unsigned length = list[k] >> 4, back = list[k] & 0x0F;
+          const bool valid = length >= script_data::kMinPhraseLength && length <= kLongest &&
+                             back < length;
+          if (!valid || (k > 0 && shapeNumber(list[k]) >= shapeNumber(list[k - 1]))) {
+            lists.ordered = false;
+          }
+          if (valid) set.add(shapeNumber(list[k]));
+        }
+      };
+      fill(shapes + 2, shapes[0], lists.deciding);
+      fill(shapes + 2 + shapes[0], shapes[1], lists.every);
+    }
+  }
+
+  void fillPairs(const Direction& d) {
+    for (unsigned value = 0; value < (1u << 16); ++value) pairs[value] = defaults[value] = value;
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+      for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+        const uint32_t entry = isTrail(trail) ? d.entries[script_data::cellOf(lead, trail)] : 0;
+        if (entry == 0) continue;
+        unsigned char bytes[2] = {static_cast<unsigned char>(lead),
+                                  static_cast<unsigned char>(trail)};
+        const uint16_t index = loadPair(bytes);
+        if (static_cast<uint16_t>(entry) != 0) {
+          put(bytes, static_cast<uint16_t>(entry));
+          pairs[index] = defaults[index] = loadPair(bytes);
+        }
+        if ((entry >> 16) != 0) pairs[index] = kDecide;
+      }
+    }
+  }
+
+  // True when the phrase search finds the 2-character phrase `key` and it gives key[k] another
+  // counterpart than its default.
+  static bool pairChanges(const Direction& d, const uint16_t* key, unsigned k) {
+    if (!(d.phraseStarts[cellOfCode(key[0])] & (1u << 2))) return false;
+    const long index = findPhrase(d.phrases[2], key);
+    if (index < 0) return false;
+    const uint16_t valueIndex = d.phrases[2].valueIndex[index];
+    if (valueIndex == script_data::kClaimOnly || valueIndex == script_data::kNoValue) return false;
+    const uint32_t entry = d.entries[cellOfCode(key[k])];
+    const uint16_t fallback = static_cast<uint16_t>(entry) != 0 ? entry : key[k];
+    return d.values[valueIndex + k] != fallback;
+  }
+
+  // Every phrase (claim-only words included), at every ambiguous character in it.
+  void fillNeighbours(const Direction& d) {
+    // Sized at first for half as many keys as there are phrases (the data has 36,441 keys for
+    // 60,476 phrases going to Traditional), which saves most of the growing step by step.
+    size_t occurrences = 0;
+    for (unsigned length = script_data::kMinPhraseLength; length <= kLongest; ++length) {
+      const PhraseTable& table = d.phrases[length];
+      if (table.bucketStart != nullptr) occurrences += table.bucketStart[table.bucketMask + 1];
+    }
+    neighbours = MaskTable(occurrences / 2);
+    for (unsigned length = script_data::kMinPhraseLength; length <= kLongest; ++length) {
+      const PhraseTable& table = d.phrases[length];
+      if (table.bucketStart == nullptr) continue;
+      const unsigned count = table.bucketStart[table.bucketMask + 1];
+      for (unsigned i = 0; i < count; ++i) {
+        const uint16_t* key = table.keys + static_cast<size_t>(i) * length;
+        for (unsigned k = 0; k < length; ++k) {
+          if ((d.entries[cellOfCode(key[k])] >> 16) == 0) continue;
+          const uint64_t bit = shapeBit(static_cast<uint8_t>(length << 4 | k)) |
+                               (length == 2 && pairChanges(d, key, k) ? kChangingPair : 0);
+          if (k > 0) neighbours.add(leftKey(key[k - 1], key[k]), bit);
+          if (k + 1 < length) neighbours.add(rightKey(key[k], key[k + 1]), bit);
+        }
+      }
+    }
+  }
+};
+
+const Lookup& lookupOf(ScriptTarget target) {
+  if (target == ScriptTarget::Traditional) {
+    static const Lookup* const toTraditional = new Lookup(script_data::kToTraditional);
+    return *toTraditional;
+  }
+  static const Lookup* const toSimplified = new Lookup(script_data::kToSimplified);
+  return *toSimplified;
+}
+
+// The text is read in blocks of 64 bytes, one bit per byte, and the ambiguous characters of a
+// batch of blocks are decided together after the batch is written.
+constexpr size_t kBlock = 64;
+constexpr size_t kBatchBlocks = 64;
+
+// Copies a whole block to dst; bit k of the result is set when block[k] is a lead byte (0x81-0xFE).
+inline uint64_t copyBlockFindingLeads(const unsigned char* block, unsigned char* dst) {
+  uint64_t mask = 0;
+#ifdef __SSE2__
+  const __m128i aboveLow = _mm_set1_epi8(-128);  // as signed bytes, 0x81..0xFE is -127..-2
+  const __m128i belowHigh = _mm_set1_epi8(-1);
+  for (unsigned k = 0; k < kBlock / 16; ++k) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * k));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16 * k), v);
+    const __m128i lead = _mm_and_si128(_mm_cmpgt_epi8(v, aboveLow), _mm_cmplt_epi8(v, belowHigh));
+    mask |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(lead))} << (16 * k);
+  }
+#else
+  std::memcpy(dst, block, kBlock);
+  for (unsigned k = 0; k < kBlock; ++k) mask |= uint64_t{isLead(block[k])} << k;
+#endif
+  return mask;
+}
+
+// Of the lead bytes `leads` of a block whose first byte starts a character, those that start one:
+// a lead byte takes the byte after it, so in a run of lead bytes every other one starts a
+// character, counting from the first of the run. Adding the run's lowest bit clears a run that
+// starts at an even position; the others stay set.
+inline uint64_t leadsStartingCharacters(uint64_t leads) {
+  constexpr uint64_t kEven = 0x5555555555555555ull;
+  const uint64_t runStarts = leads & ~(leads << 1);
+  const uint64_t evenRuns = leads & ~(leads + (runStarts & kEven));
+  return (evenRuns & kEven) | ((leads ^ evenRuns) & ~kEven);
+}
+
+// The text as it was before mapping began, around the characters being decided: bytes[p - from]
+// is byte p of the text. When the text is mapped in place, a copy of the batch and its margins.
+struct Original {
+  const unsigned char* bytes;
+  size_t from;
+  const unsigned char* at(size_t p) const { return bytes + (p - from); }
+};
+
+// Where characters start in the blocks of a batch and the two blocks before it: enough for the
+// look-behind of a decision (kLookBehind characters, 66 bytes, before a character of the batch).
+class StartsBehind {
+ public:
+  // The batch starting with block `first` begins; the previous batch, if any, was whole.
+  void beginBatch(size_t first) {
+    starts_[0] = first == 0 ? 0 : starts_[kBatchBlocks];
+    starts_[1] = first == 0 ? 0 : starts_[kBatchBlocks + 1];
+    first_ = first;
+  }
+  void set(size_t block, uint64_t leadStarts) { starts_[block + 2 - first_] = leadStarts; }
+  // True when a 2-byte character (lead and valid trail) ends just before the character at q.
+  bool pairEndsBefore(const Original& text, size_t q) const {
+    if (q < 2) return false;
+    const size_t at = q - 2;
+    return ((starts_[at / kBlock + 2 - first_] >> (at % kBlock)) & 1) != 0 &&
+           isTrail(*text.at(q - 1));
+  }
+
+ private:
+  uint64_t starts_[kBatchBlocks + 2] = {};
+  size_t first_ = 0;
+};
+
+// The counterpart of the ambiguous character at src[p] (a lead and a valid trail) that its
+// neighbours may let phrases decide: codes[0..count) are the 2-byte characters around it, from
+// `left` before it. Kept out of line: the loop that calls it stays small.
+[[gnu::noinline]] uint16_t decideAt(const Direction& d, const Lookup& lookup,
+                                    const Original& text, size_t n, size_t p,
+                                    const StartsBehind& starts, bool before, bool after) {
+  const uint16_t code = codeAt(text.at(p));
+  const uint32_t entry = d.entries[cellOfCode(code)];
+  const uint16_t counterpart = static_cast<uint16_t>(entry);
+  const uint16_t fallback = counterpart != 0 ? counterpart : code;
+  // No phrase holds the character with either neighbour: its default stands.
+  const uint64_t leftShapes =
+      before ? lookup.neighbours.find(Lookup::leftKey(codeAt(text.at(p - 2)), code)) : 0;
+  const uint64_t rightShapes =
+      after ? lookup.neighbours.find(Lookup::rightKey(code, codeAt(text.at(p + 2)))) : 0;
+  if ((leftShapes | rightShapes) == 0) return fallback;
+  // The pairs around it that a phrase can reach: left within the run, right as far as the pairs
+  // go; first as far as the phrases that hold it, and only when one of them may change it as far
+  // as their claimants.
+  uint16_t codes[kLookBehind + 1 + kLookAhead];
+  PhraseSite site{d,
+                  lookup.finder,
+                  codes,
+                  0,
+                  0,
+                  fallback,
+                  shapesAllowed(leftShapes, rightShapes),
+                  lookup.shapeLists[entry >> 16],
+                  (leftShapes & kChangingPair) != 0,
+                  (rightShapes & kChangingPair) != 0};
+  auto gather = [&](size_t behind, size_t ahead) {
+    size_t left = 0;
+    if (before) {
+      left = 1;
+      while (left < behind && starts.pairEndsBefore(text, p - 2 * left)) ++left;
+    }
+    size_t count = 0;
+    for (size_t k = left; k > 0; --k) codes[count++] = codeAt(text.at(p - 2 * k));
+    codes[count++] = code;
+    for (size_t k = 1; k <= ahead; ++k) {
+      const size_t q = p + 2 * k;
+      if (q + 1 >= n || !isPair(text.at(q))) break;
+      codes[count++] = codeAt(text.at(q));
+    }
+    site.at = left;
+    site.count = count;
+  };
+  const uint8_t* shapes = d.shapes + (entry >> 16);
+  if (!site.pairChanges()) {
+    gather(kLongest - 1, kLongest - 1);
+    if (!site.longerMayChange(shapes)) return fallback;
+  }
+  gather(kLookBehind, kLookAhead);
+  return site.decide(shapes);
+}
+
+// Writes over dst the counterparts of the characters that start at the set bits of leadStarts
+// (relative to base), each a lead byte with a byte after it, and appends to `ambiguous` the
+// places of those that phrases decide (written as kDecide for now). No branch depends on the
+// text: an ambiguous character costs no misprediction here.
+inline size_t mapCharacters(const Lookup& lookup, const unsigned char* src, unsigned char* dst,
+                            size_t base, uint64_t leadStarts, size_t* ambiguous) {
+  size_t count = 0;
+  while (leadStarts != 0) {
+    const size_t p = base + static_cast<size_t>(__builtin_ctzll(leadStarts));
+    leadStarts &= leadStarts - 1;
+    const uint16_t value = lookup.pairs[loadPair(src + p)];
+    storePair(dst + p, value);
+    ambiguous[count] = p;
+    count += value == kDecide;
+  }
+  return count;
+}
+
+// Writes the ambiguous characters at ambiguous[0..count): each its default, unless a bigram with
+// a neighbour is in the filter and the phrases around it decide otherwise.
+void decideAll(const Direction& d, const Lookup& lookup, const Original& text, size_t n,
+               unsigned char* dst, const size_t* ambiguous, size_t count,
+               const StartsBehind& starts) {
+  for (size_t k = 0; k < count; ++k) {
+    const size_t p = ambiguous[k];
+    storePair(dst + p, lookup.defaults[loadPair(text.at(p))]);
+    const uint16_t code = codeAt(text.at(p));
+    const bool before = starts.pairEndsBefore(text, p);
+    const bool after = p + 3 < n && isPair(text.at(p + 2));
+    const uint16_t previous = codeAt(text.at(before ? p - 2 : p));
+    const uint16_t next = codeAt(text.at(after ? p + 2 : p));
+    if ((before & bigramMayChange(d, previous, code)) | (after & bigramMayChange(d, code, next))) {
+      put(dst + p, decideAt(d, lookup, text, n, p, starts, before, after));
+    }
+  }
+}
+
+// Copies the block at base (a whole one or the last, partial one) to dst; returns its lead bytes.
+inline uint64_t copyBlock(const unsigned char* src, size_t n, unsigned char* dst, size_t base) {
+  if (n - base >= kBlock) return copyBlockFindingLeads(src + base, dst + base);
+  // Through a buffer padded with zero bytes (no lead bytes).
+  const size_t size = n - base;
+  unsigned char last[kBlock] = {}, copied[kBlock];
+  std::memcpy(last, src + base, size);
+  const uint64_t leads = copyBlockFindingLeads(last, copied);
+  std::memcpy(dst + base, last, size);
+  return leads;
+}
+
+// Block by block: the block is copied, then each character that starts with a lead byte in it is
+// written over with what its table entry says. Which lead bytes start characters follows from
+// the lead bytes alone (leadsStartingCharacters) and whether the last byte of the block before
+// started one; ASCII, lone bytes and characters without a counterpart need no work of their own.
+// Ambiguous characters are decided after each batch of blocks, from the original text. src and
+// dst are the same text or do not overlap.
+void mapText(ScriptTarget target, const unsigned char* src, size_t n, unsigned char* dst) {
+  if (n == 0) return;
+  const Direction& d = directionOf(target);
+  const Lookup& lookup = lookupOf(target);
+  const size_t blocks = (n + kBlock - 1) / kBlock;
+  StartsBehind starts;
+  size_t ambiguous[kBatchBlocks * kBlock / 2];
+  // In place, decisions read the batch from a copy made before it is mapped, with the bytes a
+  // decision reads before it (kLookBehind characters) and after it (kLookAhead characters).
+  constexpr size_t kBefore = 2 * kBlock, kAfter = kBlock;
+  static_assert(2 * kLookBehind + 2 <= kBefore && 2 * kLookAhead + 2 <= kAfter, "margins");
+  unsigned char window[kBefore + kBatchBlocks * kBlock + kAfter];
+  Original original{src, 0};
+  size_t windowEnd = 0;
+  uint64_t leads = copyBlock(src, n, dst, 0);
+  uint64_t trailFirst = 0;  // 1 when the block's first byte is the trail of the block before's last
+  for (size_t first = 0; first < blocks; first += kBatchBlocks) {
+    if (src == dst) {
+      // What the last window holds from `from` on is original; the text is so from its end on.
+      const size_t from = first * kBlock >= kBefore ? first * kBlock - kBefore : 0;
+      const size_t end = std::min(n, (first + kBatchBlocks) * kBlock + kAfter);
+      const size_t kept = first == 0 ? 0 : windowEnd - from;
+      std::memmove(window, original.at(from), kept);
+      std::memcpy(window + kept, src + from + kept, end - from - kept);
+      original = Original{window, from};
+      windowEnd = end;
+    }
+    starts.beginBatch(first);
+    size_t count = 0;
+    for (size_t block = first; block < std::min(blocks, first + kBatchBlocks); ++block) {
+      const size_t base = block * kBlock;
+      uint64_t leadStarts = leadsStartingCharacters(leads & ~trailFirst);
+      starts.set(block, leadStarts);
+      trailFirst = leadStarts >> (kBlock - 1);
+      if (block + 1 < blocks) {
+        // The next block is copied first: the block's last character may end in it.
+        leads = copyBlock(src, n, dst, base + kBlock);
+      } else {
+        // A lead byte at the very end has no byte after it: it stands alone.
+        leadStarts &= ~(uint64_t{1} << (n - 1 - base));
+      }
+      count += mapCharacters(lookup, src, dst, base, leadStarts, ambiguous + count);
+    }
+    decideAll(d, lookup, original, n, dst, ambiguous, count, starts);
+  }
+}
+
 }  // namespace
 
-void mapScriptGb(ScriptTarget target, const char* source, size_t n, char* destination) {
-  const Direction& d = directionOf(target);
-  const auto* src = reinterpret_cast<const unsigned char*>(source);
-  auto* dst = reinterpret_cast<unsigned char*>(destination);
-  size_t i = 0;
-  while (i < n) {
-    if (src[i] < 0x80) {
-      i = copyAscii(src, i, n, dst);
-      continue;
-    }
-    if (i + 1 >= n || !isPair(src + i)) {
-      // 0x80, 0xFF, a lead byte at the end or one without a trail: a byte on its own. The next
-      // byte is then read afresh (it cannot be a lead byte, or it would have been a trail).
-      dst[i] = src[i];
-      ++i;
-      continue;
-    }
-    // A run of consecutive 2-byte characters: phrases never reach beyond it.
-    const size_t runStart = i;
-    do {
-      const uint16_t code = codeAt(src + i);
-      const uint32_t entry = d.entries[cellOfCode(code)];
-      const uint16_t counterpart = static_cast<uint16_t>(entry);
-      const uint16_t fallback = counterpart != 0 ? counterpart : code;
-      if ((entry >> 16) == 0 || !mayStandInChangingPhrase(d, src, i, runStart, n)) {
-        put(dst + i, fallback);
-      } else {
-        // Gather the pairs around this one that a phrase can reach: left within the run, right
-        // as far as the pairs go.
-        uint16_t codes[kLookBehind + 1 + kLookAhead];
-        const size_t left = std::min<size_t>(kLookBehind, (i - runStart) / 2);
-        size_t count = 0;
-        for (size_t k = left; k > 0; --k) codes[count++] = codeAt(src + i - 2 * k);
-        codes[count++] = code;
-        for (size_t k = 1; k <= kLookAhead; ++k) {
-          const size_t p = i + 2 * k;
-          if (p + 1 >= n || !isPair(src + p)) break;
-          codes[count++] = codeAt(src + p);
-        }
-        put(dst + i, decideByPhrase(d, codes, left, count, d.shapes + (entry >> 16), fallback));
-      }
-      i += 2;
-    } while (i + 1 < n && isPair(src + i));
-  }
+void mapScriptGb(ScriptTarget target, const char* src, size_t n, char* dst) {
+  mapText(target, reinterpret_cast<const unsigned char*>(src), n,
+          reinterpret_cast<unsigned char*>(dst));
+}
+
+void mapScriptGbInPlace(ScriptTarget target, char* text, size_t n) {
+  auto* bytes = reinterpret_cast<unsigned char*>(text);
+  mapText(target, bytes, n, bytes);
 }
 
 const size_t ScriptStreamMapper::kLookBehindChars = kLookBehind;

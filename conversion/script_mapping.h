@@ -20,6 +20,9 @@ enum class ScriptTarget { Simplified, Traditional };
 // counterpart, invalid bytes) is copied unchanged.
 void mapScriptGb(ScriptTarget target, const char* src, size_t n, char* dst);
 
+// The same mapping of text[0..n) in place: text ends as mapScriptGb would write it elsewhere.
+void mapScriptGbInPlace(ScriptTarget target, char* text, size_t n);
+
 // The same mapping for text that arrives in chunks: the concatenated output of any sequence of
 // feed() calls followed by finish() equals mapScriptGb() of the concatenated input, wherever the
 // input was split (even inside a character).

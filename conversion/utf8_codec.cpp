@@ -1,7 +1,12 @@
 #include "conversion/utf8_codec.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace hanverto {
 
@@ -150,9 +155,11 @@ inline bool isBmpCharacterAbove7FF(uint32_t v) { return v >= 0x800 && (v & 0xF80
 // The common case, kept out of readSequence: converts a run of ASCII and well-formed 2- and
 // 3-byte sequences at s[i..), stopping (without consuming it) at anything else -- a 4-byte
 // sequence, an ill-formed byte, or a sequence within the last three bytes -- which the caller
-// then reads with readSequence. Reads four bytes at once, so it needs i + 4 <= n.
-inline void decodeCommonRun(const uint8_t* s, size_t n, size_t& i, char16_t* dst, size_t& o) {
-  while (i + 4 <= n) {
+// then reads with readSequence, or once i reaches `stop`, so that the block decoder can take
+// over again. Reads four bytes at once, so it needs i + 4 <= n.
+inline void decodeCommonRun(const uint8_t* s, size_t n, size_t stop, size_t& i, char16_t* dst,
+                            size_t& o) {
+  while (i + 4 <= n && i < stop) {
     if (s[i] < 0x80) {
       copyAsciiRun(s, n, i, dst, o);
       continue;
@@ -201,14 +208,14 @@ inline uint32_t threeByteForm(uint32_t c) {
 // The encoder's common case: runs of ASCII, and of BMP characters above U+07FF two at a time
 // (one 6-byte copy of their six bytes). Stops without consuming it at anything else (a unit
 // 0080..07FF, a surrogate, or the last two units), which the caller encodes one by one.
-// Room: dst holds 3 bytes per unit and o <= 3i, so the store at o ends within it while
-// i + 3 <= n (3i + 8 <= 3n).
-inline void encodeCommonRun(const char16_t* s, size_t n, size_t& i, uint8_t* dst, size_t& o) {
-  while (i + 3 <= n) {
+// Stops as well once i reaches `stop`, so that the block encoder can take over again.
+inline void encodeCommonRun(const char16_t* s, size_t n, size_t stop, size_t& i, uint8_t* dst,
+                            size_t& o) {
+  while (i + 3 <= n && i < stop) {
     const uint32_t c1 = s[i], c2 = s[i + 1];
     if (isBmpCharacterAbove7FF(c1) && isBmpCharacterAbove7FF(c2)) {
-      const uint64_t six = littleEndian64(threeByteForm(c1) |
-                                          (static_cast<uint64_t>(threeByteForm(c2)) << 24));
+      const uint64_t six =
+          littleEndian64(threeByteForm(c1) | (static_cast<uint64_t>(threeByteForm(c2)) << 24));
       std::memcpy(dst + o, &six, 6);  // exactly six: nothing past the count may be written
       o += 6;
       i += 2;
@@ -220,6 +227,282 @@ inline void encodeCommonRun(const char16_t* s, size_t n, size_t& i, uint8_t* dst
   }
 }
 
+// Input the block code takes in one step, bytes and units; when the block code gives up, the
+// scalar code runs for at least this much before the block code is tried again, so that one rare
+// sequence does not keep the rest of the text on the slow path.
+constexpr size_t kDecodeChunk = 64;
+constexpr size_t kEncodeBlock = 8;
+
+// ---- Block code for x86-64: SSE2, and SSSE3 chosen at run time ----------------------------
+//
+// Chinese text alternates short ASCII runs with short runs of 3-byte characters, so code that
+// branches on each character's length mispredicts at every switch. The block code below treats
+// 1-, 2- and 3-byte characters alike: lengths become bit masks, and a table indexed by the masks
+// gives the byte shuffle (PSHUFB) that moves each character's bytes into place. Anything rarer
+// (4-byte sequences, surrogates, ill-formed input) goes back to the scalar code above.
+
+#if defined(__x86_64__)
+#define HANVERTO_UTF8_BLOCKS 1
+
+constexpr uint8_t kZeroLane = 0x80;  // a PSHUFB index that yields a zero byte
+
+// Decoding works on windows of eight input bytes and decodes the characters that END in the
+// window, so windows do not depend on each other. The key has one bit per byte that ends a
+// character, for the window's eight bytes and the two before it (bits 0 and 1), which place the
+// start of the first character. The window is loaded from two bytes before it, so byte p of the
+// window is byte p + 2 of the load. For each character k, 16-bit lane k of `last` gets its last
+// byte (low half) and the byte before it if the character has two or more bytes (high half);
+// lane k of `lead` gets the lead byte of a 3-byte character in its high half.
+struct DecodeWindow {
+  uint8_t last[16];
+  uint8_t lead[16];
+};
+
+struct DecodeWindowTable {
+  DecodeWindow rows[1024]{};
+  uint8_t units[1024]{};
+  constexpr DecodeWindowTable() {
+    for (unsigned key = 0; key < 1024; ++key) {
+      DecodeWindow& row = rows[key];
+      for (unsigned b = 0; b < 16; ++b) row.last[b] = row.lead[b] = kZeroLane;
+      int previousEnd = (key & 2) ? -1 : (key & 1) ? -2 : -3;
+      unsigned lane = 0;
+      for (int end = 0; end < 8; ++end) {
+        if (!(key & (4u << end))) continue;
+        const int length = end - previousEnd;
+        row.last[2 * lane] = static_cast<uint8_t>(end + 2);
+        if (length >= 2) row.last[2 * lane + 1] = static_cast<uint8_t>(end + 1);
+        if (length >= 3) row.lead[2 * lane + 1] = static_cast<uint8_t>(end);
+        ++lane;
+        previousEnd = end;
+      }
+      units[key] = static_cast<uint8_t>(lane);
+    }
+  }
+};
+constexpr DecodeWindowTable kDecodeWindows;
+
+// Encoding works on four units at a time, each first spread to four bytes holding its 1-3
+// UTF-8 bytes. The key is four bits "unit < 0x80" and above them four bits "unit < 0x800"; the
+// row gathers the bytes that are used and says how many there are.
+struct EncodeGroupTable {
+  uint8_t shuffles[256][16]{};
+  uint8_t bytes[256]{};
+  constexpr EncodeGroupTable() {
+    for (unsigned key = 0; key < 256; ++key) {
+      unsigned out = 0;
+      for (unsigned b = 0; b < 16; ++b) shuffles[key][b] = kZeroLane;
+      for (unsigned unit = 0; unit < 4; ++unit) {
+        const bool ascii = key & (1u << unit), small = key & (16u << unit);
+        const unsigned length = ascii ? 1 : small ? 2 : 3;
+        for (unsigned k = 0; k < length; ++k)
+          shuffles[key][out++] = static_cast<uint8_t>(4 * unit + k);
+      }
+      bytes[key] = static_cast<uint8_t>(out);
+    }
+  }
+};
+constexpr EncodeGroupTable kEncodeGroups;
+
+bool haveSsse3() {
+  static const bool yes = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+  }();
+  return yes;
+}
+
+inline __m128i load16(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+
+// Bytes the block decoder must have after i: a 64-byte chunk, the byte after it, the last
+// window's load (to i + 70), and enough input left after the chunk (at least 34 bytes, of which
+// a non-last chunk may leave 3 unread) that what follows is at least 8 units long. Each window
+// stores 8 units, possibly more than it decodes; the later output overwrites the surplus.
+constexpr size_t kDecodeRoom = 96;
+
+// The shape of the 64-byte chunk v[0..4) at p (p[64] must be readable too): bit k of the result
+// says byte k ends a character. 0 when the chunk holds anything but ASCII and well-formed 2- and
+// 3-byte sequences (a well-formed chunk has an end among any three bytes in a row).
+inline uint64_t chunkEnds(const uint8_t* p, const __m128i v[4]) {
+  const __m128i belowLead = _mm_set1_epi8(-64);  // signed bytes below C0 that are negative
+  const __m128i belowE0 = _mm_set1_epi8(-33);    // signed: above it are E0..FF (and ASCII)
+  const __m128i evenMask = _mm_set1_epi8(static_cast<char>(0xFE));
+  const __m128i c0 = _mm_set1_epi8(static_cast<char>(0xC0));
+  const __m128i e0 = _mm_set1_epi8(static_cast<char>(0xE0));
+  const __m128i ed = _mm_set1_epi8(static_cast<char>(0xED));
+  const __m128i f0 = _mm_set1_epi8(static_cast<char>(0xF0));
+  uint64_t high = 0, cont = 0, e0AndUp = 0, special = 0;
+  for (unsigned k = 0; k < 4; ++k) {
+    const unsigned shift = 16 * k;
+    high |= static_cast<uint64_t>(_mm_movemask_epi8(v[k])) << shift;
+    cont |= static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmplt_epi8(v[k], belowLead))) << shift;
+    e0AndUp |= static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(v[k], belowE0))) << shift;
+    // Bytes that need a closer look: C0, C1 (overlong), E0, ED (overlong or surrogate with
+    // some second bytes), F0..FF (4-byte sequences and bytes that never occur).
+    const __m128i odd = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(_mm_and_si128(v[k], evenMask), c0), _mm_cmpeq_epi8(v[k], e0)),
+        _mm_or_si128(_mm_cmpeq_epi8(v[k], ed), _mm_cmpeq_epi8(_mm_max_epu8(v[k], f0), v[k])));
+    special |= static_cast<uint64_t>(_mm_movemask_epi8(odd)) << shift;
+  }
+  const uint64_t lead = high & ~cont;     // C0..FF
+  const uint64_t lead3 = high & e0AndUp;  // E0..FF
+  // Each lead announces its continuation bytes; the chunk is well-formed in shape when the
+  // continuation bytes are exactly the announced ones. A lead at its very end announces bytes
+  // of the next chunk: the character is then left to it, unless it was cut short right there.
+  if (((lead << 1) | (lead3 << 2)) != cont) return 0;
+  const bool contAfter = isContinuation(p[kDecodeChunk]);
+  const bool announcedAfter = ((lead >> 63) | (lead3 >> 62)) & 1;
+  if (announcedAfter && !contAfter) return 0;
+  while (special != 0) {
+    const unsigned k = static_cast<unsigned>(__builtin_ctzll(special));
+    special &= special - 1;
+    const uint8_t b = p[k], next = p[k + 1];
+    if (b == 0xE0 && next >= 0xA0) continue;
+    if (b == 0xED && next <= 0x9F) continue;
+    return 0;
+  }
+  return ~((cont >> 1) | (static_cast<uint64_t>(contAfter) << 63));
+}
+
+// Skips the well-formed 64-byte chunks at s[i..) made of ASCII and 2- and 3-byte sequences;
+// returns at the first chunk that holds anything else, or near the end.
+void validateChunks(const uint8_t* s, size_t n, size_t& i) {
+  while (n - i > kDecodeChunk) {
+    const uint8_t* p = s + i;
+    __m128i v[4];
+    for (unsigned k = 0; k < 4; ++k) v[k] = load16(p + 16 * k);
+    const __m128i any = _mm_or_si128(_mm_or_si128(v[0], v[1]), _mm_or_si128(v[2], v[3]));
+    if (_mm_movemask_epi8(any) == 0) {
+      i += kDecodeChunk;
+      continue;
+    }
+    const uint64_t ends = chunkEnds(p, v);
+    if (ends == 0) return;
+    i += kDecodeChunk - static_cast<size_t>(__builtin_clzll(ends));
+  }
+}
+
+// Decodes 64-byte chunks at s[i..) made of ASCII and well-formed 2- and 3-byte sequences (up to
+// the end of the last character that ends in the chunk). Returns at the first chunk that holds
+// anything else, or when fewer than kDecodeRoom bytes remain; needs i >= 2, as window loads
+// start two bytes early.
+__attribute__((target("ssse3"))) void decodeChunks(const uint8_t* s, size_t n, size_t& i,
+                                                   char16_t* dst, size_t& o) {
+  if (i < 2) return;
+  const __m128i low7 = _mm_set1_epi16(0x007F);
+  const __m128i middle6 = _mm_set1_epi16(0x3F00);
+  const __m128i zero = _mm_setzero_si128();
+  while (n - i >= kDecodeRoom) {
+    const uint8_t* p = s + i;
+    __m128i v[4];
+    for (unsigned k = 0; k < 4; ++k) v[k] = load16(p + 16 * k);
+    const __m128i any = _mm_or_si128(_mm_or_si128(v[0], v[1]), _mm_or_si128(v[2], v[3]));
+    if (_mm_movemask_epi8(any) == 0) {  // all ASCII
+      for (unsigned k = 0; k < 4; ++k) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o + 16 * k),
+                         _mm_unpacklo_epi8(v[k], zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o + 16 * k + 8),
+                         _mm_unpackhi_epi8(v[k], zero));
+      }
+      i += kDecodeChunk;
+      o += kDecodeChunk;
+      continue;
+    }
+    const uint64_t ends = chunkEnds(p, v);
+    if (ends == 0) return;
+    // Window k decodes the characters that end in bytes 8k..8k+7.
+    for (unsigned k = 0; k < 8; ++k) {
+      const unsigned key = k == 0 ? static_cast<unsigned>(((ends & 0xFF) << 2) | 2)
+                                  : static_cast<unsigned>((ends >> (8 * k - 2)) & 0x3FF);
+      const DecodeWindow& row = kDecodeWindows.rows[key];
+      const __m128i in = load16(p + 8 * k - 2);
+      const __m128i last = _mm_shuffle_epi8(in, load16(row.last));
+      const __m128i lead3Byte = _mm_shuffle_epi8(in, load16(row.lead));
+      // Last byte: 7 bits (ASCII) or 6 (a continuation byte has bit 6 clear); the byte before:
+      // 6 bits of a continuation byte or 5 of a 2-byte lead (bit 5 clear); a 3-byte lead: 4 bits,
+      // which the shift by 4 moves to the top of the lane.
+      const __m128i units = _mm_or_si128(
+          _mm_or_si128(_mm_and_si128(last, low7), _mm_srli_epi16(_mm_and_si128(last, middle6), 2)),
+          _mm_slli_epi16(lead3Byte, 4));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o), units);
+      o += kDecodeWindows.units[key];
+    }
+    i += kDecodeChunk - static_cast<size_t>(__builtin_clzll(ends));
+  }
+}
+
+// Units the block encoder must have after i: the block of 8, and at least 17 more (of which a
+// non-last call may leave one unread) so that what follows is at least 16 bytes long. Each
+// group of four units stores 16 bytes, up to 12 of them used; the later output overwrites the
+// rest. The stores stay within the caller's 3 bytes per unit.
+constexpr size_t kEncodeRoom = 25;
+
+// Encodes blocks of 8 units at s[i..) that hold no surrogate. Returns at the first block that
+// does, or when fewer than kEncodeRoom units remain.
+__attribute__((target("ssse3"))) void encodeBlocks(const char16_t* s, size_t n, size_t& i,
+                                                   uint8_t* dst, size_t& o) {
+  const __m128i asciiBits = _mm_set1_epi16(static_cast<short>(0xFF80));
+  const __m128i top5 = _mm_set1_epi16(static_cast<short>(0xF800));
+  const __m128i surrogate = _mm_set1_epi16(static_cast<short>(0xD800));
+  const __m128i low6 = _mm_set1_epi16(0x3F);
+  const __m128i middle6 = _mm_set1_epi16(0x3F00);
+  const __m128i twoByteMarks = _mm_set1_epi16(static_cast<short>(0x80C0));
+  const __m128i threeByteMarks = _mm_set1_epi16(static_cast<short>(0x80E0));
+  const __m128i continuationMark = _mm_set1_epi16(0x80);
+  const __m128i zero = _mm_setzero_si128();
+  while (n - i >= kEncodeRoom) {
+    const __m128i c = load16(s + i);
+    // Sixteen ASCII units in a row are rare enough in Chinese text for this branch to be
+    // predicted well there, unlike a test of eight, and save most of the work in English text.
+    if (n - i >= kEncodeRoom + kEncodeBlock) {
+      const __m128i d = load16(s + i + kEncodeBlock);
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(_mm_or_si128(c, d), asciiBits), zero)) ==
+          0xFFFF) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o), _mm_packus_epi16(c, d));
+        i += 2 * kEncodeBlock;
+        o += 2 * kEncodeBlock;
+        continue;
+      }
+    }
+    const __m128i top = _mm_and_si128(c, top5);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(top, surrogate)) != 0) return;
+    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(c, asciiBits), zero);
+    const __m128i small = _mm_cmpeq_epi16(top, zero);  // below 0x800
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(ascii, small)));
+    // Per unit, the first two bytes (low half, first byte lowest) and the third.
+    const __m128i three = _mm_or_si128(_mm_or_si128(threeByteMarks, _mm_srli_epi16(c, 12)),
+                                       _mm_and_si128(_mm_slli_epi16(c, 2), middle6));
+    const __m128i two = _mm_or_si128(_mm_or_si128(twoByteMarks, _mm_srli_epi16(c, 6)),
+                                     _mm_and_si128(_mm_slli_epi16(c, 8), middle6));
+    const __m128i oneOrTwo = _mm_or_si128(_mm_and_si128(ascii, c), _mm_andnot_si128(ascii, two));
+    const __m128i firstTwo =
+        _mm_or_si128(_mm_and_si128(small, oneOrTwo), _mm_andnot_si128(small, three));
+    const __m128i third = _mm_or_si128(_mm_and_si128(c, low6), continuationMark);
+    const unsigned key0 = (mask & 0x0F) | ((mask >> 4) & 0xF0);
+    const unsigned key1 = ((mask >> 4) & 0x0F) | ((mask >> 8) & 0xF0);
+    const __m128i group0 = _mm_unpacklo_epi16(firstTwo, third);
+    const __m128i group1 = _mm_unpackhi_epi16(firstTwo, third);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o),
+                     _mm_shuffle_epi8(group0, load16(kEncodeGroups.shuffles[key0])));
+    o += kEncodeGroups.bytes[key0];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o),
+                     _mm_shuffle_epi8(group1, load16(kEncodeGroups.shuffles[key1])));
+    o += kEncodeGroups.bytes[key1];
+    i += kEncodeBlock;
+  }
+}
+
+bool blocksAvailable() { return haveSsse3(); }
+
+#else
+
+bool blocksAvailable() { return false; }
+void validateChunks(const uint8_t*, size_t, size_t&) {}
+void decodeChunks(const uint8_t*, size_t, size_t&, char16_t*, size_t&) {}
+void encodeBlocks(const char16_t*, size_t, size_t&, uint8_t*, size_t&) {}
+
+#endif  // x86
+
 bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
@@ -227,13 +510,20 @@ bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 const char* utf8ErrorName(Utf8Error error) {
   switch (error) {
-    case Utf8Error::None: return "well-formed";
-    case Utf8Error::HeaderBits: return "byte that never occurs in UTF-8";
-    case Utf8Error::TooShort: return "incomplete sequence";
-    case Utf8Error::TooLong: return "stray continuation byte";
-    case Utf8Error::Overlong: return "overlong form";
-    case Utf8Error::TooLarge: return "value above U+10FFFF";
-    case Utf8Error::Surrogate: return "encoded surrogate";
+    case Utf8Error::None:
+      return "well-formed";
+    case Utf8Error::HeaderBits:
+      return "byte that never occurs in UTF-8";
+    case Utf8Error::TooShort:
+      return "incomplete sequence";
+    case Utf8Error::TooLong:
+      return "stray continuation byte";
+    case Utf8Error::Overlong:
+      return "overlong form";
+    case Utf8Error::TooLarge:
+      return "value above U+10FFFF";
+    case Utf8Error::Surrogate:
+      return "encoded surrogate";
   }
   return "unknown error";
 }
@@ -242,32 +532,44 @@ Utf8Result validateUtf8WithErrors(const char* src, size_t n) {
   const auto* s = reinterpret_cast<const uint8_t*>(src);
   size_t i = 0;
   while (i < n) {
-    if (s[i] < 0x80) {
-      while (i + 8 <= n && eightAscii(s + i)) i += 8;
-      while (i < n && s[i] < 0x80) ++i;
-      continue;
+    validateChunks(s, n, i);
+    const size_t stop = std::min(n, i + kDecodeChunk);
+    while (i < stop) {
+      if (s[i] < 0x80) {
+        while (i + 8 <= n && eightAscii(s + i)) i += 8;
+        while (i < n && s[i] < 0x80) ++i;
+        continue;
+      }
+      const Sequence q = readSequence(s + i, n - i);
+      if (q.error != Utf8Error::None) return {q.error, i, 0};
+      i += q.length;
     }
-    const Sequence q = readSequence(s + i, n - i);
-    if (q.error != Utf8Error::None) return {q.error, i, 0};
-    i += q.length;
   }
   return {Utf8Error::None, n, 0};
 }
 
 Utf8Result convertUtf8ToUtf16WithErrors(const char* src, size_t n, char16_t* dst) {
   const auto* s = reinterpret_cast<const uint8_t*>(src);
+  const bool blocks = blocksAvailable();
   size_t i = 0, o = 0;
   while (i < n) {
-    decodeCommonRun(s, n, i, dst, o);
-    if (i == n) break;
-    if (s[i] < 0x80) {
-      dst[o++] = s[i++];
-      continue;
+    size_t stop = n;
+    if (blocks) {
+      decodeChunks(s, n, i, dst, o);
+      stop = std::min(n, i + kDecodeChunk);
     }
-    const Sequence q = readSequence(s + i, n - i);
-    if (q.error != Utf8Error::None) return {q.error, i, 0};
-    o += putUtf16(dst + o, q.value);
-    i += q.length;
+    while (i < stop) {
+      decodeCommonRun(s, n, stop, i, dst, o);
+      if (i >= stop) break;
+      if (s[i] < 0x80) {
+        dst[o++] = s[i++];
+        continue;
+      }
+      const Sequence q = readSequence(s + i, n - i);
+      if (q.error != Utf8Error::None) return {q.error, i, 0};
+      o += putUtf16(dst + o, q.value);
+      i += q.length;
+    }
   }
   return {Utf8Error::None, n, o};
 }
@@ -299,25 +601,35 @@ size_t utf8LengthFromUtf16(const char16_t* src, size_t n) {
 
 CodecResult decodeUtf8Lenient(const char* src, size_t n, char16_t* dst, bool last) {
   const auto* s = reinterpret_cast<const uint8_t*>(src);
+  const bool blocks = blocksAvailable();
   CodecResult r;
   size_t i = 0, o = 0;
-  while (i < n) {
-    decodeCommonRun(s, n, i, dst, o);
-    if (i == n) break;
-    if (s[i] < 0x80) {
-      dst[o++] = s[i++];
-      continue;
+  bool waiting = false;  // a cut sequence at the end waits for the next chunk
+  while (i < n && !waiting) {
+    size_t stop = n;
+    if (blocks) {
+      decodeChunks(s, n, i, dst, o);
+      stop = std::min(n, i + kDecodeChunk);
     }
-    const Sequence q = readSequence(s + i, n - i);
-    if (q.error == Utf8Error::None) {
-      o += putUtf16(dst + o, q.value);
-    } else if (q.truncated && !last) {
-      break;  // the next chunk may complete it
-    } else {
-      dst[o++] = 0xFFFD;
-      ++r.replaced;
+    while (i < stop) {
+      decodeCommonRun(s, n, stop, i, dst, o);
+      if (i >= stop) break;
+      if (s[i] < 0x80) {
+        dst[o++] = s[i++];
+        continue;
+      }
+      const Sequence q = readSequence(s + i, n - i);
+      if (q.error == Utf8Error::None) {
+        o += putUtf16(dst + o, q.value);
+      } else if (q.truncated && !last) {
+        waiting = true;
+        break;
+      } else {
+        dst[o++] = 0xFFFD;
+        ++r.replaced;
+      }
+      i += q.length;
     }
-    i += q.length;
   }
   r.read = i;
   r.written = o;
@@ -326,45 +638,57 @@ CodecResult decodeUtf8Lenient(const char* src, size_t n, char16_t* dst, bool las
 
 CodecResult encodeUtf8Lenient(const char16_t* src, size_t n, char* out, bool last) {
   auto* dst = reinterpret_cast<uint8_t*>(out);
+  const bool blocks = blocksAvailable();
   CodecResult r;
   size_t i = 0, o = 0;
-  while (i < n) {
-    encodeCommonRun(src, n, i, dst, o);
-    if (i == n) break;
-    char32_t c = src[i];
-    if (c < 0x80) {
-      dst[o++] = static_cast<uint8_t>(c);
-      ++i;
-      continue;
+  bool waiting = false;  // a high surrogate at the end waits for its partner
+  while (i < n && !waiting) {
+    size_t stop = n;
+    if (blocks) {
+      encodeBlocks(src, n, i, dst, o);
+      stop = std::min(n, i + kEncodeBlock);
     }
-    if (c < 0x800) {
-      dst[o] = static_cast<uint8_t>(0xC0 | (c >> 6));
-      dst[o + 1] = static_cast<uint8_t>(0x80 | (c & 0x3F));
-      o += 2;
-      ++i;
-      continue;
-    }
-    if (c >= 0xD800 && c <= 0xDFFF) {
-      if (isHighSurrogate(src[i]) && i + 1 < n && isLowSurrogate(src[i + 1])) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (src[i + 1] - 0xDC00);
-        dst[o] = static_cast<uint8_t>(0xF0 | (c >> 18));
-        dst[o + 1] = static_cast<uint8_t>(0x80 | ((c >> 12) & 0x3F));
-        dst[o + 2] = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
-        dst[o + 3] = static_cast<uint8_t>(0x80 | (c & 0x3F));
-        o += 4;
-        i += 2;
+    while (i < stop) {
+      encodeCommonRun(src, n, stop, i, dst, o);
+      if (i >= stop) break;
+      char32_t c = src[i];
+      if (c < 0x80) {
+        dst[o++] = static_cast<uint8_t>(c);
+        ++i;
         continue;
       }
-      if (isHighSurrogate(src[i]) && i + 1 == n && !last) break;  // its partner may follow
-      c = 0xFFFD;
-      ++r.replaced;
+      if (c < 0x800) {
+        dst[o] = static_cast<uint8_t>(0xC0 | (c >> 6));
+        dst[o + 1] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+        o += 2;
+        ++i;
+        continue;
+      }
+      if (c >= 0xD800 && c <= 0xDFFF) {
+        if (isHighSurrogate(src[i]) && i + 1 < n && isLowSurrogate(src[i + 1])) {
+          c = 0x10000 + ((c - 0xD800) << 10) + (src[i + 1] - 0xDC00);
+          dst[o] = static_cast<uint8_t>(0xF0 | (c >> 18));
+          dst[o + 1] = static_cast<uint8_t>(0x80 | ((c >> 12) & 0x3F));
+          dst[o + 2] = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
+          dst[o + 3] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+          o += 4;
+          i += 2;
+          continue;
+        }
+        if (isHighSurrogate(src[i]) && i + 1 == n && !last) {  // its partner may follow
+          waiting = true;
+          break;
+        }
+        c = 0xFFFD;
+        ++r.replaced;
+      }
+      const uint32_t bytes = threeByteForm(c);
+      dst[o] = static_cast<uint8_t>(bytes);
+      dst[o + 1] = static_cast<uint8_t>(bytes >> 8);
+      dst[o + 2] = static_cast<uint8_t>(bytes >> 16);
+      o += 3;
+      ++i;
     }
-    const uint32_t bytes = threeByteForm(c);
-    dst[o] = static_cast<uint8_t>(bytes);
-    dst[o + 1] = static_cast<uint8_t>(bytes >> 8);
-    dst[o + 2] = static_cast<uint8_t>(bytes >> 16);
-    o += 3;
-    ++i;
   }
   r.read = i;
   r.written = o;

@@ -9,7 +9,11 @@
 //   encoded as U+FFFD. Streaming: a sequence cut by the end of a chunk is left unread so that
 //   feeding the input in pieces gives the same output as feeding it whole. Used by code page 65001.
 //
-// Both read runs of ASCII eight bytes at a time before falling into the multi-byte logic.
+// Both take mixed text in blocks where the processor allows (x86 with SSSE3, checked at run
+// time): 64 bytes or 8 units at once, 1-, 2- and 3-byte characters alike, so that switching
+// between ASCII and Chinese costs no mispredicted branch. Anything rarer, and the last few dozen
+// bytes, go through scalar code that reads ASCII eight bytes at a time. Neither ever writes past
+// the count it returns.
 
 #include <cstddef>
 #include <cstdint>

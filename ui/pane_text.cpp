@@ -1,34 +1,73 @@
 #include "ui/pane_text.h"
 
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <stdexcept>
+#include <string>
 
-#include "conversion/codepage_services.h"
+#include "conversion/codepage.h"
 #include "conversion/user_codepage.h"
 
 namespace hanverto {
 namespace {
 
-// The code-page services count in int; a longer text cannot be handed to them in one piece.
-int checkedLength(qsizetype length) {
-  if (length > INT_MAX) throw std::length_error("The text is too long to convert");
-  return static_cast<int>(length);
+// Source units encoded per round when a pane is read: the round's bytes stay in the cache
+// between encoding them and copying them out with CR LF line breaks.
+constexpr size_t kRoundUnits = 4096;
+
+const CodePage& userPage() {
+  const CodePage* page = CodePage::find(userCodePage());
+  if (page == nullptr) {
+    throw std::runtime_error("The code page " + std::to_string(userCodePage()) +
+                             " is not supported");
+  }
+  return *page;
 }
 
 bool isBreak(char16_t c) {
   return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator;
 }
 
-// The text of a pane as its document holds it: lines separated by U+2029 between paragraphs
-// (and U+2028 where a break was typed inside one), nothing else changed.
-QString rawPaneText(const QPlainTextEdit* pane) { return pane->document()->toRawText(); }
+// Turns the document's line separators (U+2029 between paragraphs, U+2028 where a break was
+// typed inside one) into LF, in place; returns how many LFs units[0..n) then holds.
+size_t separatorsToLineFeeds(char16_t* units, size_t n) {
+  size_t lineFeeds = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const char16_t c = units[i];
+    const bool separator = (c | 1) == 0x2029;  // U+2028 or U+2029
+    units[i] = separator ? u'\n' : c;
+    lineFeeds += separator || c == u'\n';
+  }
+  return lineFeeds;
+}
+
+// Appends src[0..n), which holds `lineFeeds` LF bytes, to `out` with each LF written as CR LF.
+// No ANSI code page uses byte 0A inside a multi-byte character, so every 0A is a line feed.
+void appendWithCrLf(AnsiText& out, const char* src, size_t n, size_t lineFeeds) {
+  const size_t start = out.size();
+  out.resize(start + n + lineFeeds);
+  char* dst = &out[start];
+  const char* const end = src + n;
+  for (;;) {
+    const char* lf = static_cast<const char*>(std::memchr(src, '\n', end - src));
+    const char* stop = lf != nullptr ? lf : end;
+    std::memcpy(dst, src, stop - src);
+    dst += stop - src;
+    if (lf == nullptr) break;
+    *dst++ = '\r';
+    *dst++ = '\n';
+    src = lf + 1;
+  }
+}
 
 // Whether a pane holding `shown` already shows `text`: the same characters, where any line
-// break (CR LF, CR, LF, U+2028, U+2029) matches any other. Stops at the first difference.
-bool showsSameText(QStringView shown, QStringView text) {
+// break (CR LF, CR, LF, U+2028, U+2029) matches any other. With `prefix`, whether `shown` is
+// the beginning of what `text` shows. Stops at the first difference.
+bool showsSameText(QStringView shown, QStringView text, bool prefix = false) {
   qsizetype i = 0, j = 0;
   while (i < shown.size() && j < text.size()) {
     const char16_t a = shown[i].unicode(), b = text[j].unicode();
@@ -42,76 +81,104 @@ bool showsSameText(QStringView shown, QStringView text) {
       return false;
     }
   }
-  return i == shown.size() && j == text.size();
+  return i == shown.size() && (prefix || j == text.size());
+}
+
+// How many units a pane showing `text` holds: one per character and one per line break, where
+// CR LF is one break.
+qsizetype shownLength(QStringView text) {
+  qsizetype pairs = 0;
+  for (qsizetype from = 0;;) {
+    const qsizetype lf = text.indexOf(u'\n', from);
+    if (lf < 0) break;
+    pairs += lf > 0 && text[lf - 1] == u'\r';
+    from = lf + 1;
+  }
+  return text.size() - pairs;
+}
+
+// Whether `pane` already shows `text`. The length, kept by the document, and then the first
+// paragraph decide a different text without copying the document's whole text.
+bool paneShows(const QPlainTextEdit* pane, QStringView text) {
+  const QTextDocument* document = pane->document();
+  const qsizetype length = document->characterCount() - 1;  // without the final separator
+  // Each unit of the pane matches one or two (CR LF) of the text.
+  if (length > text.size() || 2 * length < text.size()) return false;
+  if (length != shownLength(text)) return false;
+  if (document->blockCount() > 1 &&
+      !showsSameText(document->firstBlock().text(), text, /*prefix=*/true)) {
+    return false;
+  }
+  return showsSameText(document->toRawText(), text);
+}
+
+// Shows `text` in `pane` as QPlainTextEdit::setPlainText does: no undo history, unmodified, the
+// caret at the start and in view. Filling the document directly skips setPlainText's second pass
+// over the whole text, which gives it the caret's character format: the default one, which the
+// text has already, in these panes. A pane whose caret has another format, and an empty text,
+// take setPlainText itself.
+void showText(QPlainTextEdit* pane, const QString& text) {
+  if (text.isEmpty() || pane->currentCharFormat() != QTextCharFormat()) {
+    pane->setPlainText(text);
+    return;
+  }
+  QTextDocument* document = pane->document();
+  document->setPlainText(text);
+  document->setModified(false);
+  pane->moveCursor(QTextCursor::Start);
 }
 
 }  // namespace
 
 AnsiText toUserCodePage(const QString& text) {
-  if (text.isEmpty()) return {};
-  const unsigned codePage = userCodePage();
+  const CodePage& page = userPage();
   const auto* src = reinterpret_cast<const char16_t*>(text.utf16());
-  const int length = checkedLength(text.size());
-  // The ANSI code pages take at most two bytes per UTF-16 unit, so one call with that room
-  // usually does it; only when it fails is the size measured (for a code page that needs more,
-  // or to confirm that the code page cannot convert at all).
-  AnsiText bytes;
-  int written = 0;
-  if (length <= INT_MAX / 2) {
-    bytes.resize(2 * static_cast<size_t>(length));
-    written =
-        WideCharToMultiByte(codePage, 0, src, length, bytes.data(), 2 * length, nullptr, nullptr);
-  }
-  if (written <= 0) {
-    const int needed = WideCharToMultiByte(codePage, 0, src, length, nullptr, 0, nullptr, nullptr);
-    if (needed <= 0) return {};
-    bytes.assign(static_cast<size_t>(needed), '\0');
-    written = WideCharToMultiByte(codePage, 0, src, length, bytes.data(), needed, nullptr, nullptr);
-  }
-  bytes.resize(written > 0 ? static_cast<size_t>(written) : 0);
+  const size_t n = static_cast<size_t>(text.size());
+  AnsiText bytes(page.maxEncodedBytes(n), '\0');
+  bytes.resize(page.encode(src, n, bytes.data()).written);
   return bytes;
 }
 
 QString fromUserCodePage(const AnsiText& bytes) {
-  const size_t end = bytes.find('\0');
-  const int length =
-      checkedLength(static_cast<qsizetype>(end == AnsiText::npos ? bytes.size() : end));
-  if (length == 0) return {};
-  // No byte string decodes to more UTF-16 units than it has bytes, so one call with that room
-  // suffices and no measuring pass is needed.
-  QString text(length, Qt::Uninitialized);
-  const int written = MultiByteToWideChar(userCodePage(), 0, bytes.data(), length,
-                                          reinterpret_cast<char16_t*>(text.data()), length);
-  text.truncate(written > 0 ? written : 0);
+  const CodePage& page = userPage();
+  const void* zero = std::memchr(bytes.data(), '\0', bytes.size());
+  const size_t n = zero != nullptr ? static_cast<const char*>(zero) - bytes.data() : bytes.size();
+  if (n == 0) return {};
+  // A document counts its characters in int: a longer text could not be shown whole.
+  if (n > static_cast<size_t>(INT_MAX)) throw std::length_error("The text is too long to convert");
+  // Decoded straight into the string: no byte string decodes to more units than it has bytes.
+  QString text(static_cast<qsizetype>(CodePage::maxDecodedUnits(n)), Qt::Uninitialized);
+  const CodecResult r = page.decode(bytes.data(), n, reinterpret_cast<char16_t*>(text.data()));
+  text.truncate(static_cast<qsizetype>(r.written));
   return text;
 }
 
 AnsiText readPane(const QPlainTextEdit* pane) {
-  // The document separates lines by U+2029 (or U+2028 inside a paragraph) and holds no CR or LF
-  // of its own. Each separator becomes LF in place, and each LF becomes CR LF in the bytes:
-  // cheaper than growing the UTF-16 text, and safe because no ANSI code page uses byte 0A
-  // inside a multi-byte character.
-  QString text = rawPaneText(pane);
-  for (QChar& c : text) {
-    if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) c = u'\n';
-  }
-  AnsiText bytes = toUserCodePage(text);
-  const size_t lineFeeds = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
-  if (lineFeeds == 0) return bytes;
-  size_t from = bytes.size();
-  bytes.resize(from + lineFeeds);
-  for (size_t to = bytes.size(); from > 0;) {
-    const char c = bytes[--from];
-    bytes[--to] = c;
-    if (c == '\n') bytes[--to] = '\r';
+  // The document's own copy of its text, which holds no CR of its own; it is changed in place
+  // round by round: separators become LF, are encoded, and each LF is written as CR LF.
+  QString text = pane->document()->toRawText();
+  const CodePage& page = userPage();
+  const size_t n = static_cast<size_t>(text.size());
+  AnsiText bytes;
+  // Each unit takes at most maxEncodedBytes(1) bytes, a line break two (CR LF).
+  bytes.reserve(std::max(page.maxEncodedBytes(n), 2 * n));
+  char encoded[3 * kRoundUnits];  // maxEncodedBytes(kRoundUnits) for every code page
+  auto* src = reinterpret_cast<char16_t*>(text.data());
+  for (size_t done = 0; done < n;) {
+    const size_t take = std::min(n - done, kRoundUnits);
+    const size_t lineFeeds = separatorsToLineFeeds(src + done, take);
+    // A high surrogate ending a round is held back for the next one (never an LF).
+    const CodecResult r = page.encode(src + done, take, encoded, done + take == n);
+    appendWithCrLf(bytes, encoded, r.written, lineFeeds);
+    done += r.read;
   }
   return bytes;
 }
 
 void writePane(QPlainTextEdit* pane, const AnsiText& bytes) {
   const QString text = fromUserCodePage(bytes);
-  if (showsSameText(rawPaneText(pane), text)) return;
-  pane->setPlainText(text);
+  if (paneShows(pane, text)) return;
+  showText(pane, text);
 }
 
 }  // namespace hanverto

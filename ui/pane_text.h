@@ -16,7 +16,8 @@ namespace hanverto {
 // Unicode text -> bytes in the user code page (characters it lacks become its substitute).
 AnsiText toUserCodePage(const QString& text);
 
-// Bytes in the user code page, read up to the first zero byte -> Unicode text.
+// Bytes in the user code page, read up to the first zero byte -> Unicode text. Throws
+// std::length_error for more bytes than a pane can hold characters.
 QString fromUserCodePage(const AnsiText& bytes);
 
 // The whole text of a pane with its lines separated by CR LF, in the user code page.

@@ -3,11 +3,17 @@
 // pane) is timed against the output pane's own setPlainText of the same result, in one run.
 // Both are timed twice: alone, and together with the event processing that follows (layout
 // and painting of the pane), which is what the user waits for. Medians of several rounds; the
-// conversion's own share of the handler is printed beside it. Times are the CPU time of the
-// user-interface thread, which other programs busy on the same machine hardly change (wall-clock
-// times on a loaded machine vary by a factor of two from round to round).
+// handler's three steps are printed beside it: the conversion's own share, reading the input
+// pane, and writing the result into the (empty) output pane, whose setPlainText is the peer. Times
+// are the CPU time of the user-interface thread, which other programs busy on the same machine
+// hardly change (wall-clock times on a loaded machine vary by a factor of two from round to round).
+//
+// The last column counts the page faults of the handler (thousands, median): memory the process
+// takes fresh from the system, which on some virtual machines costs more than the work done in it.
 //
 // Run: QT_QPA_PLATFORM=offscreen build/hanverto-window-bench [rounds]
+
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -50,6 +56,12 @@ double threadCpuMilliseconds() {
   return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
+double threadPageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return static_cast<double>(usage.ru_minflt + usage.ru_majflt);
+}
+
 template <typename F>
 double millisecondsOf(F&& f) {
   const double start = threadCpuMilliseconds();
@@ -68,7 +80,8 @@ struct Command {
   AnsiText (*convert)(AnsiText);
 };
 
-AnsiText gbToUtf8(AnsiText t) { return hanverto::EncodeUtf8(hanverto::AnsiToWide(std::move(t))); }
+// As Button9Click converts.
+AnsiText gbToUtf8(AnsiText t) { return hanverto::GbToUtf8(t, hanverto::userCodePage()); }
 
 }  // namespace
 
@@ -99,18 +112,21 @@ int main(int argc, char* argv[]) {
       {"Traditional -> Simplified (Button6)", &TForm1::Button6Click, TForm1::GBCht2Chs},
   };
   std::printf("input pane: %zu bytes of GB text; medians of %d rounds, ms\n", input.size(), rounds);
-  std::printf("%-37s %8s %8s %6s | %8s %8s %6s | %8s %8s\n", "command", "handler", "setPlain",
-              "ratio", "+events", "+events", "ratio", "convert", "readPane");
+  std::printf("%-37s %8s %8s %6s | %8s %8s %6s | %8s %8s %9s | %8s\n", "command", "handler",
+              "setPlain", "ratio", "+events", "+events", "ratio", "convert", "readPane",
+              "writePane", "faults/k");
   double worst = 0, worstWithEvents = 0;
   for (const Command& c : commands) {
-    std::vector<double> handler, show, handlerEvents, showEvents, convert, read;
+    std::vector<double> handler, show, handlerEvents, showEvents, convert, read, write, faults;
     for (int round = 0; round < rounds; ++round) {
       auto clearOutput = [&] {
         form.Memo2->clear();
         QApplication::processEvents();
       };
       clearOutput();
+      const double faultsBefore = threadPageFaults();
       handler.push_back(millisecondsOf([&] { (form.*c.handler)(nullptr); }));
+      faults.push_back((threadPageFaults() - faultsBefore) / 1e3);
       const QString result = form.Memo2->toPlainText();
       clearOutput();
       show.push_back(millisecondsOf([&] { form.Memo2->setPlainText(result); }));
@@ -124,16 +140,20 @@ int main(int argc, char* argv[]) {
         form.Memo2->setPlainText(result);
         QApplication::processEvents();
       }));
-      convert.push_back(millisecondsOf([&] { c.convert(input); }));
+      AnsiText copy = input;  // the handler hands its bytes over; copying is not its cost
+      AnsiText resultBytes;
+      convert.push_back(millisecondsOf([&] { resultBytes = c.convert(std::move(copy)); }));
       read.push_back(millisecondsOf([&] { hanverto::readPane(form.Memo1); }));
+      clearOutput();
+      write.push_back(millisecondsOf([&] { hanverto::writePane(form.Memo2, resultBytes); }));
     }
     const double ratio = median(handler) / median(show);
     const double ratioEvents = median(handlerEvents) / median(showEvents);
     worst = std::max(worst, ratio);
     worstWithEvents = std::max(worstWithEvents, ratioEvents);
-    std::printf("%-37s %8.1f %8.1f %6.2f | %8.1f %8.1f %6.2f | %8.1f %8.1f\n", c.name,
+    std::printf("%-37s %8.1f %8.1f %6.2f | %8.1f %8.1f %6.2f | %8.1f %8.1f %9.1f | %8.1f\n", c.name,
                 median(handler), median(show), ratio, median(handlerEvents), median(showEvents),
-                ratioEvents, median(convert), median(read));
+                ratioEvents, median(convert), median(read), median(write), median(faults));
   }
   std::printf("worst ratio %.2f, with event processing %.2f (target: at most 1.25)\n", worst,
               worstWithEvents);

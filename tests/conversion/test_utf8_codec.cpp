@@ -69,8 +69,7 @@ const DecodeRow kDecodeRows[] = {
     {"lead_f5", "F5 80 80 80", E::TooLarge, 0, u"\uFFFD\uFFFD\uFFFD\uFFFD"},
     {"lead_f7", "F7 BF BF BF", E::TooLarge, 0, u"\uFFFD\uFFFD\uFFFD\uFFFD"},
     {"five_bytes", "F8 88 80 80 80", E::HeaderBits, 0, u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
-    {"six_bytes", "FC 84 80 80 80 80", E::HeaderBits, 0,
-     u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
+    {"six_bytes", "FC 84 80 80 80 80", E::HeaderBits, 0, u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
     {"byte_fe", "FE", E::HeaderBits, 0, u"\uFFFD"},
     {"byte_ff", "FF", E::HeaderBits, 0, u"\uFFFD"},
     {"stray_first_continuation", "80", E::TooLong, 0, u"\uFFFD"},
@@ -221,9 +220,11 @@ TEST(Utf8Decode, IncompleteTailIsLeftUnreadOnlyWhenMoreMayCome) {
 
 // Random bytes drawn mostly from the interesting ranges, plus one corrupted byte in valid text.
 std::string randomMessyUtf8(std::mt19937& rng) {
-  static const char* const kPieces[] = {"a",  "\x00", "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80",
-                                        "\x80", "\xBF", "\xC0", "\xC1", "\xE0", "\xED", "\xEF",
-                                        "\xF0", "\xF4", "\xF5", "\xFF", "\xA0", "\x90", "\x8F"};
+  static const char* const kPieces[] = {
+      "a",    "\x00", "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80",
+      "\x80", "\xBF", "\xC0",     "\xC1",         "\xE0",
+      "\xED", "\xEF", "\xF0",     "\xF4",         "\xF5",
+      "\xFF", "\xA0", "\x90",     "\x8F"};
   std::string s;
   const int pieces = std::uniform_int_distribution<int>(0, 24)(rng);
   for (int k = 0; k < pieces; ++k) {
@@ -259,6 +260,82 @@ TEST(Utf8Decode, RandomInputAgreesWithIcuAndWithItself) {
   }
 }
 
+// Long text shaped like Chinese prose (short ASCII and CJK runs, some 2-byte, 4-byte and E0/ED
+// lead characters), with ill-formed pieces dropped in now and then: long enough for the block
+// decoder, which takes 64 bytes at a time, and varied enough to cut its chunks anywhere.
+std::string randomLongUtf8(std::mt19937& rng, int illFormedPercent) {
+  static const char* const kCharacters[] = {
+      "\xE4\xB8\xAD",     "\xE6\x96\x87", "\xE9\xBE\x98",     "\xE3\x80\x82",    "\xEF\xBC\x8C",
+      "\xC3\xA9",         "\xD0\x96",     "\xE0\xA4\x95",     "\xED\x9F\xBF",    "\xED\x95\x9C",
+      "\xF0\x9F\x98\x80", "\xEF\xBB\xBF", "\xF3\xA0\x80\x81", "\xF4\x8F\xBF\xBF"};
+  static const char* const kIllFormed[] = {
+      "\x80",         "\xBF",         "\xC0\xAF",     "\xC1\xBF",
+      "\xE0\x80\x80", "\xE0\x9F",     "\xED\xA0\x80", "\xF4\x90\x80\x80",
+      "\xF5",         "\xFF",         "\xE4\xB8",     "\xE4",
+      "\xF0\x9F\x98", "\xF3\x80\x80", "\xF4\x8F\xBF", "\xC3"};
+  std::uniform_int_distribution<int> percent(0, 99);
+  std::string s;
+  const size_t target = std::uniform_int_distribution<size_t>(0, 700)(rng);
+  while (s.size() < target) {
+    const int ascii = std::uniform_int_distribution<int>(0, 24)(rng);
+    for (int k = 0; k < ascii; ++k)
+      s.push_back(static_cast<char>(std::uniform_int_distribution<int>(0, 0x7F)(rng)));
+    const int wide = std::uniform_int_distribution<int>(0, 14)(rng);
+    for (int k = 0; k < wide; ++k) {
+      if (percent(rng) < 80) {
+        s += kCharacters[std::uniform_int_distribution<size_t>(0, 4)(rng)];
+      } else {
+        s += kCharacters[std::uniform_int_distribution<size_t>(0, std::size(kCharacters) - 1)(rng)];
+      }
+    }
+    if (percent(rng) < illFormedPercent)
+      s += kIllFormed[std::uniform_int_distribution<size_t>(0, std::size(kIllFormed) - 1)(rng)];
+  }
+  return s;
+}
+
+// Nothing may be written past the count a call returns, even within the room it was given.
+constexpr char16_t kCanaryUnit = 0xA5A5;
+
+TEST(Utf8Decode, LongMixedTextAgreesWithIcuAndWritesNothingPastTheCount) {
+  std::mt19937 rng(42);
+  for (int round = 0; round < 6000; ++round) {
+    const int illFormedPercent = round % 3 == 0 ? 0 : round % 3 == 1 ? 2 : 30;
+    const std::string s = randomLongUtf8(rng, illFormedPercent);
+    SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(s.size()) + " bytes");
+    int32_t icuSubstitutions = 0;
+    const std::u16string icu = icuLenient(s, &icuSubstitutions);
+
+    std::u16string lenient(s.size(), kCanaryUnit);
+    const CodecResult r = decodeUtf8Lenient(s.data(), s.size(), lenient.data(), true);
+    ASSERT_EQ(r.read, s.size());
+    ASSERT_EQ(r.replaced, static_cast<size_t>(icuSubstitutions));
+    ASSERT_EQ(lenient.substr(0, r.written), icu);
+    ASSERT_EQ(lenient.find_first_not_of(kCanaryUnit, r.written), std::u16string::npos);
+
+    size_t replaced = 0;
+    const size_t cut = std::uniform_int_distribution<size_t>(0, s.size())(rng);
+    ASSERT_EQ(lenientInPieces(s, {cut}, &replaced), icu) << "split at " << cut;
+    ASSERT_EQ(replaced, static_cast<size_t>(icuSubstitutions));
+
+    std::u16string strict(s.size(), kCanaryUnit);
+    const Utf8Result c = convertUtf8ToUtf16WithErrors(s.data(), s.size(), strict.data());
+    const Utf8Result v = validateUtf8WithErrors(s.data(), s.size());
+    ASSERT_EQ(c.ok(), icuSubstitutions == 0);
+    ASSERT_EQ(c.error, v.error);
+    ASSERT_EQ(c.position, v.position);
+    if (c.ok()) {
+      ASSERT_EQ(strict.substr(0, c.written), icu);
+      ASSERT_EQ(strict.find_first_not_of(kCanaryUnit, c.written), std::u16string::npos);
+      ASSERT_EQ(utf16LengthFromValidUtf8(s.data(), s.size()), c.written);
+    } else {
+      // The first ill-formed sequence: what comes before is well-formed, it is not.
+      ASSERT_TRUE(validateUtf8WithErrors(s.data(), c.position).ok());
+      ASSERT_EQ(validateUtf8WithErrors(s.data() + c.position, s.size() - c.position).position, 0u);
+    }
+  }
+}
+
 struct EncodeRow {
   const char* name;
   std::u16string units;
@@ -287,7 +364,8 @@ const EncodeRow kEncodeRows[] = {
      1},
     {"chinese_then_pair", std::u16string{0x4E2D, 0xD83D, 0xDE00, 0x6587},
      "E4 B8 AD F0 9F 98 80 E6 96 87", 0},
-    {"chinese_then_two_bytes", std::u16string{0x4E2D, 0x00E9, 0x6587}, "E4 B8 AD C3 A9 E6 96 87", 0},
+    {"chinese_then_two_bytes", std::u16string{0x4E2D, 0x00E9, 0x6587}, "E4 B8 AD C3 A9 E6 96 87",
+     0},
 };
 
 class EncodeTable : public ::testing::TestWithParam<EncodeRow> {};
@@ -339,7 +417,7 @@ INSTANTIATE_TEST_SUITE_P(Utf8, EncodeTable, ::testing::ValuesIn(kEncodeRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Utf8Encode, RandomUnitsAgreeWithIcuWithinExactRoom) {
-  const char16_t kUnits[] = {u'a', 0x007F, 0x0080, 0x00E9, 0x07FF, 0x0800, 0x4E2D, 0xD7FF,
+  const char16_t kUnits[] = {u'a',   0x007F, 0x0080, 0x00E9, 0x07FF, 0x0800, 0x4E2D, 0xD7FF,
                              0xD83D, 0xDE00, 0xDBFF, 0xDFFF, 0xE000, 0xFEFF, 0xFFFF};
   std::mt19937 rng(7);
   for (int round = 0; round < 20000; ++round) {
@@ -358,6 +436,60 @@ TEST(Utf8Encode, RandomUnitsAgreeWithIcuWithinExactRoom) {
     ASSERT_EQ(std::string(out.data(), r.written), icu.substr(0, icuLength));
     ASSERT_EQ(r.replaced, static_cast<size_t>(icuSubstitutions));
     ASSERT_EQ(r.written, utf8LengthFromUtf16(w.data(), w.size()));
+  }
+}
+
+// Long runs of the units Chinese text is made of, now and then a 2-byte unit, a pair or a lone
+// surrogate: long enough for the block encoder, which takes 8 units at a time.
+TEST(Utf8Encode, LongMixedUnitsAgreeWithIcuAndWriteNothingPastTheCount) {
+  const char16_t kWide[] = {0x4E2D, 0x6587, 0x3002, 0xFF0C, 0x0800, 0xFFFF, 0xD7FF, 0xE000};
+  const char16_t kRare[] = {0x00E9, 0x0080, 0x07FF, 0xD83D, 0xDE00, 0xDBFF, 0xDC00};
+  constexpr char kCanary = '\xA5';  // never a whole character, so a stray one would show
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> percent(0, 99);
+  for (int round = 0; round < 6000; ++round) {
+    std::u16string w;
+    const size_t target = std::uniform_int_distribution<size_t>(0, 400)(rng);
+    const int rarePercent = round % 2 == 0 ? 1 : 20;
+    while (w.size() < target) {
+      const int ascii = std::uniform_int_distribution<int>(0, 20)(rng);
+      for (int k = 0; k < ascii; ++k)
+        w.push_back(static_cast<char16_t>(std::uniform_int_distribution<int>(0, 0x7F)(rng)));
+      const int wide = std::uniform_int_distribution<int>(0, 12)(rng);
+      for (int k = 0; k < wide; ++k) {
+        if (percent(rng) < rarePercent) {
+          w.push_back(kRare[std::uniform_int_distribution<size_t>(0, std::size(kRare) - 1)(rng)]);
+        } else {
+          w.push_back(kWide[std::uniform_int_distribution<size_t>(0, std::size(kWide) - 1)(rng)]);
+        }
+      }
+    }
+    SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(w.size()) + " units");
+    std::string out(maxUtf8BytesForUtf16(w.size()), kCanary);
+    const CodecResult r = encodeUtf8Lenient(w.data(), w.size(), out.data(), true);
+    std::string icu(out.size() + 1, '\0');
+    int32_t icuLength = 0, icuSubstitutions = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strToUTF8WithSub(icu.data(), static_cast<int32_t>(icu.size()), &icuLength,
+                       reinterpret_cast<const UChar*>(w.data()), static_cast<int32_t>(w.size()),
+                       0xFFFD, &icuSubstitutions, &status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    ASSERT_EQ(r.read, w.size());
+    ASSERT_EQ(out.substr(0, r.written), icu.substr(0, icuLength));
+    ASSERT_EQ(r.replaced, static_cast<size_t>(icuSubstitutions));
+    ASSERT_EQ(r.written, utf8LengthFromUtf16(w.data(), w.size()));
+    ASSERT_EQ(out.find_first_not_of(kCanary, r.written), std::string::npos);
+
+    // Streaming: a high surrogate at the end of the first piece waits for the second.
+    const size_t cut = std::uniform_int_distribution<size_t>(0, w.size())(rng);
+    std::string chunk(out.size(), kCanary);
+    const CodecResult first = encodeUtf8Lenient(w.data(), cut, chunk.data(), false);
+    ASSERT_EQ(chunk.find_first_not_of(kCanary, first.written), std::string::npos);
+    std::string joined = chunk.substr(0, first.written);
+    const std::u16string rest = w.substr(first.read);
+    const CodecResult second = encodeUtf8Lenient(rest.data(), rest.size(), chunk.data(), true);
+    joined += chunk.substr(0, second.written);
+    ASSERT_EQ(joined, icu.substr(0, icuLength)) << "split at " << cut;
   }
 }
 
