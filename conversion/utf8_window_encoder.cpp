@@ -25,18 +25,20 @@ struct alignas(16) Layout {
 };
 
 constexpr unsigned kLayouts = 81;
-constexpr uint8_t kNoLayout = 0xFF;
+constexpr uint16_t kNoLayout = 0xFFFF;
 
 struct WindowTables {
   // For each 12-bit mask of character ends (bit j: byte j ends a character), the layout of the
-  // first four characters, or kNoLayout when they are not four characters of 1 to 3 bytes.
-  uint8_t layoutOf[4096];
-  uint8_t consumed[kLayouts];  // bytes the four characters take
+  // first four characters and the bytes they take (layout | bytes << 8), or kNoLayout when they
+  // are not four characters of 1 to 3 bytes. One load gives both: the next window's position
+  // waits on it.
+  uint16_t layoutOf[4096];
   Layout layouts[kLayouts];
 };
 
 WindowTables buildTables() {
   WindowTables t{};
+  unsigned consumed[kLayouts];
   for (unsigned id = 0; id < kLayouts; ++id) {
     const unsigned lengths[4] = {id / 27 + 1, id / 9 % 3 + 1, id / 3 % 3 + 1, id % 3 + 1};
     Layout& layout = t.layouts[id];
@@ -58,7 +60,7 @@ WindowTables buildTables() {
       layout.minimum[lane] = kMinimum[length - 1];
       start += length;
     }
-    t.consumed[id] = static_cast<uint8_t>(start);
+    consumed[id] = start;
   }
   for (unsigned ends = 0; ends < 4096; ++ends) {
     unsigned lengths[4];
@@ -74,8 +76,9 @@ WindowTables buildTables() {
     bool fits = true;
     for (unsigned length : lengths) fits = fits && length <= 3;
     if (fits) {
-      t.layoutOf[ends] = static_cast<uint8_t>((lengths[0] - 1) * 27 + (lengths[1] - 1) * 9 +
-                                              (lengths[2] - 1) * 3 + (lengths[3] - 1));
+      const unsigned id = (lengths[0] - 1) * 27 + (lengths[1] - 1) * 9 + (lengths[2] - 1) * 3 +
+                          (lengths[3] - 1);
+      t.layoutOf[ends] = static_cast<uint16_t>(id | consumed[id] << 8);
     }
   }
   return t;
@@ -94,60 +97,118 @@ inline unsigned char* storeBytes(unsigned bytes, unsigned char* out) {
   return out + 1 + ((bytes + 0xFF00u) >> 16);  // one more when there is a second byte
 }
 
+// Encodes the four characters at the front of `in`, laid out as `layout` says, unless one of them
+// is ill-formed, overlong or missing from the code page; then it writes nothing and returns false.
+__attribute__((target("ssse3"))) inline bool encodeWindow(__m128i in, const Layout& layout,
+                                                          const uint16_t* storedBytes,
+                                                          unsigned char*& out) {
+  const __m128i v =
+      _mm_shuffle_epi8(in, _mm_load_si128(reinterpret_cast<const __m128i*>(layout.shuffle)));
+  const __m128i keep = _mm_load_si128(reinterpret_cast<const __m128i*>(layout.keep));
+  const __m128i c = _mm_or_si128(
+      _mm_and_si128(v, keep),
+      _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 2), _mm_set1_epi32(0xFC0)),
+                   _mm_and_si128(_mm_srli_epi32(v, 4), _mm_set1_epi32(0xF000))));
+  const __m128i badMark = _mm_xor_si128(
+      _mm_cmpeq_epi32(
+          _mm_and_si128(v, _mm_load_si128(reinterpret_cast<const __m128i*>(layout.markMask))),
+          _mm_load_si128(reinterpret_cast<const __m128i*>(layout.markValue))),
+      _mm_set1_epi32(-1));
+  const __m128i overlong =
+      _mm_cmplt_epi32(c, _mm_load_si128(reinterpret_cast<const __m128i*>(layout.minimum)));
+  // Encoded surrogates (ED A0-BF ..) need no check of their own: no code page has U+D800-DFFF,
+  // so their table entry is 0 and they stop the windows below.
+  if (_mm_movemask_epi8(_mm_or_si128(badMark, overlong)) != 0) return false;
+  const unsigned v0 = storedBytes[_mm_extract_epi16(c, 0)];
+  const unsigned v1 = storedBytes[_mm_extract_epi16(c, 2)];
+  const unsigned v2 = storedBytes[_mm_extract_epi16(c, 4)];
+  const unsigned v3 = storedBytes[_mm_extract_epi16(c, 6)];
+  // A character the code page lacks (or a zero byte, whose entry is also 0) is left to the
+  // caller, before anything of this window is written.
+  if (v0 == 0 || v1 == 0 || v2 == 0 || v3 == 0) return false;
+  unsigned char* o = out;
+  o = storeBytes(v0, o);
+  o = storeBytes(v1, o);
+  o = storeBytes(v2, o);
+  o = storeBytes(v3, o);
+  out = o;
+  return true;
+}
+
+// Bit j set where byte j of the 64 at p is 0x80 or above (high), or a continuation byte 80-BF.
+__attribute__((target("ssse3"))) inline void classify64(const unsigned char* p, uint64_t& high,
+                                                        uint64_t& continuation) {
+  const __m128i continuationBelow = _mm_set1_epi8(static_cast<char>(0xC0));
+  high = 0;
+  continuation = 0;
+  for (unsigned k = 0; k < 4; ++k) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    high |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(bytes))) << (16 * k);
+    continuation |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(
+                        _mm_cmplt_epi8(bytes, continuationBelow))))
+                    << (16 * k);
+  }
+}
+
 __attribute__((target("ssse3"))) size_t encodeWindows(const uint16_t* storedBytes,
                                                        const unsigned char* src, size_t n,
                                                        unsigned char*& out) {
   const WindowTables& t = tables();
-  const __m128i continuationBelow = _mm_set1_epi8(static_cast<char>(0xC0));
-  const __m128i middle6 = _mm_set1_epi32(0xFC0);
-  const __m128i high4 = _mm_set1_epi32(0xF000);
   unsigned char* o = out;
   size_t i = 0;
+  // Where the characters start is found for 64 bytes at once, so that moving from one window to
+  // the next waits only on a shift and one table load. Windows start at most 48 bytes in, so
+  // that the 16 bytes each reads and the 13 whose starts it looks at lie inside the block (the
+  // block may read up to 64 bytes past its start, hence the 80 bytes of room).
+  while (n - i >= 80) {
+    uint64_t high;
+    uint64_t continuation;
+    classify64(src + i, high, continuation);
+    const uint64_t starts = ~continuation;
+    unsigned pos = 0;
+    bool stopped = false;
+    while (pos <= 48) {
+      const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + pos));
+      if (((high >> pos) & 0xFFFF) == 0) {  // sixteen ASCII bytes are their own encoding
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), in);
+        o += 16;
+        pos += 16;
+        continue;
+      }
+      // Byte j ends a character when byte j + 1 starts one. (A window that starts on a stray
+      // continuation byte fails the lead-byte check of its first character.)
+      const unsigned entry = t.layoutOf[(starts >> (pos + 1)) & 0xFFF];
+      if (entry == kNoLayout ||
+          !encodeWindow(in, t.layouts[entry & 0xFF], storedBytes, o)) {
+        stopped = true;
+        break;
+      }
+      pos += entry >> 8;
+    }
+    i += pos;
+    if (stopped) {
+      out = o;
+      return i;
+    }
+  }
+  // The last bytes: one window at a time, each finding its own starts.
+  const __m128i continuationBelow = _mm_set1_epi8(static_cast<char>(0xC0));
   while (n - i >= 16) {
     const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-    if (_mm_movemask_epi8(in) == 0) {  // sixteen ASCII bytes are their own encoding
+    if (_mm_movemask_epi8(in) == 0) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(o), in);
       o += 16;
       i += 16;
       continue;
     }
-    // Bytes 80-BF continue a character; the others start one. Byte j ends a character when
-    // byte j + 1 starts one.
     const unsigned continuation =
         static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(in, continuationBelow)));
-    if (continuation & 1) break;  // a stray continuation byte
-    const unsigned id = t.layoutOf[(~continuation >> 1) & 0xFFF];
-    if (id == kNoLayout) break;  // a 4-byte sequence or an ill-formed one among the four
-    const Layout& layout = t.layouts[id];
-    const __m128i v = _mm_shuffle_epi8(in, _mm_load_si128(reinterpret_cast<const __m128i*>(
-                                               layout.shuffle)));
-    const __m128i keep = _mm_load_si128(reinterpret_cast<const __m128i*>(layout.keep));
-    const __m128i c = _mm_or_si128(
-        _mm_and_si128(v, keep),
-        _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 2), middle6),
-                     _mm_and_si128(_mm_srli_epi32(v, 4), high4)));
-    const __m128i badMark = _mm_xor_si128(
-        _mm_cmpeq_epi32(
-            _mm_and_si128(v, _mm_load_si128(reinterpret_cast<const __m128i*>(layout.markMask))),
-            _mm_load_si128(reinterpret_cast<const __m128i*>(layout.markValue))),
-        _mm_set1_epi32(-1));
-    const __m128i overlong =
-        _mm_cmplt_epi32(c, _mm_load_si128(reinterpret_cast<const __m128i*>(layout.minimum)));
-    // Encoded surrogates (ED A0-BF ..) need no check of their own: no code page has U+D800-DFFF,
-    // so their table entry is 0 and they stop the windows below.
-    if (_mm_movemask_epi8(_mm_or_si128(badMark, overlong)) != 0) break;
-    const unsigned v0 = storedBytes[_mm_extract_epi16(c, 0)];
-    const unsigned v1 = storedBytes[_mm_extract_epi16(c, 2)];
-    const unsigned v2 = storedBytes[_mm_extract_epi16(c, 4)];
-    const unsigned v3 = storedBytes[_mm_extract_epi16(c, 6)];
-    // A character the code page lacks (or a zero byte, whose entry is also 0) is left to the
-    // caller, before anything of this window is written.
-    if (v0 == 0 || v1 == 0 || v2 == 0 || v3 == 0) break;
-    o = storeBytes(v0, o);
-    o = storeBytes(v1, o);
-    o = storeBytes(v2, o);
-    o = storeBytes(v3, o);
-    i += t.consumed[id];
+    const unsigned entry = t.layoutOf[(~continuation >> 1) & 0xFFF];
+    if (entry == kNoLayout ||
+        !encodeWindow(in, t.layouts[entry & 0xFF], storedBytes, o)) {
+      break;
+    }
+    i += entry >> 8;
   }
   out = o;
   return i;
