@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 #include "conversion/codepage_data.h"
 #include "conversion/double_byte_blocks.h"
@@ -202,6 +203,18 @@ size_t decodeBlocks(const FlatTables& flat, const unsigned char* src, size_t n, 
       continue;
     }
     const unsigned char* p = src + i;
+    if constexpr (std::is_same_v<Sink, CountSink>) {
+      // Counting needs no table for most characters: a character is one unit, valid or not,
+      // except a bad pair whose second byte is ASCII, which is a U+FFFD and that byte again.
+      sink.count += static_cast<size_t>(__builtin_popcountll(block.starts));
+      const uint64_t beforeAscii = block.leadBytes & ~(block.high >> 1) & ~(1ull << 63);
+      for (uint64_t leads = beforeAscii; leads != 0; leads &= leads - 1) {
+        const unsigned j = static_cast<unsigned>(__builtin_ctzll(leads));
+        sink.count += sink.charAt[static_cast<unsigned>(p[j + 1]) << 8 | p[j]] == 0;
+      }
+      i += block.length;
+      continue;
+    }
     for (uint64_t starts = block.starts; starts != 0; starts &= starts - 1) {
       const unsigned j = static_cast<unsigned>(__builtin_ctzll(starts));
       uint16_t pair;  // the byte and the next one, the byte lowest
@@ -600,12 +613,31 @@ size_t CodePage::encodedLength(const char16_t* src, size_t n) const {
   if (data_ == nullptr) return utf8LengthFromUtf16(src, n);
   const FlatTables& table = flat();
   size_t total = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const char16_t c = src[i];
-    const uint16_t v = c < 0x80 ? 1 : table.encode[c];
-    total += v >= 0x100 ? 2 : 1;  // a character, or the '?' standing for a missing one
-    // A surrogate pair is one missing character.
-    if (v == 0 && isHighSurrogate(c) && i + 1 < n && isLowSurrogate(src[i + 1])) ++i;
+  size_t i = 0;
+  while (i < n) {
+    // Sixteen units at a time: a character takes one byte, or two when its entry has a second
+    // byte. Arithmetic and no exits, so mixed text costs no mispredicted branches.
+    const size_t end = std::min(n, i + 16);
+    size_t blockTotal = 0;
+    bool missing = false;
+    for (size_t j = i; j < end; ++j) {
+      const unsigned v = table.encodeStored[src[j]];
+      blockTotal += 1 + ((v + 0xFF00u) >> 16);
+      missing |= v == 0;
+    }
+    if (!missing) {
+      total += blockTotal;
+      i = end;
+      continue;
+    }
+    // A block with a missing character (or a zero unit): one at a time, where a missing one
+    // takes the one byte of its '?' and a surrogate pair is one missing character.
+    for (; i < end; ++i) {
+      const char16_t c = src[i];
+      const unsigned v = table.encodeStored[c];
+      total += 1 + ((v + 0xFF00u) >> 16);
+      if (v == 0 && isHighSurrogate(c) && i + 1 < n && isLowSurrogate(src[i + 1])) ++i;
+    }
   }
   return total;
 }

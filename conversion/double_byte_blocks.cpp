@@ -45,12 +45,14 @@ BlockCharacters findBlockCharacters(const unsigned char* block, const LeadByteRa
 #endif
   BlockCharacters result{};
   result.ascii = high == 0;
+  result.high = high;
   // Runs of lead-range bytes that start at an odd position: adding each run's first bit carries
   // through the run and clears it, so the bits that survive the AND-NOT are exactly those runs.
   const uint64_t runStarts = inLeads & ~(inLeads << 1);
   const uint64_t oddRuns = inLeads & ~(inLeads + (runStarts & kOddBits));
   const uint64_t leadBytes = (inLeads & ~oddRuns & kEvenBits) | (oddRuns & kOddBits);
   const uint64_t trails = leadBytes << 1;
+  result.leadBytes = leadBytes;
   result.length = (leadBytes >> 63) != 0 ? 63 : 64;
   result.starts = ~trails & (result.length == 64 ? ~0ull : ~0ull >> 1);
   return result;

@@ -15,9 +15,11 @@ struct LeadByteRanges {
 
 // The characters of the 64 bytes at `block`, when the block starts on a character boundary.
 struct BlockCharacters {
-  uint64_t starts;    // bit j: byte j starts a character
-  unsigned length;    // 64, or 63 when byte 63 is a lead byte whose trail lies past the block
-  bool ascii;         // all 64 bytes are below 0x80
+  uint64_t starts;     // bit j: byte j starts a character
+  uint64_t leadBytes;  // bit j: byte j starts a two-byte character
+  uint64_t high;       // bit j: byte j is 0x80 or above
+  unsigned length;     // 64, or 63 when byte 63 is a lead byte whose trail lies past the block
+  bool ascii;          // all 64 bytes are below 0x80
 };
 
 // A byte is a lead byte when it is in the lead range and the byte before it is not itself a lead
