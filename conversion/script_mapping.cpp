@@ -174,7 +174,7 @@ inline unsigned shapeNumber(uint8_t shape) { return shapeNumber(shape >> 4, shap
 
 // A ShapeMask holds shape number k in bit k up to 61; the 15 numbers from 62 share bits 47-61 with
 // shorter shapes (a mask may then let through a shape it does not hold, which costs only a
-// lookup). Bit 63 (kChangingPair) is no shape: see Lookup::neighbours.
+// lookup). Bit 63 (kChangingPair) is no shape: see Decisions::neighbours.
 constexpr unsigned kMaskShapeBits = 62;
 constexpr unsigned kFoldedShapes = kShapeCount - kMaskShapeBits;
 constexpr uint64_t kChangingPair = uint64_t{1} << 63;
@@ -355,7 +355,7 @@ inline void put(unsigned char* dst, uint16_t code) {
   dst[1] = static_cast<unsigned char>(code & 0xFF);
 }
 
-// A character's two bytes as one number, in the machine's byte order: the index into Lookup::pairs.
+// A character's two bytes as one number, in the machine's byte order: the index into PairTable::pairs.
 inline uint16_t loadPair(const unsigned char* p) {
   uint16_t v;
   std::memcpy(&v, p, 2);
@@ -364,7 +364,7 @@ inline uint16_t loadPair(const unsigned char* p) {
 
 inline void storePair(unsigned char* p, uint16_t v) { std::memcpy(p, &v, 2); }
 
-// The value in Lookup::pairs of a character that phrases decide.
+// The value in PairTable::pairs of a character that phrases decide.
 constexpr uint16_t kDecide = 0;
 
 // An open-addressing hash table from nonzero 32-bit keys to 64-bit masks, at most three quarters
@@ -423,18 +423,48 @@ class MaskTable {
   size_t used_ = 0;
 };
 
-// Tables derived once from a Direction (on first use) so that the common cases cost little.
-struct Lookup {
-  // For each of the 65,536 two-byte values (loadPair) of a lead byte and the byte after it, the
-  // two bytes to write: the counterpart of a character with exactly one, the bytes themselves
-  // when there is none (or when the second byte is no trail: both then stand as they are, and a
-  // byte that is no trail is no lead either, so the pairing after them is unchanged), or kDecide
-  // for an ambiguous character. One lookup, without any check of the trail byte; kDecide occurs
-  // nowhere else, as a lead byte is never zero.
+// For each of the 65,536 two-byte values (loadPair) of a lead byte and the byte after it, the two
+// bytes to write: the counterpart of a character with exactly one, the bytes themselves when
+// there is none (or when the second byte is no trail: both then stand as they are, and a byte
+// that is no trail is no lead either, so the pairing after them is unchanged), or kDecide for an
+// ambiguous character. One lookup, without any check of the trail byte; kDecide occurs nowhere
+// else, as a lead byte is never zero. Derived from Direction::entries on first use.
+struct PairTable {
   uint16_t pairs[1 << 16];
-  // The same with the default counterpart of an ambiguous character in place of kDecide.
-  uint16_t defaults[1 << 16];
 
+  explicit PairTable(const Direction& d) {
+    for (unsigned value = 0; value < (1u << 16); ++value) pairs[value] = value;
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+      for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+        const uint32_t entry = isTrail(trail) ? d.entries[script_data::cellOf(lead, trail)] : 0;
+        if (entry == 0) continue;
+        unsigned char bytes[2] = {static_cast<unsigned char>(lead),
+                                  static_cast<unsigned char>(trail)};
+        const uint16_t index = loadPair(bytes);
+        if ((entry >> 16) != 0) {
+          pairs[index] = kDecide;
+        } else {
+          put(bytes, static_cast<uint16_t>(entry));
+          pairs[index] = loadPair(bytes);
+        }
+      }
+    }
+  }
+};
+
+const PairTable& pairTableOf(ScriptTarget target) {
+  if (target == ScriptTarget::Traditional) {
+    static const PairTable* const toTraditional = new PairTable(script_data::kToTraditional);
+    return *toTraditional;
+  }
+  static const PairTable* const toSimplified = new PairTable(script_data::kToSimplified);
+  return *toSimplified;
+}
+
+// What deciding an ambiguous character reads besides a Direction, derived from it when the first
+// character comes to be decided (a text whose ambiguous characters all fail the bigram filter
+// never needs it).
+struct Decisions {
   // For an ambiguous character and one neighbour (leftKey / rightKey), the ShapeMask of the
   // phrases that hold the character with that neighbour. A phrase can stand at the character only
   // if its shape is in the mask of the left neighbour (unless it starts at the character) and in
@@ -450,23 +480,31 @@ struct Lookup {
   }
   static uint32_t rightKey(uint16_t code, uint16_t after) { return uint32_t{code} << 16 | after; }
 
-  // By the index of a character's shape lists (the high half of its Direction::entries entry).
+  // The shape lists of each ambiguous character as sets, at listOf[its shape list index].
+  std::vector<uint16_t> listOf;
   std::vector<ShapeLists> shapeLists;
 
   PhraseFinder finder;
 
-  explicit Lookup(const Direction& d) : finder(d) {
-    fillPairs(d);
+  explicit Decisions(const Direction& d) : finder(d) {
     fillNeighbours(d);
     fillShapeLists(d);
   }
 
+  const ShapeLists& listsAt(size_t shapesIndex) const { return shapeLists[listOf[shapesIndex]]; }
+
   void fillShapeLists(const Direction& d) {
+    size_t last = 0;
+    for (size_t cell = 0; cell < script_data::kCellCount; ++cell) {
+      last = std::max<size_t>(last, d.entries[cell] >> 16);
+    }
+    listOf.assign(last + 1, 0);
+    shapeLists.emplace_back();  // for index 0, which no ambiguous character has
     for (size_t cell = 0; cell < script_data::kCellCount; ++cell) {
       const size_t index = d.entries[cell] >> 16;
-      if (index == 0) continue;
-      if (shapeLists.size() <= index) shapeLists.resize(index + 1);
-      ShapeLists& lists = shapeLists[index];
+      if (index == 0 || listOf[index] != 0) continue;
+      listOf[index] = static_cast<uint16_t>(shapeLists.size());
+      ShapeLists& lists = shapeLists.emplace_back();
       lists.ordered = true;
       const uint8_t* shapes = d.shapes + index;
       auto fill = [&](const uint8_t* list, size_t count, ShapeSet& set) {
@@ -482,24 +520,6 @@ struct Lookup {
       };
       fill(shapes + 2, shapes[0], lists.deciding);
       fill(shapes + 2 + shapes[0], shapes[1], lists.every);
-    }
-  }
-
-  void fillPairs(const Direction& d) {
-    for (unsigned value = 0; value < (1u << 16); ++value) pairs[value] = defaults[value] = value;
-    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
-      for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
-        const uint32_t entry = isTrail(trail) ? d.entries[script_data::cellOf(lead, trail)] : 0;
-        if (entry == 0) continue;
-        unsigned char bytes[2] = {static_cast<unsigned char>(lead),
-                                  static_cast<unsigned char>(trail)};
-        const uint16_t index = loadPair(bytes);
-        if (static_cast<uint16_t>(entry) != 0) {
-          put(bytes, static_cast<uint16_t>(entry));
-          pairs[index] = defaults[index] = loadPair(bytes);
-        }
-        if ((entry >> 16) != 0) pairs[index] = kDecide;
-      }
     }
   }
 
@@ -544,12 +564,12 @@ struct Lookup {
   }
 };
 
-const Lookup& lookupOf(ScriptTarget target) {
+const Decisions& decisionsOf(ScriptTarget target) {
   if (target == ScriptTarget::Traditional) {
-    static const Lookup* const toTraditional = new Lookup(script_data::kToTraditional);
+    static const Decisions* const toTraditional = new Decisions(script_data::kToTraditional);
     return *toTraditional;
   }
-  static const Lookup* const toSimplified = new Lookup(script_data::kToSimplified);
+  static const Decisions* const toSimplified = new Decisions(script_data::kToSimplified);
   return *toSimplified;
 }
 
@@ -623,31 +643,31 @@ class StartsBehind {
 // The counterpart of the ambiguous character at src[p] (a lead and a valid trail) that its
 // neighbours may let phrases decide: codes[0..count) are the 2-byte characters around it, from
 // `left` before it. Kept out of line: the loop that calls it stays small.
-[[gnu::noinline]] uint16_t decideAt(const Direction& d, const Lookup& lookup,
+[[gnu::noinline]] uint16_t decideAt(ScriptTarget target, const Direction& d, uint32_t entry,
                                     const Original& text, size_t n, size_t p,
                                     const StartsBehind& starts, bool before, bool after) {
+  const Decisions& decisions = decisionsOf(target);
   const uint16_t code = codeAt(text.at(p));
-  const uint32_t entry = d.entries[cellOfCode(code)];
   const uint16_t counterpart = static_cast<uint16_t>(entry);
   const uint16_t fallback = counterpart != 0 ? counterpart : code;
   // No phrase holds the character with either neighbour: its default stands.
   const uint64_t leftShapes =
-      before ? lookup.neighbours.find(Lookup::leftKey(codeAt(text.at(p - 2)), code)) : 0;
+      before ? decisions.neighbours.find(Decisions::leftKey(codeAt(text.at(p - 2)), code)) : 0;
   const uint64_t rightShapes =
-      after ? lookup.neighbours.find(Lookup::rightKey(code, codeAt(text.at(p + 2)))) : 0;
+      after ? decisions.neighbours.find(Decisions::rightKey(code, codeAt(text.at(p + 2)))) : 0;
   if ((leftShapes | rightShapes) == 0) return fallback;
   // The pairs around it that a phrase can reach: left within the run, right as far as the pairs
   // go; first as far as the phrases that hold it, and only when one of them may change it as far
   // as their claimants.
   uint16_t codes[kLookBehind + 1 + kLookAhead];
   PhraseSite site{d,
-                  lookup.finder,
+                  decisions.finder,
                   codes,
                   0,
                   0,
                   fallback,
                   shapesAllowed(leftShapes, rightShapes),
-                  lookup.shapeLists[entry >> 16],
+                  decisions.listsAt(entry >> 16),
                   (leftShapes & kChangingPair) != 0,
                   (rightShapes & kChangingPair) != 0};
   auto gather = [&](size_t behind, size_t ahead) {
@@ -680,13 +700,13 @@ class StartsBehind {
 // (relative to base), each a lead byte with a byte after it, and appends to `ambiguous` the
 // places of those that phrases decide (written as kDecide for now). No branch depends on the
 // text: an ambiguous character costs no misprediction here.
-inline size_t mapCharacters(const Lookup& lookup, const unsigned char* src, unsigned char* dst,
+inline size_t mapCharacters(const PairTable& table, const unsigned char* src, unsigned char* dst,
                             size_t base, uint64_t leadStarts, size_t* ambiguous) {
   size_t count = 0;
   while (leadStarts != 0) {
     const size_t p = base + static_cast<size_t>(__builtin_ctzll(leadStarts));
     leadStarts &= leadStarts - 1;
-    const uint16_t value = lookup.pairs[loadPair(src + p)];
+    const uint16_t value = table.pairs[loadPair(src + p)];
     storePair(dst + p, value);
     ambiguous[count] = p;
     count += value == kDecide;
@@ -696,19 +716,20 @@ inline size_t mapCharacters(const Lookup& lookup, const unsigned char* src, unsi
 
 // Writes the ambiguous characters at ambiguous[0..count): each its default, unless a bigram with
 // a neighbour is in the filter and the phrases around it decide otherwise.
-void decideAll(const Direction& d, const Lookup& lookup, const Original& text, size_t n,
+void decideAll(ScriptTarget target, const Direction& d, const Original& text, size_t n,
                unsigned char* dst, const size_t* ambiguous, size_t count,
                const StartsBehind& starts) {
   for (size_t k = 0; k < count; ++k) {
     const size_t p = ambiguous[k];
-    storePair(dst + p, lookup.defaults[loadPair(text.at(p))]);
     const uint16_t code = codeAt(text.at(p));
+    const uint32_t entry = d.entries[cellOfCode(code)];
+    put(dst + p, static_cast<uint16_t>(entry) != 0 ? static_cast<uint16_t>(entry) : code);
     const bool before = starts.pairEndsBefore(text, p);
     const bool after = p + 3 < n && isPair(text.at(p + 2));
     const uint16_t previous = codeAt(text.at(before ? p - 2 : p));
     const uint16_t next = codeAt(text.at(after ? p + 2 : p));
     if ((before & bigramMayChange(d, previous, code)) | (after & bigramMayChange(d, code, next))) {
-      put(dst + p, decideAt(d, lookup, text, n, p, starts, before, after));
+      put(dst + p, decideAt(target, d, entry, text, n, p, starts, before, after));
     }
   }
 }
@@ -734,7 +755,7 @@ inline uint64_t copyBlock(const unsigned char* src, size_t n, unsigned char* dst
 void mapText(ScriptTarget target, const unsigned char* src, size_t n, unsigned char* dst) {
   if (n == 0) return;
   const Direction& d = directionOf(target);
-  const Lookup& lookup = lookupOf(target);
+  const PairTable& table = pairTableOf(target);
   const size_t blocks = (n + kBlock - 1) / kBlock;
   StartsBehind starts;
   size_t ambiguous[kBatchBlocks * kBlock / 2];
@@ -772,9 +793,9 @@ void mapText(ScriptTarget target, const unsigned char* src, size_t n, unsigned c
         // A lead byte at the very end has no byte after it: it stands alone.
         leadStarts &= ~(uint64_t{1} << (n - 1 - base));
       }
-      count += mapCharacters(lookup, src, dst, base, leadStarts, ambiguous + count);
+      count += mapCharacters(table, src, dst, base, leadStarts, ambiguous + count);
     }
-    decideAll(d, lookup, original, n, dst, ambiguous, count, starts);
+    decideAll(target, d, original, n, dst, ambiguous, count, starts);
   }
 }
 

@@ -33,23 +33,19 @@ bool isBreak(char16_t c) {
 }
 
 // Turns the document's line separators (U+2029 between paragraphs, U+2028 where a break was
-// typed inside one) into LF, in place; returns how many LFs units[0..n) then holds.
-size_t separatorsToLineFeeds(char16_t* units, size_t n) {
-  size_t lineFeeds = 0;
+// typed inside one) into LF, in place.
+void separatorsToLineFeeds(char16_t* units, size_t n) {
   for (size_t i = 0; i < n; ++i) {
     const char16_t c = units[i];
-    const bool separator = (c | 1) == 0x2029;  // U+2028 or U+2029
-    units[i] = separator ? u'\n' : c;
-    lineFeeds += separator || c == u'\n';
+    units[i] = (c | 1) == 0x2029 ? u'\n' : c;  // U+2028 or U+2029
   }
-  return lineFeeds;
 }
 
-// Appends src[0..n), which holds `lineFeeds` LF bytes, to `out` with each LF written as CR LF.
-// No ANSI code page uses byte 0A inside a multi-byte character, so every 0A is a line feed.
-void appendWithCrLf(AnsiText& out, const char* src, size_t n, size_t lineFeeds) {
+// Appends src[0..n) to `out` with each LF written as CR LF. No ANSI code page uses byte 0A
+// inside a multi-byte character, so every 0A is a line feed.
+void appendWithCrLf(AnsiText& out, const char* src, size_t n) {
   const size_t start = out.size();
-  out.resize(start + n + lineFeeds);
+  out.resize(start + 2 * n);  // room for all of them being line feeds
   char* dst = &out[start];
   const char* const end = src + n;
   for (;;) {
@@ -62,6 +58,7 @@ void appendWithCrLf(AnsiText& out, const char* src, size_t n, size_t lineFeeds) 
     *dst++ = '\n';
     src = lf + 1;
   }
+  out.resize(static_cast<size_t>(dst - out.data()));
 }
 
 // Whether a pane holding `shown` already shows `text`: the same characters, where any line
@@ -159,17 +156,18 @@ AnsiText readPane(const QPlainTextEdit* pane) {
   QString text = pane->document()->toRawText();
   const CodePage& page = userPage();
   const size_t n = static_cast<size_t>(text.size());
-  AnsiText bytes;
-  // Each unit takes at most maxEncodedBytes(1) bytes, a line break two (CR LF).
-  bytes.reserve(std::max(page.maxEncodedBytes(n), 2 * n));
   char encoded[3 * kRoundUnits];  // maxEncodedBytes(kRoundUnits) for every code page
+  AnsiText bytes;
+  // Each unit takes at most maxEncodedBytes(1) bytes, a line break two (CR LF); a round's
+  // output briefly takes twice its bytes.
+  bytes.reserve(std::max(page.maxEncodedBytes(n), 2 * n) + 2 * sizeof encoded);
   auto* src = reinterpret_cast<char16_t*>(text.data());
   for (size_t done = 0; done < n;) {
     const size_t take = std::min(n - done, kRoundUnits);
-    const size_t lineFeeds = separatorsToLineFeeds(src + done, take);
-    // A high surrogate ending a round is held back for the next one (never an LF).
+    separatorsToLineFeeds(src + done, take);
+    // A high surrogate ending a round is held back for the next one.
     const CodecResult r = page.encode(src + done, take, encoded, done + take == n);
-    appendWithCrLf(bytes, encoded, r.written, lineFeeds);
+    appendWithCrLf(bytes, encoded, r.written);
     done += r.read;
   }
   return bytes;

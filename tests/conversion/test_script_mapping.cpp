@@ -194,6 +194,49 @@ TEST(ScriptMapping, PhrasesInContext) {
   }
 }
 
+// Text is read in blocks of 64 bytes and decided in batches of 64 blocks: a phrase that straddles
+// either boundary, after ASCII or after 2-byte characters (which shifts how lead bytes pair up at
+// the boundary), decides as it does alone.
+std::string mixedText();
+
+TEST(ScriptMapping, PhrasesAcrossBlockAndBatchBoundaries) {
+  const std::string comma = gb("，");
+  for (size_t boundary : {size_t{64}, size_t{4096}}) {
+    for (size_t before = boundary - 8; before <= boundary + 2; ++before) {
+      // `before` bytes of ASCII, or of commas with one ASCII byte when `before` is odd.
+      std::string commas(before % 2, 'a');
+      while (commas.size() < before) commas += comma;
+      for (const std::string& prefix : {std::string(before, 'a'), commas}) {
+        for (const Case& c : kPhrasesToTraditional) {
+          const std::string in = prefix + gb(c.input) + comma;
+          const std::string want = prefix + gb(c.expected) + comma;
+          ASSERT_EQ(map(ScriptTarget::Traditional, in), want) << c.input << " after " << before;
+        }
+      }
+    }
+  }
+}
+
+// In place the mapping reads what it decides from a copy of the text as it was: the result is
+// the same as into another buffer, for text of many batches with stray bytes anywhere.
+TEST(ScriptMapping, InPlaceGivesTheSameBytes) {
+  std::mt19937 random(2052);
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += mixedText();
+  for (int round = 0; round < 4; ++round) {
+    for (ScriptTarget target : {ScriptTarget::Traditional, ScriptTarget::Simplified}) {
+      const std::string want = map(target, text);
+      std::string inPlace = text;
+      mapScriptGbInPlace(target, inPlace.data(), inPlace.size());
+      ASSERT_EQ(inPlace, want) << "round " << round;
+      ASSERT_NE(want, text);
+    }
+    // Next round: the text shifted by one byte, with some bytes replaced at random.
+    text = "x" + text;
+    for (int k = 0; k < 200; ++k) text[random() % text.size()] = static_cast<char>(random());
+  }
+}
+
 TEST(ScriptMapping, SingleCharactersToTraditional) {
   for (const Case& c : kToTraditional) {
     EXPECT_EQ(utf8FromGb(map(ScriptTarget::Traditional, gb(c.input))), c.expected) << c.input;
