@@ -3,7 +3,6 @@
 
 #include <QApplication>
 
-#include "conversion/reused_memory.h"
 #include "conversion/user_codepage.h"
 #include "ui/main_window.h"
 #include "ui/startup.h"
@@ -11,7 +10,6 @@
 int main(int argc, char* argv[]) {
   // Fixed from the locale the program was started in, before anything else runs.
   hanverto::userCodePage();
-  hanverto::keepFreedMemoryForReuse();
   QApplication app(argc, argv);
   hanverto::prepareApplication(app);
   hanverto::TForm1 form1;

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QString>
 
+#include "conversion/reused_memory.h"
 #include "ui/app_icon.h"
 #include "ui/window_fonts.h"
 
@@ -16,6 +17,8 @@ void installFontSubstitutions() {
 }
 
 void prepareApplication(QApplication& app) {
+  // Each command allocates and frees buffers the size of the text; keep that memory for the next.
+  keepFreedMemoryForReuse();
   installFontSubstitutions();
   app.setApplicationDisplayName(applicationTitle());
   app.setWindowIcon(appIcon());
