@@ -7,6 +7,7 @@
 
 #include "conversion/codepage_data.h"
 #include "conversion/double_byte_blocks.h"
+#include "conversion/flat_tables.h"
 #include "conversion/utf8_codec.h"
 #include "conversion/utf8_window_encoder.h"
 
@@ -15,27 +16,6 @@
 #endif
 
 namespace hanverto {
-
-// The compact generated tables take two dependent lookups per character; these take one.
-// 256 KiB per code page, built only for the code pages a process actually uses.
-struct FlatTables {
-  uint16_t pairs[0x10000];   // (lead << 8 | trail) -> character; 0 = not a character
-  uint16_t encode[0x10000];  // character -> bytes as in CodePageData::encodePages; 0 = lacks it
-  // The same bytes as a little-endian 16-bit value (first byte lowest), for loops that store two
-  // bytes at once.
-  uint16_t encodeStored[0x10000];
-  // Double-byte code pages: (next byte << 8 | byte) -> the character that starts at byte: the pair's
-  // character for a lead byte, the byte's own for any other; 0 when that is not a character (or
-  // is U+0000), which the block decoders leave to the exact code.
-  uint16_t charAt[0x10000];
-  // The same characters as UTF-8 bytes (first byte lowest) with their count in the top byte;
-  // built the first time a code page decodes to UTF-8.
-  mutable std::once_flag utf8Once;
-  mutable std::unique_ptr<uint32_t[]> utf8At;
-  LeadByteRanges leads;
-  bool blocks = false;  // whether the block decoders apply (a double-byte code page)
-};
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "encodeStored is little-endian");
 
 namespace {
 
@@ -108,7 +88,7 @@ size_t narrowAscii(const char16_t* src, size_t n, unsigned char* dst) {
 }
 
 // Where decoded characters go: UTF-16 units, UTF-8 bytes straight away, or only their count.
-// blockChar() takes the character at index (next byte << 8 | byte) of FlatTables::charAt and
+// blockChar() takes the character at index (next byte << 8 | byte) of DecodeTables::charAt and
 // returns false, writing nothing, when the exact code must decide it.
 struct Utf16Sink {
   char16_t* out;
@@ -190,14 +170,14 @@ struct Utf8Sink {
 };
 
 // Decodes whole 64-byte blocks of a double-byte code page while every character in them is one
-// FlatTables::charAt knows, at least 65 bytes remain (the last character of a block may read the
+// DecodeTables::charAt knows, at least 65 bytes remain (the last character of a block may read the
 // byte after it) and the block does not end inside a character. Returns the bytes read; the
 // character it stops at is the exact code's.
 template <typename Sink>
-size_t decodeBlocks(const FlatTables& flat, const unsigned char* src, size_t n, Sink& sink) {
+size_t decodeBlocks(const DecodeTables& tables, const unsigned char* src, size_t n, Sink& sink) {
   size_t i = 0;
   while (n - i >= 65) {
-    const BlockCharacters block = findBlockCharacters(src + i, flat.leads);
+    const BlockCharacters block = findBlockCharacters(src + i, tables.leads);
     if (block.ascii) {  // the whole ASCII run, however long, in one go
       i += sink.ascii(src + i, n - i);
       continue;
@@ -231,16 +211,16 @@ size_t decodeBlocks(const FlatTables& flat, const unsigned char* src, size_t n, 
 }
 
 template <typename Sink>
-CodecResult decodeTable(const CodePageData& table, const FlatTables& flat, const unsigned char* src,
-                        size_t n, Sink& sink, bool last) {
-  const bool doubleByte = table.doubleByte != nullptr;
+CodecResult decodeTable(const CodePageData& table, const DecodeTables* tables,
+                        const unsigned char* src, size_t n, Sink& sink, bool last) {
+  const bool doubleByte = tables != nullptr;
   size_t i = 0;
   size_t replaced = 0;
   while (i < n) {
     // Whole blocks first; where they stop, a few characters the way below, then blocks again.
     size_t fastEnd = n;
-    if (flat.blocks) {
-      i += decodeBlocks(flat, src + i, n - i, sink);
+    if (doubleByte && tables->blocks) {
+      i += decodeBlocks(*tables, src + i, n - i, sink);
       fastEnd = std::min(n, i + 8);
     }
     // ASCII and two-byte characters, looked up in one table read. It stops at anything else,
@@ -253,8 +233,8 @@ CodecResult decodeTable(const CodePageData& table, const FlatTables& flat, const
         continue;
       }
       const bool ascii = b < 0x80;
-      const char16_t pair = flat.pairs[ascii ? 0 : (b << 8) | t];
-      if (!ascii && pair == 0) break;
+      const char16_t pair = tables->charAt[ascii ? 0 : (t << 8) | b];
+      if (!ascii && (pair == 0 || table.singleByte[b] != kLeadByte)) break;
       sink.put(ascii ? static_cast<char16_t>(b) : pair);
       i += ascii ? 1 : 2;
     }
@@ -276,7 +256,7 @@ CodecResult decodeTable(const CodePageData& table, const FlatTables& flat, const
       continue;
     }
     if (i + 1 == n && !last) break;  // the trail byte comes with the next chunk
-    const char16_t pair = i + 1 < n ? flat.pairs[(b << 8) | src[i + 1]] : 0;
+    const char16_t pair = i + 1 < n ? tables->charAt[src[i + 1] << 8 | b] : 0;
     if (pair != 0) {  // the loop above stopped short of it
       sink.put(pair);
       i += 2;
@@ -294,14 +274,14 @@ CodecResult decodeTable(const CodePageData& table, const FlatTables& flat, const
   return r;
 }
 
-// Writes the bytes of one character whose table entry is v (nonzero); returns the new end.
-inline unsigned char* putBytes(uint16_t v, unsigned char* out) {
-  if (v >= 0x100) {
-    out[0] = static_cast<unsigned char>(v >> 8);
-    out[1] = static_cast<unsigned char>(v);
+// Writes the bytes of one character whose EncodeTables::stored entry is v (nonzero), exactly;
+// returns the new end.
+inline unsigned char* putStored(unsigned v, unsigned char* out) {
+  out[0] = static_cast<unsigned char>(v);
+  if (v > 0xFF) {
+    out[1] = static_cast<unsigned char>(v >> 8);
     return out + 2;
   }
-  *out = static_cast<unsigned char>(v);
   return out + 1;
 }
 
@@ -323,12 +303,12 @@ inline bool sixteenAscii(const char16_t* src) {
 // character's byte count: each one stores two bytes and moves on by one or two. The second byte of
 // a one-byte character lands where the next character starts, so the caller keeps at least one
 // written character after `end`. Stops at the first unit the table lacks; returns where it stopped.
-inline size_t encodeKnownUnits(const FlatTables& flat, const char16_t* src, size_t i, size_t end,
+inline size_t encodeKnownUnits(const uint16_t* stored, const char16_t* src, size_t i, size_t end,
                                unsigned char*& out) {
   unsigned char* o = out;
   for (; i < end; ++i) {
     const unsigned c = src[i];
-    const unsigned v = flat.encodeStored[c];
+    const unsigned v = stored[c];
     if (v == 0 && c != 0) break;
     const uint16_t pair = static_cast<uint16_t>(v);
     std::memcpy(o, &pair, 2);
@@ -339,7 +319,7 @@ inline size_t encodeKnownUnits(const FlatTables& flat, const char16_t* src, size
   return i;
 }
 
-CodecResult encodeTable(const FlatTables& flat, const char16_t* src, size_t n, unsigned char* dst,
+CodecResult encodeTable(const uint16_t* stored, const char16_t* src, size_t n, unsigned char* dst,
                         bool last) {
   CodecResult r;
   size_t i = 0;
@@ -357,14 +337,14 @@ CodecResult encodeTable(const FlatTables& flat, const char16_t* src, size_t n, u
         continue;
       }
       const size_t end = std::min(i + 16, n - 2);
-      i = encodeKnownUnits(flat, src, i, end, out);
+      i = encodeKnownUnits(stored, src, i, end, out);
       if (i < end) break;
     }
     if (i == n) break;
     const char16_t c = src[i];
-    const uint16_t v = c < 0x80 ? c : flat.encode[c];
+    const unsigned v = c < 0x80 ? c : stored[c];
     if (v != 0 || c == 0) {
-      out = putBytes(v, out);
+      out = putStored(v, out);
       ++i;
       continue;
     }
@@ -407,7 +387,7 @@ inline size_t shortUtf8Sequence(const unsigned char* src, size_t n, char16_t& c)
 // handled inline; anything else (4-byte sequences, ill-formed bytes, a sequence cut by the end)
 // goes through the lenient decoder a few bytes at a time, which gives the same result as
 // decoding the whole input, since it starts and stops only on sequence boundaries.
-CodecResult encodeTableFromUtf8(const FlatTables& flat, const unsigned char* src, size_t n,
+CodecResult encodeTableFromUtf8(const uint16_t* stored, const unsigned char* src, size_t n,
                                 unsigned char* dst, bool last) {
   CodecResult r;
   size_t i = 0;
@@ -417,7 +397,7 @@ CodecResult encodeTableFromUtf8(const FlatTables& flat, const unsigned char* src
     if (windows) {
       // Four characters at a time where the processor can; what the windows stop at is done
       // below, one sequence, before they take over again.
-      i += encodeUtf8Windows(flat.encodeStored, src + i, n - i, out);
+      i += encodeUtf8Windows(stored, src + i, n - i, out);
     }
     // Otherwise the common sequences inline: ASCII (runs copied a block at a time) and
     // well-formed 2- and 3-byte sequences of characters the code page has. It stops at anything
@@ -451,9 +431,9 @@ CodecResult encodeTableFromUtf8(const FlatTables& flat, const unsigned char* src
       } else {
         break;
       }
-      const uint16_t v = flat.encode[c];
+      const unsigned v = stored[c];
       if (v == 0) break;
-      out = putBytes(v, out);
+      out = putStored(v, out);
       i += length;
     }
     if (i == n) break;
@@ -466,9 +446,9 @@ CodecResult encodeTableFromUtf8(const FlatTables& flat, const unsigned char* src
     char16_t c = 0;
     const size_t length = shortUtf8Sequence(src + i, n - i, c);
     if (length != 0) {
-      const uint16_t v = flat.encode[c];
+      const unsigned v = stored[c];
       if (v != 0) {
-        out = putBytes(v, out);
+        out = putStored(v, out);
       } else {
         *out++ = '?';
         ++r.replaced;
@@ -483,7 +463,7 @@ CodecResult encodeTableFromUtf8(const FlatTables& flat, const unsigned char* src
     const CodecResult d =
         decodeUtf8Lenient(reinterpret_cast<const char*>(src + i), window, units, windowIsLast);
     if (d.read == 0) break;  // an incomplete sequence at the end of a chunk
-    const CodecResult e = encodeTable(flat, units, d.written, out, true);
+    const CodecResult e = encodeTable(stored, units, d.written, out, true);
     out += e.written;
     r.replaced += e.replaced;  // a U+FFFD from the decoder is itself missing from the code page
     i += d.read;
@@ -491,64 +471,6 @@ CodecResult encodeTableFromUtf8(const FlatTables& flat, const unsigned char* src
   r.read = i;
   r.written = static_cast<size_t>(out - dst);
   return r;
-}
-
-// FlatTables::utf8At, built on first use.
-const uint32_t* utf8Table(const FlatTables& flat) {
-  std::call_once(flat.utf8Once, [&flat] {
-    flat.utf8At.reset(new uint32_t[0x10000]);
-    for (unsigned index = 0; index < 0x10000; ++index) {
-      const unsigned c = flat.charAt[index];
-      uint32_t bytes = 0;
-      if (c == 0) {
-        bytes = 0;
-      } else if (c < 0x80) {
-        bytes = c | 1u << 24;
-      } else if (c < 0x800) {
-        bytes = (0xC0 | c >> 6) | (0x80 | (c & 0x3F)) << 8 | 2u << 24;
-      } else {
-        bytes = (0xE0 | c >> 12) | (0x80 | (c >> 6 & 0x3F)) << 8 | (0x80 | (c & 0x3F)) << 16 |
-                3u << 24;
-      }
-      flat.utf8At[index] = bytes;
-    }
-  });
-  return flat.utf8At.get();
-}
-
-FlatTables* buildFlatTables(const CodePageData& table) {
-  auto* flat = new FlatTables();
-  if (table.doubleByte != nullptr) {
-    for (unsigned lead = kFirstLead; lead <= 0xFE; ++lead) {
-      for (unsigned column = 0; column < kTrailCount; ++column) {
-        flat->pairs[(lead << 8) | (kFirstTrail + column)] =
-            table.doubleByte[(lead - kFirstLead) * kTrailCount + column];
-      }
-    }
-  }
-  if (table.doubleByte != nullptr) {
-    unsigned ranges = 0;
-    for (unsigned b = 0; b < 256; ++b) {
-      const uint16_t single = table.singleByte[b];
-      for (unsigned next = 0; next < 256; ++next) {
-        flat->charAt[next << 8 | b] = single == kLeadByte   ? flat->pairs[b << 8 | next]
-                                      : single == kInvalidByte ? 0
-                                                               : single;
-      }
-      // The lead bytes as ranges; a code page needing more than two keeps to the exact code.
-      const bool lead = single == kLeadByte;
-      const bool wasLead = b > 0 && table.singleByte[b - 1] == kLeadByte;
-      if (lead && !wasLead && ranges++ < 2) flat->leads.first[ranges - 1] = static_cast<uint8_t>(b);
-      if (lead && ranges <= 2) flat->leads.last[ranges - 1] = static_cast<uint8_t>(b);
-    }
-    flat->blocks = ranges <= 2;
-  }
-  for (unsigned c = 0; c < 0x10000; ++c) {
-    const uint16_t v = table.encodePages[table.encodeIndex[c >> 8] * 256u + (c & 0xFF)];
-    flat->encode[c] = v;
-    flat->encodeStored[c] = static_cast<uint16_t>(v > 0xFF ? (v >> 8) | (v << 8) : v);
-  }
-  return flat;
 }
 
 }  // namespace
@@ -569,10 +491,16 @@ const CodePage* CodePage::find(unsigned number) {
   return nullptr;
 }
 
-const FlatTables& CodePage::flat() const {
-  // Built once and kept for the life of the process.
-  std::call_once(flatOnce_, [this] { flat_ = buildFlatTables(*data_); });
-  return *flat_;
+const DecodeTables* CodePage::decodeTables() const {
+  // Built once and kept for the life of the process; single-byte code pages need none.
+  if (data_->doubleByte == nullptr) return nullptr;
+  std::call_once(decodeOnce_, [this] { decode_ = buildDecodeTables(*data_); });
+  return decode_;
+}
+
+const uint16_t* CodePage::storedBytes() const {
+  std::call_once(encodeOnce_, [this] { encode_ = buildEncodeTables(*data_); });
+  return encode_->stored;
 }
 
 size_t CodePage::maxEncodedBytes(size_t units) const {
@@ -583,10 +511,10 @@ size_t CodePage::maxEncodedBytes(size_t units) const {
 
 CodecResult CodePage::decode(const char* src, size_t n, char16_t* dst, bool last) const {
   if (data_ == nullptr) return decodeUtf8Lenient(src, n, dst, last);
-  const FlatTables& tables = flat();
-  Utf16Sink sink{dst, tables.charAt};
+  const DecodeTables* tables = decodeTables();
+  Utf16Sink sink{dst, tables != nullptr ? tables->charAt : nullptr};
   CodecResult r =
-      decodeTable(*data_, flat(), reinterpret_cast<const unsigned char*>(src), n, sink, last);
+      decodeTable(*data_, tables, reinterpret_cast<const unsigned char*>(src), n, sink, last);
   r.written = static_cast<size_t>(sink.out - dst);
   return r;
 }
@@ -603,15 +531,15 @@ size_t CodePage::decodedLength(const char* src, size_t n) const {
     }
     return total;
   }
-  const FlatTables& tables = flat();
-  CountSink sink{0, tables.charAt};
-  decodeTable(*data_, flat(), reinterpret_cast<const unsigned char*>(src), n, sink, true);
+  const DecodeTables* tables = decodeTables();
+  CountSink sink{0, tables != nullptr ? tables->charAt : nullptr};
+  decodeTable(*data_, tables, reinterpret_cast<const unsigned char*>(src), n, sink, true);
   return sink.count;
 }
 
 size_t CodePage::encodedLength(const char16_t* src, size_t n) const {
   if (data_ == nullptr) return utf8LengthFromUtf16(src, n);
-  const FlatTables& table = flat();
+  const uint16_t* stored = storedBytes();
   size_t total = 0;
   size_t i = 0;
   while (i < n) {
@@ -621,7 +549,7 @@ size_t CodePage::encodedLength(const char16_t* src, size_t n) const {
     size_t blockTotal = 0;
     bool missing = false;
     for (size_t j = i; j < end; ++j) {
-      const unsigned v = table.encodeStored[src[j]];
+      const unsigned v = stored[src[j]];
       blockTotal += 1 + ((v + 0xFF00u) >> 16);
       missing |= v == 0;
     }
@@ -634,7 +562,7 @@ size_t CodePage::encodedLength(const char16_t* src, size_t n) const {
     // takes the one byte of its '?' and a surrogate pair is one missing character.
     for (; i < end; ++i) {
       const char16_t c = src[i];
-      const unsigned v = table.encodeStored[c];
+      const unsigned v = stored[c];
       total += 1 + ((v + 0xFF00u) >> 16);
       if (v == 0 && isHighSurrogate(c) && i + 1 < n && isLowSurrogate(src[i + 1])) ++i;
     }
@@ -644,7 +572,7 @@ size_t CodePage::encodedLength(const char16_t* src, size_t n) const {
 
 CodecResult CodePage::encode(const char16_t* src, size_t n, char* dst, bool last) const {
   if (data_ == nullptr) return encodeUtf8Lenient(src, n, dst, last);
-  return encodeTable(flat(), src, n, reinterpret_cast<unsigned char*>(dst), last);
+  return encodeTable(storedBytes(), src, n, reinterpret_cast<unsigned char*>(dst), last);
 }
 
 CodecResult CodePage::decodeToUtf8(const char* src, size_t n, char* dst, bool last) const {
@@ -664,24 +592,25 @@ CodecResult CodePage::decodeToUtf8(const char* src, size_t n, char* dst, bool la
     return total;
   }
   auto* out = reinterpret_cast<unsigned char*>(dst);
-  const FlatTables& tables = flat();
-  Utf8Sink sink{out, tables.blocks ? utf8Table(tables) : nullptr};
+  const DecodeTables* tables = decodeTables();
+  Utf8Sink sink{out, tables != nullptr && tables->blocks ? utf8Table(*tables) : nullptr};
   CodecResult r =
-      decodeTable(*data_, flat(), reinterpret_cast<const unsigned char*>(src), n, sink, last);
+      decodeTable(*data_, tables, reinterpret_cast<const unsigned char*>(src), n, sink, last);
   r.written = static_cast<size_t>(sink.out - out);
   return r;
 }
 
 CodecResult CodePage::encodeFromUtf8(const char* src, size_t n, char* dst, bool last) const {
   if (data_ == nullptr) return decodeToUtf8(src, n, dst, last);
-  return encodeTableFromUtf8(flat(), reinterpret_cast<const unsigned char*>(src), n,
+  return encodeTableFromUtf8(storedBytes(), reinterpret_cast<const unsigned char*>(src), n,
                              reinterpret_cast<unsigned char*>(dst), last);
 }
 
 int32_t CodePage::encodeChar(char16_t c) const {
   if (c == 0) return 0;
   if (data_ == nullptr) return -1;
-  const uint16_t v = flat().encode[c];
+  const unsigned stored = storedBytes()[c];
+  const unsigned v = stored > 0xFF ? (stored >> 8) | (stored & 0xFF) << 8 : stored;
   return v == 0 ? -1 : v;
 }
 

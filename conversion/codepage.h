@@ -17,7 +17,8 @@
 namespace hanverto {
 
 struct CodePageData;
-struct FlatTables;
+struct DecodeTables;
+struct EncodeTables;
 
 // What one call to decode() or encode() did.
 struct CodecResult {
@@ -77,14 +78,18 @@ class CodePage {
       : number_(number), maxBytesPerChar_(maxBytesPerChar), data_(data) {}
 
  private:
-  // One-load lookup tables, built from the compact generated ones on first use.
-  const FlatTables& flat() const;
+  // One-load lookup tables (flat_tables.h), each built on first use: the decoding ones (double-
+  // byte code pages only, nullptr otherwise) and the encoding ones.
+  const DecodeTables* decodeTables() const;
+  const uint16_t* storedBytes() const;  // EncodeTables::stored
 
   unsigned number_;
   unsigned maxBytesPerChar_;
   const CodePageData* data_;  // nullptr for UTF-8
-  mutable std::once_flag flatOnce_;
-  mutable const FlatTables* flat_ = nullptr;
+  mutable std::once_flag decodeOnce_;
+  mutable const DecodeTables* decode_ = nullptr;
+  mutable std::once_flag encodeOnce_;
+  mutable const EncodeTables* encode_ = nullptr;
 };
 
 }  // namespace hanverto

@@ -1,0 +1,61 @@
+#include "conversion/flat_tables.h"
+
+#include "conversion/codepage_data.h"
+
+namespace hanverto {
+
+DecodeTables* buildDecodeTables(const CodePageData& table) {
+  auto* tables = new DecodeTables();
+  unsigned ranges = 0;
+  for (unsigned b = 0; b < 256; ++b) {
+    const uint16_t single = table.singleByte[b];
+    const bool lead = single == kLeadByte;
+    for (unsigned next = 0; next < 256; ++next) {
+      uint16_t c = single == kInvalidByte ? 0 : single;
+      if (lead) {
+        const bool trail = next >= kFirstTrail && next < kFirstTrail + kTrailCount;
+        c = trail ? table.doubleByte[(b - kFirstLead) * kTrailCount + (next - kFirstTrail)] : 0;
+      }
+      tables->charAt[next << 8 | b] = c;
+    }
+    // The lead bytes as ranges; a code page needing more than two keeps to the exact code.
+    const bool wasLead = b > 0 && table.singleByte[b - 1] == kLeadByte;
+    if (lead && !wasLead && ranges++ < 2) tables->leads.first[ranges - 1] = static_cast<uint8_t>(b);
+    if (lead && ranges <= 2) tables->leads.last[ranges - 1] = static_cast<uint8_t>(b);
+  }
+  tables->blocks = ranges <= 2;
+  return tables;
+}
+
+EncodeTables* buildEncodeTables(const CodePageData& table) {
+  auto* tables = new EncodeTables();
+  for (unsigned c = 0; c < 0x10000; ++c) {
+    const uint16_t v = table.encodePages[table.encodeIndex[c >> 8] * 256u + (c & 0xFF)];
+    tables->stored[c] = static_cast<uint16_t>(v > 0xFF ? (v >> 8) | (v << 8) : v);
+  }
+  return tables;
+}
+
+const uint32_t* utf8Table(const DecodeTables& tables) {
+  std::call_once(tables.utf8Once, [&tables] {
+    tables.utf8At.reset(new uint32_t[0x10000]);
+    for (unsigned index = 0; index < 0x10000; ++index) {
+      const unsigned c = tables.charAt[index];
+      uint32_t bytes = 0;
+      if (c == 0) {
+        bytes = 0;
+      } else if (c < 0x80) {
+        bytes = c | 1u << 24;
+      } else if (c < 0x800) {
+        bytes = (0xC0 | c >> 6) | (0x80 | (c & 0x3F)) << 8 | 2u << 24;
+      } else {
+        bytes = (0xE0 | c >> 12) | (0x80 | (c >> 6 & 0x3F)) << 8 | (0x80 | (c & 0x3F)) << 16 |
+                3u << 24;
+      }
+      tables.utf8At[index] = bytes;
+    }
+  });
+  return tables.utf8At.get();
+}
+
+}  // namespace hanverto

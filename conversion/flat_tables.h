@@ -1,0 +1,43 @@
+#pragma once
+// One-load lookup tables for the table code pages, built from the compact generated ones (which
+// take two dependent lookups per character) the first time a process needs them. Decoding and
+// encoding tables are built apart, so a process that converts one way only builds and touches the
+// memory of that way.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "conversion/double_byte_blocks.h"
+
+namespace hanverto {
+
+struct CodePageData;
+
+// Double-byte code pages only.
+struct DecodeTables {
+  // (next byte << 8 | byte) -> the character that starts at byte: the pair's character for a lead
+  // byte, the byte's own for any other; 0 when that is not a character (or is U+0000). Indexed as
+  // a little-endian 16-bit load of the two bytes gives it.
+  uint16_t charAt[0x10000];
+  LeadByteRanges leads;
+  bool blocks = false;  // whether the lead bytes fit LeadByteRanges, so the block decoders apply
+  // The characters of charAt as UTF-8 bytes (first byte lowest) with their count in the top byte;
+  // built the first time the code page decodes to UTF-8.
+  mutable std::once_flag utf8Once;
+  mutable std::unique_ptr<uint32_t[]> utf8At;
+};
+
+struct EncodeTables {
+  // Character -> its bytes as a little-endian 16-bit value (first byte lowest, so one 16-bit
+  // store writes them in order; a value above 0xFF has two bytes); 0 = the code page lacks it.
+  uint16_t stored[0x10000];
+};
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the tables assume little-endian loads");
+
+DecodeTables* buildDecodeTables(const CodePageData& table);
+EncodeTables* buildEncodeTables(const CodePageData& table);
+// DecodeTables::utf8At, built on first use.
+const uint32_t* utf8Table(const DecodeTables& tables);
+
+}  // namespace hanverto
