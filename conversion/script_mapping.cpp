@@ -742,7 +742,10 @@ void decideAll(ScriptTarget target, const Direction& d, const Original& text, si
     const bool after = p + 3 < n && isPair(text.at(p + 2));
     const uint16_t previous = codeAt(text.at(before ? p - 2 : p));
     const uint16_t next = codeAt(text.at(after ? p + 2 : p));
-    if ((before & bigramMayChange(d, previous, code)) | (after & bigramMayChange(d, code, next))) {
+    // Both bigrams are always looked up: a branch on each would often be mispredicted.
+    const unsigned filtered = (unsigned{before} & unsigned{bigramMayChange(d, previous, code)}) |
+                              (unsigned{after} & unsigned{bigramMayChange(d, code, next)});
+    if (filtered != 0) {
       if (decisions == nullptr) decisions = &decisionsOf(target);
       if (before) decisions->neighbours.prefetch(Decisions::leftKey(previous, code));
       if (after) decisions->neighbours.prefetch(Decisions::rightKey(code, next));
