@@ -395,6 +395,13 @@ class MaskTable {
   // The key's mask; 0 for a key not in the table.
   uint64_t find(uint32_t key) const { return masks_[slotOf(key)]; }
 
+  // Asks the processor to fetch the key's first slot ahead of a find().
+  void prefetch(uint32_t key) const {
+    const size_t slot = (key * 0x9E3779B1u) >> shift_;
+    __builtin_prefetch(&keys_[slot]);
+    __builtin_prefetch(&masks_[slot]);
+  }
+
  private:
   size_t slotOf(uint32_t key) const {
     const size_t last = keys_.size() - 1;
@@ -643,10 +650,9 @@ class StartsBehind {
 // The counterpart of the ambiguous character at src[p] (a lead and a valid trail) that its
 // neighbours may let phrases decide: codes[0..count) are the 2-byte characters around it, from
 // `left` before it. Kept out of line: the loop that calls it stays small.
-[[gnu::noinline]] uint16_t decideAt(ScriptTarget target, const Direction& d, uint32_t entry,
-                                    const Original& text, size_t n, size_t p,
+[[gnu::noinline]] uint16_t decideAt(const Decisions& decisions, const Direction& d,
+                                    uint32_t entry, const Original& text, size_t n, size_t p,
                                     const StartsBehind& starts, bool before, bool after) {
-  const Decisions& decisions = decisionsOf(target);
   const uint16_t code = codeAt(text.at(p));
   const uint16_t counterpart = static_cast<uint16_t>(entry);
   const uint16_t fallback = counterpart != 0 ? counterpart : code;
@@ -698,17 +704,18 @@ class StartsBehind {
 
 // Writes over dst the counterparts of the characters that start at the set bits of leadStarts
 // (relative to base), each a lead byte with a byte after it, and appends to `ambiguous` the
-// places of those that phrases decide (written as kDecide for now). No branch depends on the
+// places (from batchStart) of those that phrases decide (written as kDecide for now). No branch depends on the
 // text: an ambiguous character costs no misprediction here.
 inline size_t mapCharacters(const PairTable& table, const unsigned char* src, unsigned char* dst,
-                            size_t base, uint64_t leadStarts, size_t* ambiguous) {
+                            size_t batchStart, size_t base, uint64_t leadStarts,
+                            uint16_t* ambiguous) {
   size_t count = 0;
   while (leadStarts != 0) {
     const size_t p = base + static_cast<size_t>(__builtin_ctzll(leadStarts));
     leadStarts &= leadStarts - 1;
     const uint16_t value = table.pairs[loadPair(src + p)];
     storePair(dst + p, value);
-    ambiguous[count] = p;
+    ambiguous[count] = static_cast<uint16_t>(p - batchStart);
     count += value == kDecide;
   }
   return count;
@@ -717,10 +724,17 @@ inline size_t mapCharacters(const PairTable& table, const unsigned char* src, un
 // Writes the ambiguous characters at ambiguous[0..count): each its default, unless a bigram with
 // a neighbour is in the filter and the phrases around it decide otherwise.
 void decideAll(ScriptTarget target, const Direction& d, const Original& text, size_t n,
-               unsigned char* dst, const size_t* ambiguous, size_t count,
+               unsigned char* dst, size_t batchStart, const uint16_t* ambiguous, size_t count,
                const StartsBehind& starts) {
+  // Those that pass the filter: their places, and whether a pair stands before (kBefore) and
+  // after (kAfter) them. Their neighbours' entries in Decisions::neighbours are fetched while the
+  // others are written.
+  constexpr uint32_t kBefore = uint32_t{1} << 30, kAfter = uint32_t{1} << 31;
+  uint32_t pending[kBatchBlocks * kBlock / 2];
+  size_t passed = 0;
+  const Decisions* decisions = nullptr;
   for (size_t k = 0; k < count; ++k) {
-    const size_t p = ambiguous[k];
+    const size_t p = batchStart + ambiguous[k];
     const uint16_t code = codeAt(text.at(p));
     const uint32_t entry = d.entries[cellOfCode(code)];
     put(dst + p, static_cast<uint16_t>(entry) != 0 ? static_cast<uint16_t>(entry) : code);
@@ -728,9 +742,21 @@ void decideAll(ScriptTarget target, const Direction& d, const Original& text, si
     const bool after = p + 3 < n && isPair(text.at(p + 2));
     const uint16_t previous = codeAt(text.at(before ? p - 2 : p));
     const uint16_t next = codeAt(text.at(after ? p + 2 : p));
-    if ((before & bigramMayChange(d, previous, code)) | (after & bigramMayChange(d, code, next))) {
-      put(dst + p, decideAt(target, d, entry, text, n, p, starts, before, after));
+    // Both bigrams are always looked up: a branch on each would often be mispredicted.
+    const unsigned filtered = (unsigned{before} & unsigned{bigramMayChange(d, previous, code)}) |
+                              (unsigned{after} & unsigned{bigramMayChange(d, code, next)});
+    if (filtered != 0) {
+      if (decisions == nullptr) decisions = &decisionsOf(target);
+      if (before) decisions->neighbours.prefetch(Decisions::leftKey(previous, code));
+      if (after) decisions->neighbours.prefetch(Decisions::rightKey(code, next));
+      pending[passed++] = ambiguous[k] | (before ? kBefore : 0) | (after ? kAfter : 0);
     }
+  }
+  for (size_t k = 0; k < passed; ++k) {
+    const size_t p = batchStart + (pending[k] & (kBefore - 1));
+    const uint32_t entry = d.entries[cellOfCode(codeAt(text.at(p)))];
+    put(dst + p, decideAt(*decisions, d, entry, text, n, p, starts, (pending[k] & kBefore) != 0,
+                          (pending[k] & kAfter) != 0));
   }
 }
 
@@ -758,7 +784,7 @@ void mapText(ScriptTarget target, const unsigned char* src, size_t n, unsigned c
   const PairTable& table = pairTableOf(target);
   const size_t blocks = (n + kBlock - 1) / kBlock;
   StartsBehind starts;
-  size_t ambiguous[kBatchBlocks * kBlock / 2];
+  uint16_t ambiguous[kBatchBlocks * kBlock / 2];
   // In place, decisions read the batch from a copy made before it is mapped, with the bytes a
   // decision reads before it (kLookBehind characters) and after it (kLookAhead characters).
   constexpr size_t kBefore = 2 * kBlock, kAfter = kBlock;
@@ -793,9 +819,9 @@ void mapText(ScriptTarget target, const unsigned char* src, size_t n, unsigned c
         // A lead byte at the very end has no byte after it: it stands alone.
         leadStarts &= ~(uint64_t{1} << (n - 1 - base));
       }
-      count += mapCharacters(table, src, dst, base, leadStarts, ambiguous + count);
+      count += mapCharacters(table, src, dst, first * kBlock, base, leadStarts, ambiguous + count);
     }
-    decideAll(target, d, original, n, dst, ambiguous, count, starts);
+    decideAll(target, d, original, n, dst, first * kBlock, ambiguous, count, starts);
   }
 }
 
