@@ -156,40 +156,43 @@ __attribute__((target("ssse3"))) size_t encodeWindows(const uint16_t* storedByte
   const WindowTables& t = tables();
   unsigned char* o = out;
   size_t i = 0;
-  // Where the characters start is found for 64 bytes at once, so that moving from one window to
-  // the next waits only on a shift and one table load. Windows start at most 48 bytes in, so
-  // that the 16 bytes each reads and the 13 whose starts it looks at lie inside the block (the
-  // block may read up to 64 bytes past its start, hence the 80 bytes of room).
-  while (n - i >= 80) {
+  // Where the characters start is found for 64 bytes at once, so that moving on waits only on a
+  // few shifts and one table load. Each step copies the ASCII bytes in front (none, or up to 16)
+  // and then takes a window of four characters; doing both every time, rather than choosing,
+  // costs no mispredicted branch where ASCII and Chinese alternate every few characters. Steps
+  // start at most 48 bytes in, so that the 16 bytes each reads and the 13 whose starts a window
+  // looks at lie inside the block, which may read up to 64 bytes past its start.
+  //
+  // The ASCII copy stores 16 bytes, so up to 16 bytes past `o` may be written. That is safe while
+  // at least 144 bytes remain at the start of a block: at least 80 then remain wherever this
+  // stops, and UTF-8 gives at least one output byte for every 4 input bytes (a character, or the
+  // '?' of a 4-byte character or of an ill-formed part of up to 3 bytes), so the output that
+  // follows, even with a cut sequence of 3 bytes held back, covers those bytes.
+  while (n - i >= 144) {
     uint64_t high;
     uint64_t continuation;
     classify64(src + i, high, continuation);
     const uint64_t starts = ~continuation;
     unsigned pos = 0;
-    bool stopped = false;
-    while (pos <= 48) {
-      const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + pos));
-      if (((high >> pos) & 0xFFFF) == 0) {  // sixteen ASCII bytes are their own encoding
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), in);
-        o += 16;
-        pos += 16;
-        continue;
-      }
+    for (;;) {
+      const unsigned ascii = static_cast<unsigned>(__builtin_ctzll((high >> pos) | 1ull << 16));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + pos)));
+      o += ascii;
+      pos += ascii;
+      if (pos > 48) break;
       // Byte j ends a character when byte j + 1 starts one. (A window that starts on a stray
       // continuation byte fails the lead-byte check of its first character.)
       const unsigned entry = t.layoutOf[(starts >> (pos + 1)) & 0xFFF];
-      if (entry == kNoLayout ||
-          !encodeWindow(in, t.layouts[entry & 0xFF], storedBytes, o)) {
-        stopped = true;
-        break;
+      const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + pos));
+      if (entry == kNoLayout || !encodeWindow(in, t.layouts[entry & 0xFF], storedBytes, o)) {
+        out = o;
+        return i + pos;
       }
       pos += entry >> 8;
+      if (pos > 48) break;
     }
     i += pos;
-    if (stopped) {
-      out = o;
-      return i;
-    }
   }
   // The last bytes: one window at a time, each finding its own starts.
   const __m128i continuationBelow = _mm_set1_epi8(static_cast<char>(0xC0));

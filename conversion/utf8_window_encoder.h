@@ -15,10 +15,12 @@ bool utf8WindowsAvailable();
 // 1- to 3-byte characters that `storedBytes` has (character -> its bytes as a little-endian
 // 16-bit value, first byte lowest; 0 = lacks it), and at least 16 bytes remain. Returns the bytes read; `out` moves past the bytes written.
 //
-// Each character is stored as two bytes and `out` moves on by one or two, so one spare byte may
-// be written at `out` after the return. At least four bytes of input always remain after the
-// return, and those hold a character or an ill-formed byte, so the caller's next write always
-// covers the spare byte. Output never exceeds input in length.
+// Stores go a little past the output, so bytes past `out` may be written that the caller's
+// following output must cover: up to 16 bytes when at least 80 bytes of input remain after the
+// return, otherwise at most one byte, with at least four bytes of input remaining. The caller
+// must go on converting the rest of the input into the bytes after `out` in the same way as
+// CodePage::encodeFromUtf8 does (at least one byte for every four input bytes, a cut sequence of
+// at most three bytes held back), which covers them. Output never exceeds input in length.
 size_t encodeUtf8Windows(const uint16_t* storedBytes, const unsigned char* src, size_t n,
                          unsigned char*& out);
 
