@@ -103,6 +103,16 @@ const HeldBackCase kHeldBackCases[] = {
      repeated(std::string("\xE2\x82\xAC" "a\xE4\xB8\xAD"), 20) + "\xF0\x9F\x98", u"", 80},
     {"long_big5_then_cut_utf8", 950, Call::EncodeFromUtf8,
      repeated(std::string("a\xE4\xB8\xAD"), 20) + "\xE4\xB8", u"", 60},
+    // The UTF-8 windows stop at an emoji 48 bytes in, right after storing 16 bytes ahead; what
+    // follows gives one '?' per four bytes, and must still cover them.
+    {"ascii_then_emoji_run_then_cut_utf8", 936, Call::EncodeFromUtf8,
+     std::string(36, 'a') + repeated(std::string("\xE4\xB8\xAD"), 4) +
+         repeated(std::string("\xF0\x9F\x98\x80"), 23) + "a\xF0\x9F\x98",
+     u"", 68},
+    {"ascii_then_short_emoji_run_then_cut_utf8", 936, Call::EncodeFromUtf8,
+     std::string(36, 'a') + repeated(std::string("\xE4\xB8\xAD"), 4) +
+         repeated(std::string("\xF0\x9F\x98\x80"), 7) + "a\xF0\x9F\x98",
+     u"", 52},
 };
 
 TEST(FuzzRegressionTest, HeldBackInputLeavesNothingPastTheCount) {
