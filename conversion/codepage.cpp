@@ -8,6 +8,7 @@
 #include "conversion/codepage_data.h"
 #include "conversion/double_byte_blocks.h"
 #include "conversion/flat_tables.h"
+#include "conversion/gathered_lookups.h"
 #include "conversion/utf8_codec.h"
 #include "conversion/utf8_window_encoder.h"
 
@@ -540,9 +541,11 @@ size_t CodePage::decodedLength(const char* src, size_t n) const {
 size_t CodePage::encodedLength(const char16_t* src, size_t n) const {
   if (data_ == nullptr) return utf8LengthFromUtf16(src, n);
   const uint16_t* stored = storedBytes();
+  const bool gathered = gatheredLookupsAvailable();
   size_t total = 0;
   size_t i = 0;
   while (i < n) {
+    if (gathered) i += countStoredBytes(stored, src + i, n - i, total);
     // Sixteen units at a time: a character takes one byte, or two when its entry has a second
     // byte. Arithmetic and no exits, so mixed text costs no mispredicted branches.
     const size_t end = std::min(n, i + 16);

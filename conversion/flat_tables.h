@@ -32,6 +32,7 @@ struct EncodeTables {
   // Character -> its bytes as a little-endian 16-bit value (first byte lowest, so one 16-bit
   // store writes them in order; a value above 0xFF has two bytes); 0 = the code page lacks it.
   uint16_t stored[0x10000];
+  uint16_t pastEnd[2] = {0, 0};  // lets a 4-byte gather read the last entry
 };
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the tables assume little-endian loads");
 

@@ -373,6 +373,7 @@ TEST(BlockPathTest, LongTextEqualsTheSameFedAFewBytesAtATime) {
                                               })));
       const std::u16string wide = decode(utf8, mixed);
       ASSERT_EQ(encode(page, wide), encoded);
+      ASSERT_EQ(page.encodedLength(wide.data(), wide.size()), encoded.size());
     }
   }
 }
