@@ -60,10 +60,14 @@ const std::string& referenceGbFromUtf8() {
   return text;
 }
 
+// The window's GB -> UTF-8 command gives the bytes of EncodeUtf8(AnsiToWide(t)) and computes
+// them in one pass (GbToUtf8); both must match ICU, and the one pass, which the window runs, is
+// what is timed. Likewise WideToAnsi(DecodeUtf8(t)) and Utf8ToGb.
 void runOursGbToUtf8(benchmark::State& state) {
   if (!userCodePageIsGb(state)) return;
   const std::string& in = corpusGb();
-  if (EncodeUtf8(AnsiToWide(in)) != referenceUtf8FromGb()) {
+  if (EncodeUtf8(AnsiToWide(in)) != referenceUtf8FromGb() ||
+      GbToUtf8(in, userCodePage()) != referenceUtf8FromGb()) {
     state.SkipWithError("our UTF-8 differs from ICU's");
     return;
   }
@@ -71,7 +75,7 @@ void runOursGbToUtf8(benchmark::State& state) {
     state.PauseTiming();
     AnsiText pane = in;
     state.ResumeTiming();
-    AnsiText out = EncodeUtf8(AnsiToWide(std::move(pane)));
+    AnsiText out = GbToUtf8(std::move(pane), userCodePage());
     benchmark::DoNotOptimize(out.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
@@ -80,7 +84,8 @@ void runOursGbToUtf8(benchmark::State& state) {
 void runOursUtf8ToGb(benchmark::State& state) {
   if (!userCodePageIsGb(state)) return;
   const std::string& in = corpusUtf8Simplified();
-  if (WideToAnsi(DecodeUtf8(in)) != referenceGbFromUtf8()) {
+  if (WideToAnsi(DecodeUtf8(in)) != referenceGbFromUtf8() ||
+      Utf8ToGb(in, userCodePage()).text != referenceGbFromUtf8()) {
     state.SkipWithError("our GB differs from ICU's");
     return;
   }
@@ -88,7 +93,7 @@ void runOursUtf8ToGb(benchmark::State& state) {
     state.PauseTiming();
     AnsiText pane = in;
     state.ResumeTiming();
-    AnsiText out = WideToAnsi(DecodeUtf8(std::move(pane)));
+    AnsiText out = Utf8ToGb(std::move(pane), userCodePage()).text;
     benchmark::DoNotOptimize(out.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));

@@ -107,10 +107,22 @@ AnsiText GbToUtf8(const AnsiText& t, unsigned codePage) {
 Utf8ToGbResult Utf8ToGb(const AnsiText& t, unsigned codePage) {
   Utf8ToGbResult result;
   const CodePage* page = CodePage::find(codePage);
-  result.utf8 = validateUtf8WithErrors(t.data(), t.size());
-  if (page == nullptr || !result.utf8.ok() || t.empty()) return result;
+  if (page == nullptr || t.empty()) {
+    result.utf8 = validateUtf8WithErrors(t.data(), t.size());
+    return result;
+  }
+  // Encoding first spares well-formed text a validating pass: an ill-formed sequence always
+  // comes out as a replacement character, so a text with none replaced is well-formed. Only when
+  // something was replaced (which a character the code page lacks also is) does validation say
+  // whether, and where, the input is ill-formed.
   result.text.resize(page->maxEncodedBytesFromUtf8(t.size()));
-  result.text.resize(page->encodeFromUtf8(t.data(), t.size(), result.text.data()).written);
+  const CodecResult r = page->encodeFromUtf8(t.data(), t.size(), result.text.data());
+  result.text.resize(r.written);
+  result.utf8 = {Utf8Error::None, t.size(), 0};  // the validator's verdict on well-formed text
+  if (r.replaced != 0) {
+    result.utf8 = validateUtf8WithErrors(t.data(), t.size());
+    if (!result.utf8.ok()) result.text.clear();
+  }
   return result;
 }
 

@@ -191,7 +191,13 @@ TEST(GbUtf8, NamedCodePages) {
   EXPECT_EQ(GbToUtf8(bytes("A4 A4 A4 E5"), 950), bytes("E4 B8 AD E6 96 87"));
   const Utf8ToGbResult big5 = Utf8ToGb(bytes("E4 B8 AD E6 96 87"), 950);
   EXPECT_TRUE(big5.utf8.ok());
+  EXPECT_EQ(big5.utf8.position, 6u);  // as the validator reports well-formed text: its length
   EXPECT_EQ(big5.text, bytes("A4 A4 A4 E5"));
+  // Well-formed text with a character the code page lacks: a substitute, and still well-formed.
+  const Utf8ToGbResult lacking = Utf8ToGb("a" + bytes("F0 9F 98 80"), 950);
+  EXPECT_TRUE(lacking.utf8.ok());
+  EXPECT_EQ(lacking.utf8.position, 5u);
+  EXPECT_EQ(lacking.text, "a?");
   // Code page 1252 maps E9 to U+00E9.
   EXPECT_EQ(GbToUtf8(bytes("63 61 66 E9"), 1252), bytes("63 61 66 C3 A9"));
   // An unknown code page converts nothing.
