@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "conversion/codepage.h"
 #include "conversion/script_mapping.h"
@@ -12,10 +17,36 @@ namespace {
 
 size_t lengthWithTerminator(const char* s) { return std::strlen(s) + 1; }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define HANVERTO_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HANVERTO_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 size_t lengthWithTerminator(const char16_t* s) {
+#if defined(__SSE2__) && !defined(HANVERTO_ADDRESS_SANITIZER)
+  // Eight units at a time, as strlen does: aligned 16-byte loads never cross into another page,
+  // so reading a little before the text or past its terminator is harmless (though an address
+  // sanitizer would report it, hence the plain loop there). Units before s are masked off.
+  const uintptr_t start = reinterpret_cast<uintptr_t>(s);
+  const auto* block = reinterpret_cast<const __m128i*>(start & ~uintptr_t{15});
+  unsigned mask = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_load_si128(block), _mm_setzero_si128())));
+  mask &= ~0u << (start & 15);
+  while (mask == 0) {
+    ++block;
+    mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_load_si128(block), _mm_setzero_si128())));
+  }
+  const uintptr_t zero = reinterpret_cast<uintptr_t>(block) + __builtin_ctz(mask);
+  return (zero - start) / 2 + 1;
+#else
   size_t n = 0;
   while (s[n] != 0) ++n;
   return n + 1;
+#endif
 }
 
 // Converts src[0..n) with convert (a CodePage::decode or ::encode) into dst. Output that may not

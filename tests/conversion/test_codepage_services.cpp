@@ -61,6 +61,23 @@ TEST(WideCharToMultiByteTest, MeasuresWritesAndReportsSubstitutes) {
   EXPECT_FALSE(usedDefault);
 }
 
+// A source length of -1 finds the terminator a block at a time: at every alignment of the text
+// and every distance of the terminator from a block edge, it counts what an exact length does.
+TEST(WideCharToMultiByteTest, MinusOneLengthFindsTheTerminatorAtAnyAlignment) {
+  for (size_t offset = 0; offset < 8; ++offset) {
+    for (size_t length = 0; length < 40; ++length) {
+      std::u16string buffer(offset + length + 1 + 8, u'x');
+      for (size_t k = 0; k < length; ++k) buffer[offset + k] = k % 3 == 0 ? u'\u4E2D' : u'a';
+      buffer[offset + length] = 0;
+      const char16_t* text = buffer.data() + offset;
+      const int exact = WideCharToMultiByte(936, 0, text, static_cast<int>(length) + 1, nullptr, 0,
+                                            nullptr, nullptr);
+      EXPECT_EQ(WideCharToMultiByte(936, 0, text, -1, nullptr, 0, nullptr, nullptr), exact)
+          << "offset " << offset << ", length " << length;
+    }
+  }
+}
+
 TEST(WideCharToMultiByteTest, TooSmallDestinationFailsOnEveryPath) {
   char out[16];
   EXPECT_EQ(WideCharToMultiByte(936, 0, u"中文", 2, out, 3, nullptr, nullptr), 0);
