@@ -34,6 +34,10 @@ struct WindowTables {
   // waits on it.
   uint16_t layoutOf[4096];
   Layout layouts[kLayouts];
+  // For each mask of which of four 16-bit table entries have two bytes, the shuffle that packs
+  // their bytes (first byte lowest in each entry) together in order, and how many bytes that is.
+  alignas(16) uint8_t pack[16][16];
+  uint8_t packed[16];
 };
 
 WindowTables buildTables() {
@@ -61,6 +65,15 @@ WindowTables buildTables() {
       start += length;
     }
     consumed[id] = start;
+  }
+  for (unsigned mask = 0; mask < 16; ++mask) {
+    std::memset(t.pack[mask], 0x80, 16);
+    unsigned k = 0;
+    for (unsigned entry = 0; entry < 4; ++entry) {
+      t.pack[mask][k++] = static_cast<uint8_t>(2 * entry);
+      if (mask >> entry & 1) t.pack[mask][k++] = static_cast<uint8_t>(2 * entry + 1);
+    }
+    t.packed[mask] = static_cast<uint8_t>(k);
   }
   for (unsigned ends = 0; ends < 4096; ++ends) {
     unsigned lengths[4];
@@ -97,34 +110,39 @@ inline unsigned char* storeBytes(unsigned bytes, unsigned char* out) {
   return out + 1 + ((bytes + 0xFF00u) >> 16);  // one more when there is a second byte
 }
 
-// Encodes the four characters at the front of `in`, laid out as `layout` says, unless one of them
-// is ill-formed, overlong or missing from the code page; then it writes nothing and returns false.
-__attribute__((target("ssse3"))) inline bool encodeWindow(__m128i in, const Layout& layout,
-                                                          const uint16_t* storedBytes,
-                                                          unsigned char*& out) {
+// The four characters at the front of `in`, laid out as `layout` says, in 32-bit lanes; false
+// when one of them is ill-formed or overlong.
+__attribute__((target("ssse3"))) inline bool decodeWindow(__m128i in, const Layout& layout,
+                                                          __m128i& characters) {
   const __m128i v =
       _mm_shuffle_epi8(in, _mm_load_si128(reinterpret_cast<const __m128i*>(layout.shuffle)));
   const __m128i keep = _mm_load_si128(reinterpret_cast<const __m128i*>(layout.keep));
-  const __m128i c = _mm_or_si128(
+  characters = _mm_or_si128(
       _mm_and_si128(v, keep),
       _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 2), _mm_set1_epi32(0xFC0)),
                    _mm_and_si128(_mm_srli_epi32(v, 4), _mm_set1_epi32(0xF000))));
-  const __m128i badMark = _mm_xor_si128(
-      _mm_cmpeq_epi32(
-          _mm_and_si128(v, _mm_load_si128(reinterpret_cast<const __m128i*>(layout.markMask))),
-          _mm_load_si128(reinterpret_cast<const __m128i*>(layout.markValue))),
-      _mm_set1_epi32(-1));
-  const __m128i overlong =
-      _mm_cmplt_epi32(c, _mm_load_si128(reinterpret_cast<const __m128i*>(layout.minimum)));
+  const __m128i marked = _mm_cmpeq_epi32(
+      _mm_and_si128(v, _mm_load_si128(reinterpret_cast<const __m128i*>(layout.markMask))),
+      _mm_load_si128(reinterpret_cast<const __m128i*>(layout.markValue)));
+  const __m128i overlong = _mm_cmplt_epi32(
+      characters, _mm_load_si128(reinterpret_cast<const __m128i*>(layout.minimum)));
   // Encoded surrogates (ED A0-BF ..) need no check of their own: no code page has U+D800-DFFF,
-  // so their table entry is 0 and they stop the windows below.
-  if (_mm_movemask_epi8(_mm_or_si128(badMark, overlong)) != 0) return false;
+  // so their table entry is 0 and they stop the windows.
+  return _mm_movemask_epi8(_mm_andnot_si128(overlong, marked)) == 0xFFFF;
+}
+
+// Encodes the four characters at the front of `in` unless one of them is ill-formed, overlong or
+// missing from the code page (or is U+0000, whose entry is also 0); then it writes nothing and
+// returns false. Stores two bytes per character: one spare byte.
+__attribute__((target("ssse3"))) inline bool encodeWindow(__m128i in, const Layout& layout,
+                                                          const uint16_t* storedBytes,
+                                                          unsigned char*& out) {
+  __m128i c;
+  if (!decodeWindow(in, layout, c)) return false;
   const unsigned v0 = storedBytes[_mm_extract_epi16(c, 0)];
   const unsigned v1 = storedBytes[_mm_extract_epi16(c, 2)];
   const unsigned v2 = storedBytes[_mm_extract_epi16(c, 4)];
   const unsigned v3 = storedBytes[_mm_extract_epi16(c, 6)];
-  // A character the code page lacks (or a zero byte, whose entry is also 0) is left to the
-  // caller, before anything of this window is written.
   if (v0 == 0 || v1 == 0 || v2 == 0 || v3 == 0) return false;
   unsigned char* o = out;
   o = storeBytes(v0, o);
@@ -132,6 +150,30 @@ __attribute__((target("ssse3"))) inline bool encodeWindow(__m128i in, const Layo
   o = storeBytes(v2, o);
   o = storeBytes(v3, o);
   out = o;
+  return true;
+}
+
+// The same, with the four entries gathered into one vector and their bytes packed together by a
+// shuffle: one check, one 8-byte store. Up to 4 spare bytes.
+__attribute__((target("ssse3"))) inline bool encodeWindowPacked(__m128i in, const WindowTables& t,
+                                                                const Layout& layout,
+                                                                const uint16_t* storedBytes,
+                                                                unsigned char*& out) {
+  __m128i c;
+  if (!decodeWindow(in, layout, c)) return false;
+  __m128i entries = _mm_cvtsi32_si128(storedBytes[_mm_extract_epi16(c, 0)]);
+  entries = _mm_insert_epi16(entries, storedBytes[_mm_extract_epi16(c, 2)], 1);
+  entries = _mm_insert_epi16(entries, storedBytes[_mm_extract_epi16(c, 4)], 2);
+  entries = _mm_insert_epi16(entries, storedBytes[_mm_extract_epi16(c, 6)], 3);
+  const __m128i zero = _mm_setzero_si128();
+  if ((_mm_movemask_epi8(_mm_cmpeq_epi16(entries, zero)) & 0xFF) != 0) return false;
+  const __m128i one = _mm_cmpeq_epi16(
+      _mm_and_si128(entries, _mm_set1_epi16(static_cast<short>(0xFF00))), zero);
+  const unsigned two = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(one, one))) & 0xF;
+  const __m128i packed = _mm_shuffle_epi8(
+      entries, _mm_load_si128(reinterpret_cast<const __m128i*>(t.pack[two])));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
+  out += t.packed[two];
   return true;
 }
 
@@ -185,7 +227,8 @@ __attribute__((target("ssse3"))) size_t encodeWindows(const uint16_t* storedByte
       // continuation byte fails the lead-byte check of its first character.)
       const unsigned entry = t.layoutOf[(starts >> (pos + 1)) & 0xFFF];
       const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + pos));
-      if (entry == kNoLayout || !encodeWindow(in, t.layouts[entry & 0xFF], storedBytes, o)) {
+      if (entry == kNoLayout ||
+          !encodeWindowPacked(in, t, t.layouts[entry & 0xFF], storedBytes, o)) {
         out = o;
         return i + pos;
       }
