@@ -49,29 +49,33 @@ size_t lengthWithTerminator(const char16_t* s) {
 #endif
 }
 
-// Converts src[0..n) with convert (a CodePage::decode or ::encode) into dst. Output that may not
-// fit dst goes through a small stack buffer chunk by chunk, so a bounded write needs no heap.
-// Returns the output count, or -1 when the output does not fit capacity or an int.
+// Converts src[0..n) with convert (a CodePage::decode or ::encode) into dst. Input whose worst-case
+// output fits the room left goes straight into dst, in rounds (the room is usually the measured
+// size, less than the worst case of the whole input); the last little that may not fit goes
+// through a small stack buffer chunk by chunk, so a bounded write needs no heap. Returns the
+// output count, or -1 when the output does not fit capacity or an int.
 template <typename In, typename Out, typename Convert>
 long long convertAll(const In* src, size_t n, Out* dst, size_t capacity, size_t worstPerInput,
                      Convert convert, bool* replacedAny) {
-  if (capacity / worstPerInput >= n) {
-    CodecResult r = convert(src, n, dst, true);
-    if (replacedAny) *replacedAny = r.replaced != 0;
-    return r.written > INT_MAX ? -1 : static_cast<long long>(r.written);
-  }
   constexpr size_t kBufferUnits = 4096;
-  Out buffer[kBufferUnits];
-  // Input per round such that its worst-case output fits the buffer; an incomplete character
-  // held back at the end of a round (at most 3 units) never stalls the loop.
+  // Input per buffered round such that its worst-case output fits the buffer; an incomplete
+  // character held back at the end of a round (at most 3 units) never stalls the loop.
   const size_t step = kBufferUnits / worstPerInput;
   size_t total = 0;
   size_t replaced = 0;
   while (n > 0) {
-    const size_t take = std::min(n, step);
-    CodecResult r = convert(src, take, buffer, take == n);
-    if (total + r.written > capacity) return -1;
-    std::copy(buffer, buffer + r.written, dst + total);
+    const size_t direct = (capacity - total) / worstPerInput;
+    CodecResult r;
+    if (direct >= n || direct >= step) {
+      const size_t take = std::min(n, direct);
+      r = convert(src, take, dst + total, take == n);
+    } else {
+      Out buffer[kBufferUnits];
+      const size_t take = std::min(n, step);
+      r = convert(src, take, buffer, take == n);
+      if (total + r.written > capacity) return -1;
+      std::copy(buffer, buffer + r.written, dst + total);
+    }
     total += r.written;
     replaced += r.replaced;
     src += r.read;
