@@ -106,6 +106,7 @@ struct Utf16Sink {
     *out++ = c;
     return true;
   }
+  void beginBlock(bool) {}
   void endBlock() {}
 };
 
@@ -124,6 +125,7 @@ struct CountSink {
     count += known;
     return known;
   }
+  void beginBlock(bool) {}
   void endBlock() {}
 };
 
@@ -131,10 +133,13 @@ struct Utf8Sink {
   Utf8Sink(unsigned char* start, const uint32_t* table) : out(start), utf8At(table) {}
   unsigned char* out;
   const uint32_t* utf8At;
-  // A block's characters are stored four bytes at a time into this buffer and copied out exactly
-  // at the end of the block, so nothing is written past what the call returns.
+  // A block's characters are stored four bytes at a time, up to three bytes past their end. That
+  // is harmless where enough input follows to write over them (see decodeBlocks); otherwise they
+  // go into this buffer and are copied out exactly at the end of the block, so nothing is written
+  // past what the call returns.
   unsigned char block[3 * 64 + 4];
   unsigned char* blockOut = block;
+  bool direct = false;
 
   size_t ascii(const unsigned char* src, size_t n) {
     const size_t k = copyAscii(src, n, out);
@@ -162,18 +167,27 @@ struct Utf8Sink {
     blockOut += bytes >> 24;
     return bytes != 0;
   }
+  void beginBlock(bool storesAheadCovered) {
+    direct = storesAheadCovered;
+    blockOut = direct ? out : block;
+  }
   void endBlock() {
+    if (direct) {
+      out = blockOut;
+      return;
+    }
     const size_t k = static_cast<size_t>(blockOut - block);
     std::memcpy(out, block, k);
     out += k;
-    blockOut = block;
   }
 };
 
 // Decodes whole 64-byte blocks of a double-byte code page while every character in them is one
 // DecodeTables::charAt knows, at least 65 bytes remain (the last character of a block may read the
 // byte after it) and the block does not end inside a character. Returns the bytes read; the
-// character it stops at is the exact code's.
+// character it stops at is the exact code's. A sink may store a few bytes past its output while
+// at least 129 bytes remain at the start of a block: at least 66 then remain wherever this stops,
+// which decode (every two input bytes give at least one character) to far more than that.
 template <typename Sink>
 size_t decodeBlocks(const DecodeTables& tables, const unsigned char* src, size_t n, Sink& sink) {
   size_t i = 0;
@@ -196,6 +210,7 @@ size_t decodeBlocks(const DecodeTables& tables, const unsigned char* src, size_t
       i += block.length;
       continue;
     }
+    sink.beginBlock(n - i >= 129);
     for (uint64_t starts = block.starts; starts != 0; starts &= starts - 1) {
       const unsigned j = static_cast<unsigned>(__builtin_ctzll(starts));
       uint16_t pair;  // the byte and the next one, the byte lowest

@@ -103,6 +103,10 @@ const HeldBackCase kHeldBackCases[] = {
      repeated(std::string("\xE2\x82\xAC" "a\xE4\xB8\xAD"), 20) + "\xF0\x9F\x98", u"", 80},
     {"long_big5_then_cut_utf8", 950, Call::EncodeFromUtf8,
      repeated(std::string("a\xE4\xB8\xAD"), 20) + "\xE4\xB8", u"", 60},
+    // A 64-byte block of GB ending in ASCII, decoded to UTF-8 four bytes at a time, then a lead
+    // byte held back: the block's stores ahead must not outlive the call.
+    {"gb_block_then_lead_byte", 936, Call::DecodeToUtf8, "\xD6\xD0" + std::string(62, 'a') + "\x81",
+     u"", 65},
     // The UTF-8 windows stop at an emoji 48 bytes in, right after storing 16 bytes ahead; what
     // follows gives one '?' per four bytes, and must still cover them.
     {"ascii_then_emoji_run_then_cut_utf8", 936, Call::EncodeFromUtf8,
