@@ -5,6 +5,7 @@
 #include <memory>
 #include <type_traits>
 
+#include "conversion/ascii_widening.h"
 #include "conversion/codepage_data.h"
 #include "conversion/double_byte_blocks.h"
 #include "conversion/flat_tables.h"
@@ -43,7 +44,8 @@ size_t asciiRunLength(const unsigned char* src, size_t n) {
 // code page maps 0x00-0x7F to U+0000-U+007F). Nothing past the run is written: callers may keep
 // text of their own after what a call returns.
 size_t widenAscii(const unsigned char* src, size_t n, char16_t* dst) {
-  size_t i = 0;
+  static const bool wide = asciiWideningAvailable();
+  size_t i = wide && n >= 32 ? widenAscii32(src, n, dst) : 0;
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   for (; i + 16 <= n; i += 16) {
