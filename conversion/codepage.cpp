@@ -205,6 +205,12 @@ size_t decodeBlocks(const DecodeTables& tables, const unsigned char* src, size_t
       // except a bad pair whose second byte is ASCII, which is a U+FFFD and that byte again.
       sink.count += static_cast<size_t>(__builtin_popcountll(block.starts));
       const uint64_t beforeAscii = block.leadBytes & ~(block.high >> 1) & ~(1ull << 63);
+      if (tables.asciiTrailsAreRange) {
+        sink.count += static_cast<size_t>(
+            __builtin_popcountll(beforeAscii & (findBytesBelowTrails(p) >> 1)));
+        i += block.length;
+        continue;
+      }
       for (uint64_t leads = beforeAscii; leads != 0; leads &= leads - 1) {
         const unsigned j = static_cast<unsigned>(__builtin_ctzll(leads));
         sink.count += sink.charAt[static_cast<unsigned>(p[j + 1]) << 8 | p[j]] == 0;

@@ -58,4 +58,25 @@ BlockCharacters findBlockCharacters(const unsigned char* block, const LeadByteRa
   return result;
 }
 
+uint64_t findBytesBelowTrails(const unsigned char* block) {
+  uint64_t found = 0;
+#if defined(__SSE2__)
+  for (unsigned k = 0; k < 4; ++k) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * k));
+    // Signed compares: bytes 80-FF are negative, so "below 0x40" must exclude them.
+    const __m128i below = _mm_andnot_si128(_mm_cmplt_epi8(bytes, _mm_setzero_si128()),
+                                           _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x40)));
+    const __m128i del = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F));
+    found |= static_cast<uint64_t>(
+                 static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(below, del))))
+             << (16 * k);
+  }
+#else
+  for (unsigned j = 0; j < 64; ++j) {
+    found |= static_cast<uint64_t>(block[j] < 0x40 || block[j] == 0x7F) << j;
+  }
+#endif
+  return found;
+}
+
 }  // namespace hanverto

@@ -28,4 +28,8 @@ struct BlockCharacters {
 // start, and a run is all there is to look at.
 BlockCharacters findBlockCharacters(const unsigned char* block, const LeadByteRanges& leads);
 
+// Bit j set where byte j of the 64 at `block` is below 0x40 or is 0x7F: the ASCII bytes that are
+// no trail byte in code pages whose trail bytes below 0x80 are exactly 40-7E (936, 950).
+uint64_t findBytesBelowTrails(const unsigned char* block);
+
 }  // namespace hanverto

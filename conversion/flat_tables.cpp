@@ -24,6 +24,14 @@ DecodeTables* buildDecodeTables(const CodePageData& table) {
     if (lead && ranges <= 2) tables->leads.last[ranges - 1] = static_cast<uint8_t>(b);
   }
   tables->blocks = ranges <= 2;
+  tables->asciiTrailsAreRange = true;
+  for (unsigned b = 0; b < 256; ++b) {
+    if (table.singleByte[b] != kLeadByte) continue;
+    for (unsigned next = 0; next < 0x80; ++next) {
+      const bool character = tables->charAt[next << 8 | b] != 0;
+      if (character != (next >= 0x40 && next <= 0x7E)) tables->asciiTrailsAreRange = false;
+    }
+  }
   return tables;
 }
 

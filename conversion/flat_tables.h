@@ -22,6 +22,9 @@ struct DecodeTables {
   uint16_t charAt[0x10000];
   LeadByteRanges leads;
   bool blocks = false;  // whether the lead bytes fit LeadByteRanges, so the block decoders apply
+  // Whether every lead byte takes exactly the trail bytes 40-7E among the bytes below 0x80 (936,
+  // 950): then which pairs with an ASCII second byte are characters needs no table.
+  bool asciiTrailsAreRange = false;
   // The characters of charAt as UTF-8 bytes (first byte lowest) with their count in the top byte;
   // built the first time the code page decodes to UTF-8.
   mutable std::once_flag utf8Once;
