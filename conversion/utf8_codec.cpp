@@ -548,10 +548,12 @@ Utf8Result validateUtf8WithErrors(const char* src, size_t n) {
   return {Utf8Error::None, n, 0};
 }
 
-Utf8Result convertUtf8ToUtf16WithErrors(const char* src, size_t n, char16_t* dst) {
-  const auto* s = reinterpret_cast<const uint8_t*>(src);
+// Decodes s[i..n) into dst from o, blocks first where the processor can, and every sequence that
+// is not well-formed as onError(q, i) says: true to go on past it (having written what stands for
+// it), false to stop there. Both advance i and o.
+template <typename OnError>
+void decodeUtf8(const uint8_t* s, size_t n, size_t& i, char16_t* dst, size_t& o, OnError onError) {
   const bool blocks = blocksAvailable();
-  size_t i = 0, o = 0;
   while (i < n) {
     size_t stop = n;
     if (blocks) {
@@ -566,11 +568,25 @@ Utf8Result convertUtf8ToUtf16WithErrors(const char* src, size_t n, char16_t* dst
         continue;
       }
       const Sequence q = readSequence(s + i, n - i);
-      if (q.error != Utf8Error::None) return {q.error, i, 0};
-      o += putUtf16(dst + o, q.value);
+      if (q.error == Utf8Error::None) {
+        o += putUtf16(dst + o, q.value);
+      } else if (!onError(q, o)) {
+        return;
+      }
       i += q.length;
     }
   }
+}
+
+Utf8Result convertUtf8ToUtf16WithErrors(const char* src, size_t n, char16_t* dst) {
+  const auto* s = reinterpret_cast<const uint8_t*>(src);
+  size_t i = 0, o = 0;
+  Utf8Error error = Utf8Error::None;
+  decodeUtf8(s, n, i, dst, o, [&error](const Sequence& q, size_t&) {
+    error = q.error;
+    return false;
+  });
+  if (error != Utf8Error::None) return {error, i, 0};
   return {Utf8Error::None, n, o};
 }
 
@@ -601,36 +617,14 @@ size_t utf8LengthFromUtf16(const char16_t* src, size_t n) {
 
 CodecResult decodeUtf8Lenient(const char* src, size_t n, char16_t* dst, bool last) {
   const auto* s = reinterpret_cast<const uint8_t*>(src);
-  const bool blocks = blocksAvailable();
   CodecResult r;
   size_t i = 0, o = 0;
-  bool waiting = false;  // a cut sequence at the end waits for the next chunk
-  while (i < n && !waiting) {
-    size_t stop = n;
-    if (blocks) {
-      decodeChunks(s, n, i, dst, o);
-      stop = std::min(n, i + kDecodeChunk);
-    }
-    while (i < stop) {
-      decodeCommonRun(s, n, stop, i, dst, o);
-      if (i >= stop) break;
-      if (s[i] < 0x80) {
-        dst[o++] = s[i++];
-        continue;
-      }
-      const Sequence q = readSequence(s + i, n - i);
-      if (q.error == Utf8Error::None) {
-        o += putUtf16(dst + o, q.value);
-      } else if (q.truncated && !last) {
-        waiting = true;
-        break;
-      } else {
-        dst[o++] = 0xFFFD;
-        ++r.replaced;
-      }
-      i += q.length;
-    }
-  }
+  decodeUtf8(s, n, i, dst, o, [&r, dst, last](const Sequence& q, size_t& out) {
+    if (q.truncated && !last) return false;  // a cut sequence at the end waits for the next chunk
+    dst[out++] = 0xFFFD;
+    ++r.replaced;
+    return true;
+  });
   r.read = i;
   r.written = o;
   return r;
