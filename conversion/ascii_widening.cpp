@@ -1,5 +1,7 @@
 #include "conversion/ascii_widening.h"
 
+#include "conversion/cpu_features.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #define HANVERTO_ASCII_WIDENING 1
@@ -10,7 +12,7 @@ namespace hanverto {
 #if defined(HANVERTO_ASCII_WIDENING)
 
 bool asciiWideningAvailable() {
-  static const bool available = __builtin_cpu_supports("avx2");
+  static const bool available = cpuHas(CpuFeature::Avx2);
   return available;
 }
 

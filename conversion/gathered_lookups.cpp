@@ -1,5 +1,7 @@
 #include "conversion/gathered_lookups.h"
 
+#include "conversion/cpu_features.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #define HANVERTO_GATHERED_LENGTH 1
@@ -10,7 +12,7 @@ namespace hanverto {
 #if defined(HANVERTO_GATHERED_LENGTH)
 
 bool gatheredLookupsAvailable() {
-  static const bool available = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  static const bool available = cpuHas(CpuFeature::Avx2);
   return available;
 }
 

@@ -8,6 +8,8 @@
 #include <immintrin.h>
 #endif
 
+#include "conversion/cpu_features.h"
+
 namespace hanverto {
 
 namespace {
@@ -305,10 +307,7 @@ struct EncodeGroupTable {
 constexpr EncodeGroupTable kEncodeGroups;
 
 bool haveSsse3() {
-  static const bool yes = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("ssse3") != 0;
-  }();
+  static const bool yes = cpuHas(CpuFeature::Ssse3);
   return yes;
 }
 

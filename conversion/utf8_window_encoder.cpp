@@ -7,6 +7,8 @@
 #define HANVERTO_UTF8_WINDOWS 1
 #endif
 
+#include "conversion/cpu_features.h"
+
 namespace hanverto {
 
 #if defined(HANVERTO_UTF8_WINDOWS)
@@ -263,7 +265,7 @@ __attribute__((target("ssse3"))) size_t encodeWindows(const uint16_t* storedByte
 }  // namespace
 
 bool utf8WindowsAvailable() {
-  static const bool available = __builtin_cpu_supports("ssse3");
+  static const bool available = cpuHas(CpuFeature::Ssse3);
   return available;
 }
 
