@@ -1,7 +1,5 @@
 #include "conversion/ascii_widening.h"
 
-#include "conversion/cpu_features.h"
-
 #if defined(__x86_64__)
 #include <immintrin.h>
 #define HANVERTO_ASCII_WIDENING 1
@@ -10,11 +8,6 @@
 namespace hanverto {
 
 #if defined(HANVERTO_ASCII_WIDENING)
-
-bool asciiWideningAvailable() {
-  static const bool available = cpuHas(CpuFeature::Avx2);
-  return available;
-}
 
 __attribute__((target("avx2"))) size_t widenAscii32(const unsigned char* src, size_t n,
                                                     char16_t* dst) {
@@ -31,8 +24,6 @@ __attribute__((target("avx2"))) size_t widenAscii32(const unsigned char* src, si
 }
 
 #else
-
-bool asciiWideningAvailable() { return false; }
 
 size_t widenAscii32(const unsigned char*, size_t, char16_t*) { return 0; }
 

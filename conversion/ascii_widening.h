@@ -6,11 +6,9 @@
 
 namespace hanverto {
 
-// Whether this processor can run widenAscii32().
-bool asciiWideningAvailable();
-
 // Widens the leading ASCII bytes of src[0..n) into dst in whole steps of 32 while all 32 are
-// ASCII; returns how many it widened (a multiple of 32). Writes nothing past that count.
+// ASCII; returns how many it widened (a multiple of 32). Writes nothing past that count. Only
+// where cpuHas(CpuFeature::Avx2); elsewhere it widens nothing.
 size_t widenAscii32(const unsigned char* src, size_t n, char16_t* dst);
 
 }  // namespace hanverto

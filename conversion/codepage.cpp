@@ -7,6 +7,7 @@
 
 #include "conversion/ascii_widening.h"
 #include "conversion/codepage_data.h"
+#include "conversion/cpu_features.h"
 #include "conversion/double_byte_blocks.h"
 #include "conversion/flat_tables.h"
 #include "conversion/gathered_lookups.h"
@@ -44,8 +45,7 @@ size_t asciiRunLength(const unsigned char* src, size_t n) {
 // code page maps 0x00-0x7F to U+0000-U+007F). Nothing past the run is written: callers may keep
 // text of their own after what a call returns.
 size_t widenAscii(const unsigned char* src, size_t n, char16_t* dst) {
-  static const bool wide = asciiWideningAvailable();
-  size_t i = wide && n >= 32 ? widenAscii32(src, n, dst) : 0;
+  size_t i = n >= 32 && cpuHas(CpuFeature::Avx2) ? widenAscii32(src, n, dst) : 0;
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   for (; i + 16 <= n; i += 16) {
@@ -92,7 +92,7 @@ size_t narrowAscii(const char16_t* src, size_t n, unsigned char* dst) {
 
 // Where decoded characters go: UTF-16 units, UTF-8 bytes straight away, or only their count.
 // blockChar() takes the character at index (next byte << 8 | byte) of DecodeTables::charAt and
-// returns false, writing nothing, when the exact code must decide it.
+// returns false, counting nothing of it, when the exact code must decide it.
 struct Utf16Sink {
   char16_t* out;
   const uint16_t* charAt;
@@ -115,20 +115,28 @@ struct Utf16Sink {
 // Counts the units a decode would write, writing nothing: what a measuring call needs.
 struct CountSink {
   size_t count = 0;
-  const uint16_t* charAt;
   size_t ascii(const unsigned char* src, size_t n) {
     const size_t k = asciiRunLength(src, n);
     count += k;
     return k;
   }
   void put(char16_t) { ++count; }
-  bool blockChar(unsigned index) {
-    const bool known = charAt[index] != 0;
-    count += known;
-    return known;
+  // The units of a whole block at p. Counting needs no table for most characters: a character is
+  // one unit, valid or not, except a bad pair whose second byte is ASCII, which is a U+FFFD and
+  // that byte again.
+  void block(const BlockCharacters& block, const unsigned char* p, const DecodeTables& tables) {
+    count += static_cast<size_t>(__builtin_popcountll(block.starts));
+    const uint64_t beforeAscii = block.leadBytes & ~(block.high >> 1) & ~(1ull << 63);
+    if (tables.asciiTrailsAreRange) {
+      count += static_cast<size_t>(
+          __builtin_popcountll(beforeAscii & (findBytesBelowTrails(p) >> 1)));
+      return;
+    }
+    for (uint64_t leads = beforeAscii; leads != 0; leads &= leads - 1) {
+      const unsigned j = static_cast<unsigned>(__builtin_ctzll(leads));
+      count += tables.charAt[static_cast<unsigned>(p[j + 1]) << 8 | p[j]] == 0;
+    }
   }
-  void beginBlock(bool) {}
-  void endBlock() {}
 };
 
 struct Utf8Sink {
@@ -201,34 +209,20 @@ size_t decodeBlocks(const DecodeTables& tables, const unsigned char* src, size_t
     }
     const unsigned char* p = src + i;
     if constexpr (std::is_same_v<Sink, CountSink>) {
-      // Counting needs no table for most characters: a character is one unit, valid or not,
-      // except a bad pair whose second byte is ASCII, which is a U+FFFD and that byte again.
-      sink.count += static_cast<size_t>(__builtin_popcountll(block.starts));
-      const uint64_t beforeAscii = block.leadBytes & ~(block.high >> 1) & ~(1ull << 63);
-      if (tables.asciiTrailsAreRange) {
-        sink.count += static_cast<size_t>(
-            __builtin_popcountll(beforeAscii & (findBytesBelowTrails(p) >> 1)));
-        i += block.length;
-        continue;
+      sink.block(block, p, tables);
+    } else {
+      sink.beginBlock(n - i >= 129);
+      for (uint64_t starts = block.starts; starts != 0; starts &= starts - 1) {
+        const unsigned j = static_cast<unsigned>(__builtin_ctzll(starts));
+        uint16_t pair;  // the byte and the next one, the byte lowest
+        std::memcpy(&pair, p + j, 2);
+        if (!sink.blockChar(pair)) {
+          sink.endBlock();
+          return i + j;
+        }
       }
-      for (uint64_t leads = beforeAscii; leads != 0; leads &= leads - 1) {
-        const unsigned j = static_cast<unsigned>(__builtin_ctzll(leads));
-        sink.count += sink.charAt[static_cast<unsigned>(p[j + 1]) << 8 | p[j]] == 0;
-      }
-      i += block.length;
-      continue;
+      sink.endBlock();
     }
-    sink.beginBlock(n - i >= 129);
-    for (uint64_t starts = block.starts; starts != 0; starts &= starts - 1) {
-      const unsigned j = static_cast<unsigned>(__builtin_ctzll(starts));
-      uint16_t pair;  // the byte and the next one, the byte lowest
-      std::memcpy(&pair, p + j, 2);
-      if (!sink.blockChar(pair)) {
-        sink.endBlock();
-        return i + j;
-      }
-    }
-    sink.endBlock();
     i += block.length;
   }
   return i;
@@ -416,7 +410,7 @@ CodecResult encodeTableFromUtf8(const uint16_t* stored, const unsigned char* src
   CodecResult r;
   size_t i = 0;
   unsigned char* out = dst;
-  const bool windows = utf8WindowsAvailable();
+  const bool windows = cpuHas(CpuFeature::Ssse3);
   while (i < n) {
     if (windows) {
       // Four characters at a time where the processor can; what the windows stop at is done
@@ -556,7 +550,7 @@ size_t CodePage::decodedLength(const char* src, size_t n) const {
     return total;
   }
   const DecodeTables* tables = decodeTables();
-  CountSink sink{0, tables != nullptr ? tables->charAt : nullptr};
+  CountSink sink;
   decodeTable(*data_, tables, reinterpret_cast<const unsigned char*>(src), n, sink, true);
   return sink.count;
 }
@@ -564,7 +558,7 @@ size_t CodePage::decodedLength(const char* src, size_t n) const {
 size_t CodePage::encodedLength(const char16_t* src, size_t n) const {
   if (data_ == nullptr) return utf8LengthFromUtf16(src, n);
   const uint16_t* stored = storedBytes();
-  const bool gathered = gatheredLookupsAvailable();
+  const bool gathered = cpuHas(CpuFeature::Avx2);
   size_t total = 0;
   size_t i = 0;
   while (i < n) {

@@ -4,21 +4,11 @@
 #include <cstring>
 
 namespace hanverto {
-namespace {
 
-bool simdAllowed() {
-  static const bool allowed = [] {
-    const char* setting = std::getenv("HANVERTO_SIMD");
-    return setting == nullptr || std::strcmp(setting, "off") != 0;
-  }();
-  return allowed;
-}
-
-}  // namespace
-
-bool cpuHas(CpuFeature feature) {
+bool detectCpuFeature(CpuFeature feature) {
 #if defined(__x86_64__) || defined(__i386__)
-  if (!simdAllowed()) return false;
+  const char* setting = std::getenv("HANVERTO_SIMD");
+  if (setting != nullptr && std::strcmp(setting, "off") == 0) return false;
   __builtin_cpu_init();
   switch (feature) {
     case CpuFeature::Ssse3:

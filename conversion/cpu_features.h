@@ -8,6 +8,14 @@ namespace hanverto {
 
 enum class CpuFeature { Ssse3, Avx2 };
 
-bool cpuHas(CpuFeature feature);
+// What the processor has, and HANVERTO_SIMD allows; asked once per feature.
+bool detectCpuFeature(CpuFeature feature);
+
+// Inline so that a hot loop asking it pays a load, not a call.
+inline bool cpuHas(CpuFeature feature) {
+  static const bool ssse3 = detectCpuFeature(CpuFeature::Ssse3);
+  static const bool avx2 = detectCpuFeature(CpuFeature::Avx2);
+  return feature == CpuFeature::Avx2 ? avx2 : ssse3;
+}
 
 }  // namespace hanverto

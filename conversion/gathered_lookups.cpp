@@ -1,20 +1,13 @@
 #include "conversion/gathered_lookups.h"
 
-#include "conversion/cpu_features.h"
-
 #if defined(__x86_64__)
 #include <immintrin.h>
-#define HANVERTO_GATHERED_LENGTH 1
+#define HANVERTO_GATHERED_LOOKUPS 1
 #endif
 
 namespace hanverto {
 
-#if defined(HANVERTO_GATHERED_LENGTH)
-
-bool gatheredLookupsAvailable() {
-  static const bool available = cpuHas(CpuFeature::Avx2);
-  return available;
-}
+#if defined(HANVERTO_GATHERED_LOOKUPS)
 
 __attribute__((target("avx2,popcnt"))) size_t countStoredBytes(const uint16_t* stored,
                                                                const char16_t* src, size_t n,
@@ -46,8 +39,6 @@ __attribute__((target("avx2,popcnt"))) size_t countStoredBytes(const uint16_t* s
 }
 
 #else
-
-bool gatheredLookupsAvailable() { return false; }
 
 size_t countStoredBytes(const uint16_t*, const char16_t*, size_t, size_t&) { return 0; }
 

@@ -9,13 +9,10 @@
 
 namespace hanverto {
 
-// Whether this processor can run countStoredBytes().
-bool gatheredLookupsAvailable();
-
 // Adds to `total` the bytes that src[0..k) takes, for the longest k that is a multiple of 16 such
 // that every unit in it has a nonzero entry in `stored` (EncodeTables::stored, which must have
 // two readable bytes past its end); returns k. Missing characters, surrogates and zero units are
-// left to the caller.
+// left to the caller. Only where cpuHas(CpuFeature::Avx2); elsewhere it counts nothing.
 size_t countStoredBytes(const uint16_t* stored, const char16_t* src, size_t n, size_t& total);
 
 }  // namespace hanverto

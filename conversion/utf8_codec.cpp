@@ -306,11 +306,6 @@ struct EncodeGroupTable {
 };
 constexpr EncodeGroupTable kEncodeGroups;
 
-bool haveSsse3() {
-  static const bool yes = cpuHas(CpuFeature::Ssse3);
-  return yes;
-}
-
 inline __m128i load16(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
 
 // Bytes the block decoder must have after i: a 64-byte chunk, the byte after it, the last
@@ -491,11 +486,9 @@ __attribute__((target("ssse3"))) void encodeBlocks(const char16_t* s, size_t n, 
   }
 }
 
-bool blocksAvailable() { return haveSsse3(); }
 
 #else
 
-bool blocksAvailable() { return false; }
 void validateChunks(const uint8_t*, size_t, size_t&) {}
 void decodeChunks(const uint8_t*, size_t, size_t&, char16_t*, size_t&) {}
 void encodeBlocks(const char16_t*, size_t, size_t&, uint8_t*, size_t&) {}
@@ -552,7 +545,7 @@ Utf8Result validateUtf8WithErrors(const char* src, size_t n) {
 // it), false to stop there. Both advance i and o.
 template <typename OnError>
 void decodeUtf8(const uint8_t* s, size_t n, size_t& i, char16_t* dst, size_t& o, OnError onError) {
-  const bool blocks = blocksAvailable();
+  const bool blocks = cpuHas(CpuFeature::Ssse3);
   while (i < n) {
     size_t stop = n;
     if (blocks) {
@@ -631,7 +624,7 @@ CodecResult decodeUtf8Lenient(const char* src, size_t n, char16_t* dst, bool las
 
 CodecResult encodeUtf8Lenient(const char16_t* src, size_t n, char* out, bool last) {
   auto* dst = reinterpret_cast<uint8_t*>(out);
-  const bool blocks = blocksAvailable();
+  const bool blocks = cpuHas(CpuFeature::Ssse3);
   CodecResult r;
   size_t i = 0, o = 0;
   bool waiting = false;  // a high surrogate at the end waits for its partner

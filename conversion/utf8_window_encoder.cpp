@@ -7,8 +7,6 @@
 #define HANVERTO_UTF8_WINDOWS 1
 #endif
 
-#include "conversion/cpu_features.h"
-
 namespace hanverto {
 
 #if defined(HANVERTO_UTF8_WINDOWS)
@@ -264,19 +262,12 @@ __attribute__((target("ssse3"))) size_t encodeWindows(const uint16_t* storedByte
 
 }  // namespace
 
-bool utf8WindowsAvailable() {
-  static const bool available = cpuHas(CpuFeature::Ssse3);
-  return available;
-}
-
 size_t encodeUtf8Windows(const uint16_t* storedBytes, const unsigned char* src, size_t n,
                          unsigned char*& out) {
   return encodeWindows(storedBytes, src, n, out);
 }
 
 #else
-
-bool utf8WindowsAvailable() { return false; }
 
 size_t encodeUtf8Windows(const uint16_t*, const unsigned char*, size_t, unsigned char*&) {
   return 0;

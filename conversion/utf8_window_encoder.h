@@ -8,12 +8,11 @@
 
 namespace hanverto {
 
-// Whether this processor can run encodeUtf8Windows().
-bool utf8WindowsAvailable();
-
 // Encodes src[0..n), which starts on a character boundary, while it holds well-formed UTF-8 of
 // 1- to 3-byte characters that `storedBytes` has (character -> its bytes as a little-endian
-// 16-bit value, first byte lowest; 0 = lacks it), and at least 16 bytes remain. Returns the bytes read; `out` moves past the bytes written.
+// 16-bit value, first byte lowest; 0 = lacks it), and at least 16 bytes remain. Returns the
+// bytes read; `out` moves past the bytes written. Only where cpuHas(CpuFeature::Ssse3);
+// elsewhere it encodes nothing.
 //
 // Stores go a little past the output, so bytes past `out` may be written that the caller's
 // following output must cover: up to 16 bytes when at least 80 bytes of input remain after the

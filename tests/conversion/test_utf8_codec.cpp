@@ -416,6 +416,27 @@ TEST_P(EncodeTable, SplitAtEveryUnitEqualsWhole) {
 INSTANTIATE_TEST_SUITE_P(Utf8, EncodeTable, ::testing::ValuesIn(kEncodeRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ICU's UTF-8 for `w`, each lone surrogate as U+FFFD, and how many it replaced.
+struct IcuUtf8 {
+  bool ok = false;
+  std::string text;
+  size_t substitutions = 0;
+};
+
+IcuUtf8 icuUtf8(const std::u16string& w) {
+  IcuUtf8 result;
+  std::string bytes(maxUtf8BytesForUtf16(w.size()) + 1, '\0');
+  int32_t length = 0, substitutions = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  u_strToUTF8WithSub(bytes.data(), static_cast<int32_t>(bytes.size()), &length,
+                     reinterpret_cast<const UChar*>(w.data()), static_cast<int32_t>(w.size()),
+                     0xFFFD, &substitutions, &status);
+  result.ok = U_SUCCESS(status);
+  result.text = bytes.substr(0, static_cast<size_t>(length));
+  result.substitutions = static_cast<size_t>(substitutions);
+  return result;
+}
+
 TEST(Utf8Encode, RandomUnitsAgreeWithIcuWithinExactRoom) {
   const char16_t kUnits[] = {u'a',   0x007F, 0x0080, 0x00E9, 0x07FF, 0x0800, 0x4E2D, 0xD7FF,
                              0xD83D, 0xDE00, 0xDBFF, 0xDFFF, 0xE000, 0xFEFF, 0xFFFF};
@@ -426,15 +447,10 @@ TEST(Utf8Encode, RandomUnitsAgreeWithIcuWithinExactRoom) {
     // Exactly the promised room on the heap, so a store past it is caught by AddressSanitizer.
     std::vector<char> out(maxUtf8BytesForUtf16(w.size()));
     const CodecResult r = encodeUtf8Lenient(w.data(), w.size(), out.data(), true);
-    std::string icu(out.size() + 1, '\0');
-    int32_t icuLength = 0, icuSubstitutions = 0;
-    UErrorCode status = U_ZERO_ERROR;
-    u_strToUTF8WithSub(icu.data(), static_cast<int32_t>(icu.size()), &icuLength,
-                       reinterpret_cast<const UChar*>(w.data()), static_cast<int32_t>(w.size()),
-                       0xFFFD, &icuSubstitutions, &status);
-    ASSERT_TRUE(U_SUCCESS(status));
-    ASSERT_EQ(std::string(out.data(), r.written), icu.substr(0, icuLength));
-    ASSERT_EQ(r.replaced, static_cast<size_t>(icuSubstitutions));
+    const IcuUtf8 icu = icuUtf8(w);
+    ASSERT_TRUE(icu.ok);
+    ASSERT_EQ(std::string(out.data(), r.written), icu.text);
+    ASSERT_EQ(r.replaced, icu.substitutions);
     ASSERT_EQ(r.written, utf8LengthFromUtf16(w.data(), w.size()));
   }
 }
@@ -467,16 +483,11 @@ TEST(Utf8Encode, LongMixedUnitsAgreeWithIcuAndWriteNothingPastTheCount) {
     SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(w.size()) + " units");
     std::string out(maxUtf8BytesForUtf16(w.size()), kCanary);
     const CodecResult r = encodeUtf8Lenient(w.data(), w.size(), out.data(), true);
-    std::string icu(out.size() + 1, '\0');
-    int32_t icuLength = 0, icuSubstitutions = 0;
-    UErrorCode status = U_ZERO_ERROR;
-    u_strToUTF8WithSub(icu.data(), static_cast<int32_t>(icu.size()), &icuLength,
-                       reinterpret_cast<const UChar*>(w.data()), static_cast<int32_t>(w.size()),
-                       0xFFFD, &icuSubstitutions, &status);
-    ASSERT_TRUE(U_SUCCESS(status));
+    const IcuUtf8 icu = icuUtf8(w);
+    ASSERT_TRUE(icu.ok);
     ASSERT_EQ(r.read, w.size());
-    ASSERT_EQ(out.substr(0, r.written), icu.substr(0, icuLength));
-    ASSERT_EQ(r.replaced, static_cast<size_t>(icuSubstitutions));
+    ASSERT_EQ(out.substr(0, r.written), icu.text);
+    ASSERT_EQ(r.replaced, icu.substitutions);
     ASSERT_EQ(r.written, utf8LengthFromUtf16(w.data(), w.size()));
     ASSERT_EQ(out.find_first_not_of(kCanary, r.written), std::string::npos);
 
@@ -489,7 +500,7 @@ TEST(Utf8Encode, LongMixedUnitsAgreeWithIcuAndWriteNothingPastTheCount) {
     const std::u16string rest = w.substr(first.read);
     const CodecResult second = encodeUtf8Lenient(rest.data(), rest.size(), chunk.data(), true);
     joined += chunk.substr(0, second.written);
-    ASSERT_EQ(joined, icu.substr(0, icuLength)) << "split at " << cut;
+    ASSERT_EQ(joined, icu.text) << "split at " << cut;
   }
 }
 
