@@ -51,10 +51,18 @@ long findPhrase(const PhraseTable& table, const uint16_t* codes) {
 
 // The phrase tables of a direction behind a Bloom filter of every phrase they hold: most searches
 // while deciding a character are for phrases that are not there, and the filter answers those
-// with one read (of 128 KiB) instead of a bucket's several.
+// with one read (of 128 KiB) instead of a bucket's several. Each phrase sets two bits of one
+// 64-bit word, which keeps the one read and halves and more the false answers of a single bit.
+// Also per character, as bits of phrase lengths (as Direction::phraseStarts): the phrases that
+// end with it, and the phrases that can claim (weight 1 or more) that start and end with it.
 class PhraseFinder {
  public:
-  explicit PhraseFinder(const Direction& d) : d_(d), filter_(size_t{1} << (kFilterBits - 6), 0) {
+  explicit PhraseFinder(const Direction& d)
+      : d_(d),
+        filter_(size_t{1} << kFilterWordBits, 0),
+        ends_(script_data::kCellCount, 0),
+        claimantStarts_(script_data::kCellCount, 0),
+        claimantEnds_(script_data::kCellCount, 0) {
     for (unsigned length = script_data::kMinPhraseLength; length <= script_data::kMaxPhraseLength;
          ++length) {
       const PhraseTable& table = d.phrases[length];
@@ -62,8 +70,15 @@ class PhraseFinder {
       const unsigned count = table.bucketStart[table.bucketMask + 1];
       for (unsigned i = 0; i < count; ++i) {
         const uint16_t* key = table.keys + static_cast<size_t>(i) * length;
-        const uint64_t bit = filterBit(script_data::phraseHash(key, length), length);
-        filter_[bit >> 6] |= uint64_t{1} << (bit & 63);
+        const uint64_t hash = filterHash(key, length);
+        filter_[wordOf(hash)] |= bitsOf(hash);
+        const uint16_t bit = static_cast<uint16_t>(1u << length);
+        ends_[cellOfCode(key[length - 1])] |= bit;
+        // A claimant must weigh more than the phrase it claims, so a phrase of weight 0 never is.
+        if (table.weights[i] != 0) {
+          claimantStarts_[cellOfCode(key[0])] |= bit;
+          claimantEnds_[cellOfCode(key[length - 1])] |= bit;
+        }
       }
     }
   }
@@ -72,21 +87,49 @@ class PhraseFinder {
 
   // The index of the phrase codes[0..length) in its table, or -1.
   long find(unsigned length, const uint16_t* codes) const {
-    const uint32_t hash = script_data::phraseHash(codes, length);
-    const uint64_t bit = filterBit(hash, length);
-    if (((filter_[bit >> 6] >> (bit & 63)) & 1) == 0) return -1;
-    return findPhrase(d_.phrases[length], codes, hash);
+    const uint64_t hash = filterHash(codes, length);
+    const uint64_t bits = bitsOf(hash);
+    if ((filter_[wordOf(hash)] & bits) != bits) return -1;
+    return findPhrase(d_.phrases[length], codes, script_data::phraseHash(codes, length));
   }
 
- private:
-  static constexpr unsigned kFilterBits = 20;
+  // Whether a phrase of this length may stand at codes[0..length) by its first and last
+  // character; any phrase, or one that can claim.
+  bool mayStand(unsigned length, const uint16_t* codes) const {
+    return ((d_.phraseStarts[cellOfCode(codes[0])] & ends_[cellOfCode(codes[length - 1])]) >>
+            length) & 1;
+  }
+  bool mayClaim(unsigned length, const uint16_t* codes) const {
+    return (claimantEnds_[cellOfCode(codes[length - 1])] >> length) & 1;
+  }
+  // The lengths of the phrases that can claim and start with `code`.
+  unsigned claimantStarts(uint16_t code) const { return claimantStarts_[cellOfCode(code)]; }
 
-  static uint64_t filterBit(uint32_t hash, unsigned length) {
-    return ((uint64_t{hash} << 4 | length) * 0x9E3779B97F4A7C15ull) >> (64 - kFilterBits);
+ private:
+  static constexpr unsigned kFilterWordBits = 14;  // 2^20 bits
+
+  // Each code times a factor of its own, summed: unlike phraseHash's steps, the products do not
+  // wait on one another. The final mix spreads the sum over the high bits that are used.
+  static uint64_t filterHash(const uint16_t* codes, unsigned length) {
+    static constexpr uint64_t kFactors[script_data::kMaxPhraseLength + 1] = {
+        0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull,
+        0xD6E8FEB86659FD93ull, 0xFF51AFD7ED558CCDull, 0xC4CEB9FE1A85EC53ull,
+        0x94D049BB133111EBull, 0xBF58476D1CE4E5B9ull, 0x8CB92BA72F3D8DD7ull,
+        0xA0761D6478BD642Full, 0xE7037ED1A0B428DBull, 0x8EBC6AF09C88C6E3ull,
+        0x589965CC75374CC3ull};
+    uint64_t h = length;
+    for (unsigned i = 0; i < length; ++i) h += codes[i] * kFactors[i];
+    h ^= h >> 31;
+    return h * kFactors[script_data::kMaxPhraseLength];
+  }
+  static size_t wordOf(uint64_t hash) { return static_cast<size_t>(hash >> (64 - kFilterWordBits)); }
+  static uint64_t bitsOf(uint64_t hash) {
+    return uint64_t{1} << ((hash >> 38) & 63) | uint64_t{1} << ((hash >> 44) & 63);
   }
 
   const Direction& d_;
   std::vector<uint64_t> filter_;
+  std::vector<uint16_t> ends_, claimantStarts_, claimantEnds_;
 };
 
 inline bool bigramMayChange(const Direction& d, uint16_t first, uint16_t second) {
@@ -117,12 +160,13 @@ bool isClaimedFromLeft(const PhraseFinder& finder, const uint16_t* codes, size_t
                        size_t end, uint8_t weight, int depth) {
   const Direction& d = finder.direction();
   for (size_t from = start > kLongest - 1 ? start - (kLongest - 1) : 0; from < start; ++from) {
-    unsigned lengths = d.phraseStarts[cellOfCode(codes[from])] &
+    unsigned lengths = finder.claimantStarts(codes[from]) &
                        lengthBits(std::max<size_t>(script_data::kMinPhraseLength, start + 1 - from),
                                   std::min(kLongest, end - from));
     while (lengths != 0) {
       const size_t length = static_cast<size_t>(__builtin_ctz(lengths));
       lengths &= lengths - 1;
+      if (!finder.mayClaim(static_cast<unsigned>(length), codes + from)) continue;
       const PhraseTable& table = d.phrases[length];
       const long index = finder.find(static_cast<unsigned>(length), codes + from);
       if (index < 0 || table.weights[index] <= weight) continue;
@@ -145,12 +189,13 @@ bool isClaimedFromRight(const PhraseFinder& finder, const uint16_t* codes, size_
                         size_t at, size_t end, uint8_t weight) {
   const Direction& d = finder.direction();
   for (size_t from = at + 1; from < end; ++from) {
-    unsigned lengths = d.phraseStarts[cellOfCode(codes[from])] &
+    unsigned lengths = finder.claimantStarts(codes[from]) &
                        lengthBits(std::max<size_t>(script_data::kMinPhraseLength, end + 1 - from),
                                   std::min(kLongest, count - from));
     while (lengths != 0) {
       const size_t length = static_cast<size_t>(__builtin_ctz(lengths));
       lengths &= lengths - 1;
+      if (!finder.mayClaim(static_cast<unsigned>(length), codes + from)) continue;
       const PhraseTable& table = d.phrases[length];
       const long index = finder.find(static_cast<unsigned>(length), codes + from);
       if (index < 0 || table.weights[index] <= weight) continue;
@@ -285,7 +330,7 @@ struct PhraseSite {
     const size_t length = shape >> 4, back = shape & 0x0F;
     if (back > at || length - 1 - back > count - 1 - at) return -1;
     const uint16_t* start = codes + at - back;
-    if (!(d.phraseStarts[cellOfCode(start[0])] & (1u << length))) return -1;
+    if (!finder.mayStand(static_cast<unsigned>(length), start)) return -1;
     return finder.find(static_cast<unsigned>(length), start);
   }
 
@@ -617,9 +662,10 @@ inline uint64_t leadsStartingCharacters(uint64_t leads) {
 
 // The text as it was before mapping began, around the characters being decided: bytes[p - from]
 // is byte p of the text. When the text is mapped in place, a copy of the batch and its margins.
+// Bytes from `from` up to `end` may be read.
 struct Original {
   const unsigned char* bytes;
-  size_t from;
+  size_t from, end;
   const unsigned char* at(size_t p) const { return bytes + (p - from); }
 };
 
@@ -641,11 +687,79 @@ class StartsBehind {
     return ((starts_[at / kBlock + 2 - first_] >> (at % kBlock)) & 1) != 0 &&
            isTrail(*text.at(q - 1));
   }
+  // Bit k set when a character starts at byte p + k, for p from two blocks before the batch on.
+  uint64_t startsFrom(size_t p) const {
+    const size_t word = p / kBlock + 2 - first_, shift = p % kBlock;
+    const uint64_t low = starts_[word] >> shift;
+    return shift == 0 ? low : low | starts_[word + 1] << (kBlock - shift);
+  }
 
  private:
   uint64_t starts_[kBatchBlocks + 2] = {};
   size_t first_ = 0;
 };
+
+#ifdef __SSE2__
+// The 2-byte characters a decision reads, all at once where the text has the bytes around them:
+// kWideBehind bytes before the character and kWideAhead from it on.
+constexpr size_t kWideBehind = 2 * kLookBehind, kWideAhead = 2 * kLookAhead + 6;
+static_assert(kWideBehind == 66 && kWideAhead == 50, "the masks below read 64 and 48 bytes");
+
+// Bit k set when bytes[k] is a lead byte (0x81-0xFE), and when it is a trail byte (0x40-0x7E,
+// 0x80-0xFE), for k < 16 * count.
+inline void leadsAndTrails(const unsigned char* bytes, unsigned count, uint64_t& leads,
+                           uint64_t& trails) {
+  leads = trails = 0;
+  for (unsigned k = 0; k < count; ++k) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k));
+    const __m128i belowFF = _mm_cmplt_epi8(v, _mm_set1_epi8(-1));  // 0x80-0xFE
+    const __m128i lead = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(-128)), belowFF);
+    const __m128i trail =
+        _mm_or_si128(_mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)),
+                                      _mm_cmpgt_epi8(v, _mm_set1_epi8(0x3F))),
+                     belowFF);
+    leads |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(lead))} << (16 * k);
+    trails |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(trail))} << (16 * k);
+  }
+}
+
+// How many 2-byte characters run on without a break before the character at `at` (at most
+// kLookBehind) and after it (at most kLookAhead). `startsBehind` has bit k set when a character
+// starts at at[k - kWideBehind]; `before` says whether one ends just before `at`.
+struct PairRun {
+  size_t left, ahead;
+};
+inline PairRun pairRunAt(const unsigned char* at, uint64_t startsBehind, bool before) {
+  constexpr uint64_t kOdd = 0xAAAAAAAAAAAAAAAAull;
+  uint64_t leads, trails;
+  PairRun run{0, 0};
+  if (before) {
+    // Bit k: a pair starts at at[k - 66]; the even bits from 62 down are the pairs before the
+    // one just before `at`, nearest first. Leading ones with the odd bits set count them twice.
+    leadsAndTrails(at - kWideBehind, 4, leads, trails);
+    const uint64_t pairs = (startsBehind & (trails >> 1)) | kOdd;
+    const size_t ones = ~pairs == 0 ? 64 : static_cast<size_t>(__builtin_clzll(~pairs));
+    run.left = 1 + (ones == 64 ? kLookBehind - 1 : (ones - 1) / 2);
+  }
+  // Bit k: a pair starts at at[k + 2], counting on from `at` two bytes at a time (so each even
+  // bit is a character start while the run lasts); trailing ones count them twice.
+  leadsAndTrails(at + 2, 3, leads, trails);
+  const uint64_t pairs = (leads & (trails >> 1)) | kOdd;
+  run.ahead = std::min<size_t>(kLookAhead, static_cast<size_t>(__builtin_ctzll(~pairs)) / 2);
+  return run;
+}
+
+// codes[k] = the GB code of bytes[2k], bytes[2k + 1], for k < kLookBehind + 1 + kLookAhead.
+inline void gatherWide(const unsigned char* bytes, uint16_t* codes) {
+  constexpr size_t kCodes = kLookBehind + 1 + kLookAhead;
+  static_assert(kCodes % 8 == 0, "whole vectors");
+  for (size_t k = 0; k < kCodes; k += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 2 * k));
+    const __m128i swapped = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(codes + k), swapped);
+  }
+}
+#endif
 
 // The counterpart of the ambiguous character at src[p] (a lead and a valid trail) that its
 // neighbours may let phrases decide: codes[0..count) are the 2-byte characters around it, from
@@ -668,7 +782,7 @@ class StartsBehind {
   uint16_t codes[kLookBehind + 1 + kLookAhead];
   PhraseSite site{d,
                   decisions.finder,
-                  codes,
+                  nullptr,
                   0,
                   0,
                   fallback,
@@ -690,10 +804,22 @@ class StartsBehind {
       if (q + 1 >= n || !isPair(text.at(q))) break;
       codes[count++] = codeAt(text.at(q));
     }
+    site.codes = codes;
     site.at = left;
     site.count = count;
   };
   const uint8_t* shapes = d.shapes + (entry >> 16);
+#ifdef __SSE2__
+  if (p >= text.from + kWideBehind && p + kWideAhead <= text.end) {
+    const PairRun run = pairRunAt(text.at(p), starts.startsFrom(p - kWideBehind), before);
+    gatherWide(text.at(p - kWideBehind), codes);
+    site.codes = codes + (kLookBehind - run.left);
+    site.at = run.left;
+    site.count = run.left + 1 + run.ahead;
+    if (!site.pairChanges() && !site.longerMayChange(shapes)) return fallback;
+    return site.decide(shapes);
+  }
+#endif
   if (!site.pairChanges()) {
     gather(kLongest - 1, kLongest - 1);
     if (!site.longerMayChange(shapes)) return fallback;
@@ -790,7 +916,7 @@ void mapText(ScriptTarget target, const unsigned char* src, size_t n, unsigned c
   constexpr size_t kBefore = 2 * kBlock, kAfter = kBlock;
   static_assert(2 * kLookBehind + 2 <= kBefore && 2 * kLookAhead + 2 <= kAfter, "margins");
   unsigned char window[kBefore + kBatchBlocks * kBlock + kAfter];
-  Original original{src, 0};
+  Original original{src, 0, n};
   size_t windowEnd = 0;
   uint64_t leads = copyBlock(src, n, dst, 0);
   uint64_t trailFirst = 0;  // 1 when the block's first byte is the trail of the block before's last
@@ -802,7 +928,7 @@ void mapText(ScriptTarget target, const unsigned char* src, size_t n, unsigned c
       const size_t kept = first == 0 ? 0 : windowEnd - from;
       std::memmove(window, original.at(from), kept);
       std::memcpy(window + kept, src + from + kept, end - from - kept);
-      original = Original{window, from};
+      original = Original{window, from, end};
       windowEnd = end;
     }
     starts.beginBatch(first);
