@@ -90,9 +90,11 @@ size_t narrowAscii(const char16_t* src, size_t n, unsigned char* dst) {
   return i;
 }
 
-// Where decoded characters go: UTF-16 units, UTF-8 bytes straight away, or only their count.
-// blockChar() takes the character at index (next byte << 8 | byte) of DecodeTables::charAt and
-// returns false, counting nothing of it, when the exact code must decide it.
+// Where decoded characters go: UTF-16 units, bytes of UTF-8 or another code page straight away,
+// or only their count. Within a block the sink writes through a Cursor that beginBlock() hands
+// out and endBlock() takes back, a local of the block loop that stays in a register. blockChar()
+// takes the character at index (next byte << 8 | byte) of DecodeTables::charAt and returns false,
+// writing nothing of it, when the exact code must decide it.
 struct Utf16Sink {
   char16_t* out;
   const uint16_t* charAt;
@@ -102,14 +104,15 @@ struct Utf16Sink {
     return k;
   }
   void put(char16_t c) { *out++ = c; }
-  bool blockChar(unsigned index) {
+  using Cursor = char16_t*;
+  Cursor beginBlock(bool) { return out; }
+  bool blockChar(unsigned index, Cursor& o) {
     const uint16_t c = charAt[index];
     if (c == 0) return false;
-    *out++ = c;
+    *o++ = c;
     return true;
   }
-  void beginBlock(bool) {}
-  void endBlock() {}
+  void endBlock(Cursor o) { out = o; }
 };
 
 // Counts the units a decode would write, writing nothing: what a measuring call needs.
@@ -148,7 +151,6 @@ struct Utf8Sink {
   // go into this buffer and are copied out exactly at the end of the block, so nothing is written
   // past what the call returns.
   unsigned char block[3 * 64 + 4];
-  unsigned char* blockOut = block;
   bool direct = false;
 
   size_t ascii(const unsigned char* src, size_t n) {
@@ -171,22 +173,81 @@ struct Utf8Sink {
       out += 3;
     }
   }
-  bool blockChar(unsigned index) {
+  using Cursor = unsigned char*;
+  Cursor beginBlock(bool storesAheadCovered) {
+    direct = storesAheadCovered;
+    return direct ? out : block;
+  }
+  bool blockChar(unsigned index, Cursor& o) {
     const uint32_t bytes = utf8At[index];
-    std::memcpy(blockOut, &bytes, 4);
-    blockOut += bytes >> 24;
+    std::memcpy(o, &bytes, 4);
+    o += bytes >> 24;
     return bytes != 0;
   }
-  void beginBlock(bool storesAheadCovered) {
-    direct = storesAheadCovered;
-    blockOut = direct ? out : block;
-  }
-  void endBlock() {
+  void endBlock(Cursor o) {
     if (direct) {
-      out = blockOut;
+      out = o;
       return;
     }
-    const size_t k = static_cast<size_t>(blockOut - block);
+    const size_t k = static_cast<size_t>(o - block);
+    std::memcpy(out, block, k);
+    out += k;
+  }
+};
+
+// Bytes of another table code page straight away: each character's bytes from the target's
+// EncodeTables::stored (one or two), '?' where the target lacks the character. In blocks a
+// character takes one load from transcodeTable() and one 4-byte store, up to three bytes past its
+// end, which the next characters write over (or, near the end, through this buffer as Utf8Sink),
+// with no branch on what the character is.
+struct CodePageSink {
+  CodePageSink(unsigned char* start, const uint32_t* table, const uint16_t* toStored)
+      : out(start), bytesAt(table), stored(toStored) {}
+  unsigned char* out;
+  const uint32_t* bytesAt;
+  const uint16_t* stored;
+  size_t lacking = 0;  // characters the target lacks, other than the U+FFFDs decoding wrote
+  unsigned char block[2 * 64 + 4];
+  bool direct = false;
+
+  size_t ascii(const unsigned char* src, size_t n) {
+    const size_t k = copyAscii(src, n, out);
+    out += k;
+    return k;
+  }
+  void put(char16_t c) {
+    const unsigned v = stored[c];
+    if (v == 0 && c != 0) {
+      *out++ = '?';
+      lacking += c != kReplacement;
+      return;
+    }
+    out[0] = static_cast<unsigned char>(v);
+    if (v > 0xFF) *++out = static_cast<unsigned char>(v >> 8);
+    ++out;
+  }
+  struct Cursor {
+    unsigned char* out;
+    size_t lacking;
+  };
+  Cursor beginBlock(bool storesAheadCovered) {
+    direct = storesAheadCovered;
+    return {direct ? out : block, 0};
+  }
+  bool blockChar(unsigned index, Cursor& o) {
+    const uint32_t v = bytesAt[index];
+    std::memcpy(o.out, &v, 4);
+    o.out += v >> 24;
+    o.lacking += (v & kTranscodedLacking) != 0;
+    return v != 0;
+  }
+  void endBlock(Cursor o) {
+    lacking += o.lacking;
+    if (direct) {
+      out = o.out;
+      return;
+    }
+    const size_t k = static_cast<size_t>(o.out - block);
     std::memcpy(out, block, k);
     out += k;
   }
@@ -211,17 +272,17 @@ size_t decodeBlocks(const DecodeTables& tables, const unsigned char* src, size_t
     if constexpr (std::is_same_v<Sink, CountSink>) {
       sink.block(block, p, tables);
     } else {
-      sink.beginBlock(n - i >= 129);
+      auto cursor = sink.beginBlock(n - i >= 129);
       for (uint64_t starts = block.starts; starts != 0; starts &= starts - 1) {
         const unsigned j = static_cast<unsigned>(__builtin_ctzll(starts));
         uint16_t pair;  // the byte and the next one, the byte lowest
         std::memcpy(&pair, p + j, 2);
-        if (!sink.blockChar(pair)) {
-          sink.endBlock();
+        if (!sink.blockChar(pair, cursor)) {
+          sink.endBlock(cursor);
           return i + j;
         }
       }
-      sink.endBlock();
+      sink.endBlock(cursor);
     }
     i += block.length;
   }
@@ -618,6 +679,38 @@ CodecResult CodePage::decodeToUtf8(const char* src, size_t n, char* dst, bool la
       decodeTable(*data_, tables, reinterpret_cast<const unsigned char*>(src), n, sink, last);
   r.written = static_cast<size_t>(sink.out - out);
   return r;
+}
+
+CodecResult CodePage::transcode(const CodePage& to, const char* src, size_t n, char* dst,
+                               bool last) const {
+  if (to.data_ == nullptr) return decodeToUtf8(src, n, dst, last);
+  if (data_ == nullptr) return to.encodeFromUtf8(src, n, dst, last);
+  const DecodeTables* tables = decodeTables();
+  auto* out = reinterpret_cast<unsigned char*>(dst);
+  if (tables != nullptr && tables->blocks) {
+    CodePageSink sink{out, transcodeTable(*tables, to.storedBytes()), to.storedBytes()};
+    CodecResult r =
+        decodeTable(*data_, tables, reinterpret_cast<const unsigned char*>(src), n, sink, last);
+    r.written = static_cast<size_t>(sink.out - out);
+    r.replaced += sink.lacking;
+    return r;
+  }
+  // Other code pages through UTF-16, a chunk at a time. A U+FFFD of decoding that the target
+  // lacks is encoded as '?' and counted by both: once is enough.
+  const bool targetLacksReplacement = to.encodeChar(kReplacement) < 0;
+  CodecResult total;
+  char16_t units[1024];
+  while (total.read < n) {
+    const size_t take = std::min<size_t>(n - total.read, 1024);
+    const bool chunkIsLast = last && total.read + take == n;
+    const CodecResult d = decode(src + total.read, take, units, chunkIsLast);
+    if (d.read == 0) break;
+    const CodecResult e = to.encode(units, d.written, dst + total.written, true);
+    total.read += d.read;
+    total.written += e.written;
+    total.replaced += e.replaced + (targetLacksReplacement ? 0 : d.replaced);
+  }
+  return total;
 }
 
 CodecResult CodePage::encodeFromUtf8(const char* src, size_t n, char* dst, bool last) const {

@@ -69,6 +69,12 @@ class CodePage {
     return data_ == nullptr ? 3 * bytes : bytes;
   }
 
+  // Bytes of this code page straight to those of `to`: the same bytes as decode() followed by
+  // to.encode(), in one pass. dst must hold to.maxEncodedBytes(maxDecodedUnits(n)) bytes. `last`
+  // as in decode(). `replaced` counts each character that became U+FFFD or '?' once.
+  CodecResult transcode(const CodePage& to, const char* src, size_t n, char* dst,
+                        bool last = true) const;
+
   // Looks up a single BMP character in a table code page: its bytes (1 or 2; a 2-byte value has
   // the lead byte high) or -1 when the code page lacks it. Always -1 for UTF-8 (65001).
   int32_t encodeChar(char16_t c) const;

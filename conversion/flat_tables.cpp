@@ -1,5 +1,9 @@
 #include "conversion/flat_tables.h"
 
+#include <memory>
+#include <mutex>
+#include <vector>
+
 #include "conversion/codepage_data.h"
 
 namespace hanverto {
@@ -64,6 +68,34 @@ const uint32_t* utf8Table(const DecodeTables& tables) {
     }
   });
   return tables.utf8At.get();
+}
+
+const uint32_t* transcodeTable(const DecodeTables& from, const uint16_t* toStored) {
+  struct Built {
+    const DecodeTables* from;
+    const uint16_t* to;
+    std::unique_ptr<uint32_t[]> table;
+  };
+  static std::mutex mutex;
+  static std::vector<Built> built;
+  const std::lock_guard<std::mutex> lock(mutex);
+  for (const Built& b : built) {
+    if (b.from == &from && b.to == toStored) return b.table.get();
+  }
+  std::unique_ptr<uint32_t[]> table(new uint32_t[0x10000]);
+  for (unsigned index = 0; index < 0x10000; ++index) {
+    const unsigned c = from.charAt[index];
+    const uint32_t bytes = toStored[c];
+    if (c == 0) {
+      table[index] = 0;
+    } else if (bytes == 0) {
+      table[index] = '?' | kTranscodedLacking | 1u << 24;
+    } else {
+      table[index] = bytes | (bytes > 0xFF ? 2u : 1u) << 24;
+    }
+  }
+  built.push_back({&from, toStored, std::move(table)});
+  return built.back().table.get();
 }
 
 }  // namespace hanverto

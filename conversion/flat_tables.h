@@ -44,4 +44,12 @@ EncodeTables* buildEncodeTables(const CodePageData& table);
 // DecodeTables::utf8At, built on first use.
 const uint32_t* utf8Table(const DecodeTables& tables);
 
+// For going from one double-byte code page straight to another table code page: for each index
+// of the source's DecodeTables::charAt, the target's bytes of that character as in
+// EncodeTables::stored (first byte lowest) with their count in the top byte, '?' marked with
+// kTranscodedLacking where the target lacks the character, 0 where charAt has no character (the
+// exact code handles those). Built the first time a pair of code pages needs it, then kept.
+constexpr uint32_t kTranscodedLacking = uint32_t{1} << 16;
+const uint32_t* transcodeTable(const DecodeTables& from, const uint16_t* toStored);
+
 }  // namespace hanverto

@@ -1,7 +1,8 @@
 // Big52GB and GB2Big5 on arbitrary bytes. Each reads its input up to the first zero byte, writes
 // text that is valid in its target code page (a character that code page lacks, or a byte that was
 // not a character, comes out as '?'), at most two bytes per input byte, and converts character by
-// character: what follows a line break does not depend on what came before it.
+// character: what follows a line break does not depend on what came before it. The one-pass form
+// gives the bytes of the step-by-step one (measure, UTF-16, zero-filled buffers, LCMapStringA).
 
 #include <algorithm>
 
@@ -15,9 +16,10 @@ using namespace hanverto::fuzz;
 
 namespace {
 
-void checkConversion(AnsiText (*convert)(AnsiText), unsigned targetCodePage,
-                     const std::string& text, size_t cut) {
+void checkConversion(AnsiText (*convert)(AnsiText), AnsiText (*inSteps)(const AnsiText&),
+                     unsigned targetCodePage, const std::string& text, size_t cut) {
   const std::string result = convertTerminated(text, convert);
+  FUZZ_CHECK(result == inSteps(text), "one pass gives the bytes of the steps");
   const std::string read = upToFirstZero(text);
   FUZZ_CHECK(result.size() <= 2 * read.size(), "at most two bytes per input byte");
   FUZZ_CHECK(decodesCleanly(targetCodePage, result), "the result is valid in its code page");
@@ -38,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t cut = in.ConsumeIntegral<uint16_t>();
   const std::string text = remainingBytes(in, consumePadding(in));
   noteContext("Big52GB, %zu bytes", text.size());
-  checkConversion(Big52GB, kCodePageGbk, text, cut);
+  checkConversion(Big52GB, big52GbInSteps, kCodePageGbk, text, cut);
   noteContext("GB2Big5, %zu bytes", text.size());
-  checkConversion(GB2Big5, kCodePageBig5, text, cut);
+  checkConversion(GB2Big5, gb2Big5InSteps, kCodePageBig5, text, cut);
   return 0;
 }

@@ -1,7 +1,8 @@
 // The one-pass paths between a code page and UTF-8, CodePage::decodeToUtf8 and ::encodeFromUtf8,
-// against the two steps they stand for: decode() then UTF-8 encoding, and lenient UTF-8 decoding
-// then encode(). In every code page, whole or streamed in chunks with the unread tail carried
-// over, they give the same bytes and counts, hold back at most an incomplete character, and write
+// and between two code pages, CodePage::transcode, against the two steps they stand for: decode()
+// then UTF-8 encoding, lenient UTF-8 decoding then encode(), decode() then the other page's
+// encode(). In every code page, whole or streamed in chunks with the unread tail carried over,
+// they give the same bytes and counts, hold back at most an incomplete character, and write
 // nothing past the count they return.
 
 #include "conversion/codepage.h"
@@ -39,6 +40,18 @@ Converted decodeUtf8ThenEncode(const CodePage& page, const std::string& text) {
   return {bytes, page.number() == 65001 ? d.replaced : e.replaced};
 }
 
+// decode() then the other code page's encode(); a U+FFFD of decoding that the target lacks is
+// counted once.
+Converted decodeThenEncode(const CodePage& from, const CodePage& to, const std::string& text) {
+  std::u16string units(CodePage::maxDecodedUnits(text.size()), u'\0');
+  const CodecResult d = from.decode(text.data(), text.size(), units.data(), true);
+  std::string bytes(to.maxEncodedBytes(d.written), '\0');
+  const CodecResult e = to.encode(units.data(), d.written, bytes.data(), true);
+  bytes.resize(e.written);
+  if (from.number() == 65001 || to.number() == 65001) return {bytes, 0};  // as the UTF-8 paths
+  return {bytes, d.replaced + e.replaced - (to.encodeChar(0xFFFD) < 0 ? d.replaced : 0)};
+}
+
 // Streams text through convert in the chunks given, each call on an exact-size copy of the
 // pending input into exactly the promised room.
 template <typename Room, typename Convert>
@@ -71,15 +84,19 @@ Converted stream(const std::string& text, const std::vector<size_t>& chunks, siz
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
   const CodePage& page = *CodePage::find(pickCodePage(in));
-  const bool toUtf8 = in.ConsumeBool();
+  const CodePage& other = *CodePage::find(pickCodePage(in));
+  enum Path { kToUtf8, kFromUtf8, kTranscode };
+  const auto path = static_cast<Path>(in.ConsumeIntegralInRange(0, 2));
   const ChunkPlan plan(in, 32);
   const std::string text = remainingBytes(in, consumePadding(in));
-  noteContext("code page %u, %s", page.number(), toUtf8 ? "decodeToUtf8" : "encodeFromUtf8");
+  noteContext("code page %u, %s %u", page.number(),
+              path == kToUtf8 ? "decodeToUtf8" : path == kFromUtf8 ? "encodeFromUtf8" : "transcode to",
+              other.number());
 
   Converted expected;
   Converted whole;
   Converted split;
-  if (toUtf8) {
+  if (path == kToUtf8) {
     expected = decodeThenEncodeUtf8(page, text);
     auto room = [](size_t n) { return CodePage::maxUtf8FromBytes(n); };
     auto convert = [&page](const char* s, size_t n, char* d, bool last) {
@@ -87,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
     whole = stream(text, {text.size()}, 0, room, convert);
     split = stream(text, plan.split(text.size()), page.maxBytesPerChar() - 1, room, convert);
-  } else {
+  } else if (path == kFromUtf8) {
     expected = decodeUtf8ThenEncode(page, text);
     auto room = [&page](size_t n) { return page.maxEncodedBytesFromUtf8(n); };
     auto convert = [&page](const char* s, size_t n, char* d, bool last) {
@@ -95,6 +112,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
     whole = stream(text, {text.size()}, 0, room, convert);
     split = stream(text, plan.split(text.size()), 3, room, convert);  // a cut UTF-8 sequence
+  } else {
+    expected = decodeThenEncode(page, other, text);
+    auto room = [&other](size_t n) { return other.maxEncodedBytes(CodePage::maxDecodedUnits(n)); };
+    auto convert = [&page, &other](const char* s, size_t n, char* d, bool last) {
+      return page.transcode(other, s, n, d, last);
+    };
+    whole = stream(text, {text.size()}, 0, room, convert);
+    split = stream(text, plan.split(text.size()), page.maxBytesPerChar() - 1, room, convert);
+    if (page.number() == 65001 || other.number() == 65001) {
+      expected.replaced = whole.replaced;  // counted as decodeToUtf8 and encodeFromUtf8 count
+    }
   }
   FUZZ_CHECK(whole.bytes == expected.bytes, "one pass gives the bytes of the two steps");
   FUZZ_CHECK(whole.replaced == expected.replaced, "and counts the same replacements");

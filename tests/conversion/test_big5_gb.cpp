@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "conversion/big5_gb.h"
@@ -57,6 +58,32 @@ TEST(Big5GbTest, LongTextRoundTrips) {
   const std::string big5 = GB2Big5(gb);
   EXPECT_EQ(big5.size(), gb.size());
   EXPECT_EQ(Big52GB(big5), gb);
+}
+
+// The one-pass conversions give the bytes of the step-by-step ones on any input: GB and Big5
+// text with phrases the mapping decides, characters one code page lacks, stray lead bytes before
+// ASCII, single bytes such as 0x80 and 0xFF, zero bytes, and lengths that cross the 64-byte blocks.
+TEST(Big5GbTest, OnePassEqualsTheSteps) {
+  const std::string pieces[] = {
+      "\xB7\xA2\xD5\xB9",          // 发展 in GB
+      "\xCD\xB7\xB7\xA2",          // 头发 in GB
+      "\xB8\xC9\xBE\xBB",          // 干净 in GB
+      "\xA2\xD9",                  // ① in GB, which Big5 lacks
+      "\xB5\x6F\xAE\x69",          // 發展 in Big5
+      "\xC0\x59\xBE\x76",          // 頭髮 in Big5
+      "\xAB\xE1\xA8\xD3",          // 後來 in Big5
+      "\xF9\xF9",                  // a Big5 box-drawing character
+      "abc\r\n", "\x81\"", "\x81", "\x80", "\xFF", " "};
+  std::mt19937 random(1216);
+  for (int round = 0; round < 400; ++round) {
+    std::string text;
+    const size_t count = random() % (round % 4 == 0 ? 200 : 12);
+    for (size_t k = 0; k < count; ++k) text += pieces[random() % std::size(pieces)];
+    if (round % 8 == 7) text.insert(random() % (text.size() + 1), 1, '\0');
+    SCOPED_TRACE(testing::Message() << "round " << round << ", " << text.size() << " bytes");
+    ASSERT_EQ(Big52GB(text), big52GbInSteps(text));
+    ASSERT_EQ(GB2Big5(text), gb2Big5InSteps(text));
+  }
 }
 
 }  // namespace

@@ -378,6 +378,45 @@ TEST(BlockPathTest, LongTextEqualsTheSameFedAFewBytesAtATime) {
   }
 }
 
+// Code page to code page in one pass: the bytes of decoding then encoding, whole, in small
+// chunks and through the block paths, with each lost character counted once.
+TEST(TranscodeTest, OnePassEqualsDecodeThenEncode) {
+  std::mt19937 random(20261216);
+  const unsigned pairs[][2] = {{950, 936}, {936, 950}, {932, 936}, {949, 950},
+                               {1252, 936}, {936, 1252}, {936, 65001}, {65001, 950}};
+  for (const auto& pair : pairs) {
+    const CodePage& from = *CodePage::find(pair[0]);
+    const CodePage& to = *CodePage::find(pair[1]);
+    const size_t worst = to.maxEncodedBytes(1);
+    for (int round = 0; round < 300; ++round) {
+      SCOPED_TRACE(testing::Message() << pair[0] << " -> " << pair[1] << " round " << round);
+      const std::string bytes = round % 2 == 0 ? randomBytes(random, from, random() % 40)
+                                               : denseBytes(random, from, 60 + random() % 400);
+      std::u16string units(bytes.size(), u'\0');
+      const CodecResult decoded = from.decode(bytes.data(), bytes.size(), units.data());
+      units.resize(decoded.written);
+      std::string expected(to.maxEncodedBytes(units.size()), '\0');
+      const CodecResult encoded = to.encode(units.data(), units.size(), expected.data());
+      expected.resize(encoded.written);
+
+      std::string out(to.maxEncodedBytes(bytes.size()), '\0');
+      const CodecResult r = from.transcode(to, bytes.data(), bytes.size(), out.data());
+      out.resize(r.written);
+      ASSERT_EQ(out, expected);
+      EXPECT_EQ(r.read, bytes.size());
+      ASSERT_EQ(inSmallChunks<char>(random, bytes, worst,
+                                    [&](const char* s, size_t n, char* d, bool l) {
+                                      return from.transcode(to, s, n, d, l);
+                                    }),
+                expected);
+      if (pair[0] == 65001 || pair[1] == 65001) continue;  // counted as the UTF-8 paths count
+      size_t lacking = 0;
+      for (char16_t c : units) lacking += c != 0xFFFD && to.encodeChar(c) < 0;
+      EXPECT_EQ(r.replaced, decoded.replaced + lacking);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace hanverto
 
