@@ -54,12 +54,15 @@ long findPhrase(const PhraseTable& table, const uint16_t* codes) {
 // with one read (of 128 KiB) instead of a bucket's several. Each phrase sets two bits of one
 // 64-bit word, which keeps the one read and halves and more the false answers of a single bit.
 // Also per character, as bits of phrase lengths (as Direction::phraseStarts): the phrases that
-// end with it, and the phrases that can claim (weight 1 or more) that start and end with it.
+// end with it, and the phrases that can claim (weight 1 or more) that start and end with it; and
+// a filter of the neighbours in phrases (two bits of a word per pair): no phrase stands across
+// two characters that neighbour each other in none.
 class PhraseFinder {
  public:
   explicit PhraseFinder(const Direction& d)
       : d_(d),
         filter_(size_t{1} << kFilterWordBits, 0),
+        pairFilter_(size_t{1} << kFilterWordBits, 0),
         ends_(script_data::kCellCount, 0),
         claimantStarts_(script_data::kCellCount, 0),
         claimantEnds_(script_data::kCellCount, 0) {
@@ -72,6 +75,10 @@ class PhraseFinder {
         const uint16_t* key = table.keys + static_cast<size_t>(i) * length;
         const uint64_t hash = filterHash(key, length);
         filter_[wordOf(hash)] |= bitsOf(hash);
+        for (unsigned k = 0; k + 1 < length; ++k) {
+          const uint64_t pairHash = pairFilterHash(key[k], key[k + 1]);
+          pairFilter_[wordOf(pairHash)] |= bitsOf(pairHash);
+        }
         const uint16_t bit = static_cast<uint16_t>(1u << length);
         ends_[cellOfCode(key[length - 1])] |= bit;
         // A claimant must weigh more than the phrase it claims, so a phrase of weight 0 never is.
@@ -94,16 +101,26 @@ class PhraseFinder {
   }
 
   // Whether a phrase of this length may stand at codes[0..length) by its first and last
-  // character; any phrase, or one that can claim.
+  // character; any phrase, or one that can claim (by its last character, or its first).
   bool mayStand(unsigned length, const uint16_t* codes) const {
     return ((d_.phraseStarts[cellOfCode(codes[0])] & ends_[cellOfCode(codes[length - 1])]) >>
             length) & 1;
   }
-  bool mayClaim(unsigned length, const uint16_t* codes) const {
+  bool mayClaimTo(unsigned length, const uint16_t* codes) const {
     return (claimantEnds_[cellOfCode(codes[length - 1])] >> length) & 1;
   }
-  // The lengths of the phrases that can claim and start with `code`.
+  bool mayClaimFrom(unsigned length, uint16_t first) const {
+    return (claimantStarts_[cellOfCode(first)] >> length) & 1;
+  }
+  // False when no phrase holds `first` followed by `second`.
+  bool mayJoin(uint16_t first, uint16_t second) const {
+    const uint64_t hash = pairFilterHash(first, second);
+    const uint64_t bits = bitsOf(hash);
+    return (pairFilter_[wordOf(hash)] & bits) == bits;
+  }
+  // The lengths of the phrases that can claim and start, or end, with `code`.
   unsigned claimantStarts(uint16_t code) const { return claimantStarts_[cellOfCode(code)]; }
+  unsigned claimantEnds(uint16_t code) const { return claimantEnds_[cellOfCode(code)]; }
 
  private:
   static constexpr unsigned kFilterWordBits = 14;  // 2^20 bits
@@ -122,13 +139,16 @@ class PhraseFinder {
     h ^= h >> 31;
     return h * kFactors[script_data::kMaxPhraseLength];
   }
+  static uint64_t pairFilterHash(uint16_t first, uint16_t second) {
+    return (uint64_t{first} << 16 | second) * 0xD6E8FEB86659FD93ull;
+  }
   static size_t wordOf(uint64_t hash) { return static_cast<size_t>(hash >> (64 - kFilterWordBits)); }
   static uint64_t bitsOf(uint64_t hash) {
     return uint64_t{1} << ((hash >> 38) & 63) | uint64_t{1} << ((hash >> 44) & 63);
   }
 
   const Direction& d_;
-  std::vector<uint64_t> filter_;
+  std::vector<uint64_t> filter_, pairFilter_;
   std::vector<uint16_t> ends_, claimantStarts_, claimantEnds_;
 };
 
@@ -150,30 +170,73 @@ inline unsigned lengthBits(size_t shortest, size_t longest) {
   return shortest > longest ? 0 : ((2u << longest) - 1) & ~((1u << shortest) - 1);
 }
 
+// Which neighbours among codes[0..count) may stand in one phrase (PhraseFinder::mayJoin), asked
+// once each as a decision needs them: a phrase stands only where each of its characters may join
+// the next, which rules out most places before any phrase is searched.
+class Links {
+ public:
+  Links(const PhraseFinder& finder, const uint16_t* codes, size_t count)
+      : finder_(&finder), codes_(codes), count_(count) {}
+
+  // How many characters before codes[i], and after it, may stand in one phrase with it (at most
+  // kLongest - 1).
+  size_t before(size_t i) {
+    size_t k = 0;
+    while (k < kLongest - 1 && k < i && joins(i - 1 - k)) ++k;
+    return k;
+  }
+  size_t after(size_t i) {
+    size_t k = 0;
+    while (k < kLongest - 1 && i + 1 + k < count_ && joins(i + k)) ++k;
+    return k;
+  }
+
+ private:
+  // Whether codes[i] may join codes[i + 1].
+  bool joins(size_t i) {
+    const uint64_t bit = uint64_t{1} << i;
+    if ((asked_ & bit) == 0) {
+      asked_ |= bit;
+      if (finder_->mayJoin(codes_[i], codes_[i + 1])) joined_ |= bit;
+    }
+    return (joined_ & bit) != 0;
+  }
+
+  const PhraseFinder* finder_;
+  const uint16_t* codes_;
+  size_t count_;
+  uint64_t asked_ = 0, joined_ = 0;
+  static_assert(kLookBehind + 1 + kLookAhead <= 64, "a bit per link");
+};
+
 // True when a more common phrase claims the first character of the phrase codes[start..end) (of
 // the given weight) from the left: it starts before `start`, ends after it within the phrase,
 // and weighs more. With depth 2, such a phrase counts only when no phrase claims its own first
 // character in turn. Claim-only words (common words OpenCC lacks) claim only from phrases of
 // weight 0, which the word list does not know: a known word keeps its reading (人云 in 古人云).
-// Starts are tried left to right, lengths shortest first.
-bool isClaimedFromLeft(const PhraseFinder& finder, const uint16_t* codes, size_t start,
-                       size_t end, uint8_t weight, int depth) {
+// The claimants are found by their last character, which lies within the phrase: fewer places to
+// try than their first (the answer is the same whatever the order).
+bool isClaimedFromLeft(const PhraseFinder& finder, Links& links, const uint16_t* codes,
+                       size_t start, size_t end, uint8_t weight, int depth) {
   const Direction& d = finder.direction();
-  for (size_t from = start > kLongest - 1 ? start - (kLongest - 1) : 0; from < start; ++from) {
-    unsigned lengths = finder.claimantStarts(codes[from]) &
-                       lengthBits(std::max<size_t>(script_data::kMinPhraseLength, start + 1 - from),
-                                  std::min(kLongest, end - from));
+  const size_t reach = links.before(start);
+  if (reach == 0) return false;
+  for (size_t last = start; last < end; ++last) {
+    // From `last` back to a first character before `start`, as far as the links reach.
+    unsigned lengths = finder.claimantEnds(codes[last]) &
+                       lengthBits(last - start + 2, std::min(kLongest, last + 1 - start + reach));
     while (lengths != 0) {
       const size_t length = static_cast<size_t>(__builtin_ctz(lengths));
       lengths &= lengths - 1;
-      if (!finder.mayClaim(static_cast<unsigned>(length), codes + from)) continue;
+      const size_t from = last + 1 - length;
+      if (!finder.mayClaimFrom(static_cast<unsigned>(length), codes[from])) continue;
       const PhraseTable& table = d.phrases[length];
       const long index = finder.find(static_cast<unsigned>(length), codes + from);
       if (index < 0 || table.weights[index] <= weight) continue;
       // A word OpenCC lacks claims only from a phrase the word list does not know at all.
       if (table.valueIndex[index] == script_data::kClaimOnly && weight != 0) continue;
       if (depth == 1 ||
-          !isClaimedFromLeft(finder, codes, from, from + length, table.weights[index],
+          !isClaimedFromLeft(finder, links, codes, from, from + length, table.weights[index],
                              depth - 1)) {
         return true;
       }
@@ -185,17 +248,20 @@ bool isClaimedFromLeft(const PhraseFinder& finder, const uint16_t* codes, size_t
 // True when a more common phrase claims the last character of the phrase codes[start..end) (of the
 // given weight, covering codes[at]) from the right: it starts after `at` within the phrase, ends
 // after it, and weighs more (a claim-only word: only against a phrase of weight 0).
-bool isClaimedFromRight(const PhraseFinder& finder, const uint16_t* codes, size_t count,
+bool isClaimedFromRight(const PhraseFinder& finder, Links& links, const uint16_t* codes,
                         size_t at, size_t end, uint8_t weight) {
   const Direction& d = finder.direction();
+  const size_t reach = links.after(end - 1);
+  if (reach == 0) return false;
   for (size_t from = at + 1; from < end; ++from) {
+    // From `from` on past `end`, as far as the links reach (which the run's end also bounds).
     unsigned lengths = finder.claimantStarts(codes[from]) &
                        lengthBits(std::max<size_t>(script_data::kMinPhraseLength, end + 1 - from),
-                                  std::min(kLongest, count - from));
+                                  std::min(kLongest, end - from + reach));
     while (lengths != 0) {
       const size_t length = static_cast<size_t>(__builtin_ctz(lengths));
       lengths &= lengths - 1;
-      if (!finder.mayClaim(static_cast<unsigned>(length), codes + from)) continue;
+      if (!finder.mayClaimTo(static_cast<unsigned>(length), codes + from)) continue;
       const PhraseTable& table = d.phrases[length];
       const long index = finder.find(static_cast<unsigned>(length), codes + from);
       if (index < 0 || table.weights[index] <= weight) continue;
@@ -276,6 +342,27 @@ inline ShapeSet shapesAllowed(uint64_t leftShapes, uint64_t rightShapes) {
          (ShapeSet::ofMask(rightShapes) | kShapeNumbers.noneAfter);
 }
 
+// kShapesWithin[before][after]: the shapes with at most `before` characters before the
+// character and at most `after` after it.
+struct ShapesWithin {
+  ShapeSet sets[kLongest][kLongest];
+  constexpr const ShapeSet* operator[](size_t before) const { return sets[before]; }
+};
+constexpr ShapesWithin shapesWithin() {
+  ShapesWithin within;
+  for (unsigned before = 0; before < kLongest; ++before) {
+    for (unsigned after = 0; after < kLongest; ++after) {
+      for (unsigned length = script_data::kMinPhraseLength; length <= kLongest; ++length) {
+        for (unsigned back = 0; back <= before && back < length; ++back) {
+          if (length - 1 - back <= after) within.sets[before][after].add(shapeNumber(length, back));
+        }
+      }
+    }
+  }
+  return within;
+}
+constexpr ShapesWithin kShapesWithin = shapesWithin();
+
 // The shapes of one character's two shape lists (Direction::shapes) as sets; `ordered` when both
 // lists are in falling order of numbers, so that a set visited from its highest number down
 // follows the list.
@@ -324,6 +411,13 @@ struct PhraseSite {
   ShapeSet allowed;  // shapesAllowed() by its neighbours
   const ShapeLists& lists;
   bool leftPairChanges, rightPairChanges;  // kChangingPair of the two neighbours
+  Links* links;  // of codes[0..count)
+
+  // Leaves in `allowed` only the shapes within the characters around codes[at] that may stand in
+  // one phrase with it.
+  void narrowToLinks() {
+    allowed = allowed & kShapesWithin[links->before(at)][links->after(at)];
+  }
 
   // The phrase of this shape in the text, as its table index, or -1.
   long phraseAt(uint8_t shape) const {
@@ -371,7 +465,7 @@ struct PhraseSite {
   // claims decides (as a reader segments: in 参数里面 the 里 is not that of 数里, a rare word,
   // since the common 参数 has taken the 数); when every one is claimed, or none covers it, it keeps
   // its default. Reads kLookBehind characters before it and kLookAhead after.
-  uint16_t decide(const uint8_t* shapes) const {
+  uint16_t decide(const uint8_t* shapes) {
     uint16_t decided = fallback;
     auto decides = [&](uint8_t shape) {
       const long index = phraseAt(shape);
@@ -381,8 +475,10 @@ struct PhraseSite {
       const size_t length = shape >> 4, back = shape & 0x0F;
       const uint8_t weight = d.phrases[length].weights[index];
       const size_t start = at - back, end = start + length;
-      if (back > 0 && isClaimedFromLeft(finder, codes, start, end, weight, 2)) return false;
-      if (end - 1 > at && isClaimedFromRight(finder, codes, count, at, end, weight)) return false;
+      if (back > 0 && isClaimedFromLeft(finder, *links, codes, start, end, weight, 2)) {
+        return false;
+      }
+      if (end - 1 > at && isClaimedFromRight(finder, *links, codes, at, end, weight)) return false;
       decided = to;
       return true;
     };
@@ -684,8 +780,7 @@ class StartsBehind {
   bool pairEndsBefore(const Original& text, size_t q) const {
     if (q < 2) return false;
     const size_t at = q - 2;
-    return ((starts_[at / kBlock + 2 - first_] >> (at % kBlock)) & 1) != 0 &&
-           isTrail(*text.at(q - 1));
+    return ((starts_[at / kBlock + 2 - first_] >> (at % kBlock)) & 1) & isTrail(*text.at(q - 1));
   }
   // Bit k set when a character starts at byte p + k, for p from two blocks before the batch on.
   uint64_t startsFrom(size_t p) const {
@@ -780,6 +875,7 @@ inline void gatherWide(const unsigned char* bytes, uint16_t* codes) {
   // go; first as far as the phrases that hold it, and only when one of them may change it as far
   // as their claimants.
   uint16_t codes[kLookBehind + 1 + kLookAhead];
+  Links links(decisions.finder, codes, 0);
   PhraseSite site{d,
                   decisions.finder,
                   nullptr,
@@ -789,7 +885,9 @@ inline void gatherWide(const unsigned char* bytes, uint16_t* codes) {
                   shapesAllowed(leftShapes, rightShapes),
                   decisions.listsAt(entry >> 16),
                   (leftShapes & kChangingPair) != 0,
-                  (rightShapes & kChangingPair) != 0};
+                  (rightShapes & kChangingPair) != 0,
+                  nullptr};
+  const ShapeSet allowed = site.allowed;
   auto gather = [&](size_t behind, size_t ahead) {
     size_t left = 0;
     if (before) {
@@ -807,6 +905,10 @@ inline void gatherWide(const unsigned char* bytes, uint16_t* codes) {
     site.codes = codes;
     site.at = left;
     site.count = count;
+    links = Links(decisions.finder, codes, count);
+    site.links = &links;
+    site.allowed = allowed;
+    site.narrowToLinks();
   };
   const uint8_t* shapes = d.shapes + (entry >> 16);
 #ifdef __SSE2__
@@ -816,6 +918,9 @@ inline void gatherWide(const unsigned char* bytes, uint16_t* codes) {
     site.codes = codes + (kLookBehind - run.left);
     site.at = run.left;
     site.count = run.left + 1 + run.ahead;
+    links = Links(decisions.finder, site.codes, site.count);
+    site.links = &links;
+    site.narrowToLinks();
     if (!site.pairChanges() && !site.longerMayChange(shapes)) return fallback;
     return site.decide(shapes);
   }
@@ -829,59 +934,110 @@ inline void gatherWide(const unsigned char* bytes, uint16_t* codes) {
 }
 
 // Writes over dst the counterparts of the characters that start at the set bits of leadStarts
-// (relative to base), each a lead byte with a byte after it, and appends to `ambiguous` the
-// places (from batchStart) of those that phrases decide (written as kDecide for now). No branch depends on the
-// text: an ambiguous character costs no misprediction here.
-inline size_t mapCharacters(const PairTable& table, const unsigned char* src, unsigned char* dst,
-                            size_t batchStart, size_t base, uint64_t leadStarts,
-                            uint16_t* ambiguous) {
-  size_t count = 0;
+// (relative to base), each a lead byte with a byte after it; those that phrases decide are
+// written as kDecide for now. No branch depends on the text: an ambiguous character costs no
+// misprediction here, and nothing but its write.
+inline void mapCharacters(const PairTable& table, const unsigned char* src, unsigned char* dst,
+                          size_t base, uint64_t leadStarts) {
   while (leadStarts != 0) {
     const size_t p = base + static_cast<size_t>(__builtin_ctzll(leadStarts));
     leadStarts &= leadStarts - 1;
-    const uint16_t value = table.pairs[loadPair(src + p)];
-    storePair(dst + p, value);
-    ambiguous[count] = static_cast<uint16_t>(p - batchStart);
-    count += value == kDecide;
+    storePair(dst + p, table.pairs[loadPair(src + p)]);
   }
+}
+
+// Of the characters of a mapped block starting at leadStarts, those written as kDecide: the only
+// ones whose first byte is now zero, as a lead byte never is. Reads only the bytes at leadStarts
+// (for the last block, which may be partial).
+inline uint64_t kDecideInPart(const unsigned char* block, uint64_t leadStarts) {
+  uint64_t found = 0;
+  for (uint64_t rest = leadStarts; rest != 0; rest &= rest - 1) {
+    const unsigned k = static_cast<unsigned>(__builtin_ctzll(rest));
+    found |= uint64_t{block[k] == 0} << k;
+  }
+  return found;
+}
+
+// The same, reading the whole block: after its batch, when the small writes to it are done.
+inline uint64_t kDecideIn(const unsigned char* block, uint64_t leadStarts) {
+#ifdef __SSE2__
+  uint64_t zeros = 0;
+  for (unsigned k = 0; k < kBlock / 16; ++k) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * k));
+    zeros |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(
+                 _mm_cmpeq_epi8(v, _mm_setzero_si128())))}
+             << (16 * k);
+  }
+  return zeros & leadStarts;
+#else
+  return kDecideInPart(block, leadStarts);
+#endif
+}
+
+// Appends to `places` the offsets (from the batch's start) of the set bits of `found`, the
+// kDecide characters of block `block` of the batch; returns how many. Eight are written whatever
+// the count, and the loop repeats only for a ninth: its exit is then seldom mispredicted.
+inline size_t appendPlaces(uint64_t found, size_t block, uint16_t* places) {
+  size_t count = 0;
+  do {
+    for (size_t k = 0; k < 8; ++k) {
+      const unsigned bit = static_cast<unsigned>(__builtin_ctzll(found | uint64_t{1} << 63));
+      places[count] = static_cast<uint16_t>(block * kBlock + bit);
+      count += found != 0;
+      found &= found - 1;
+    }
+  } while (found != 0);
   return count;
 }
 
-// Writes the ambiguous characters at ambiguous[0..count): each its default, unless a bigram with
-// a neighbour is in the filter and the phrases around it decide otherwise.
+// Writes the characters written as kDecide in the blocks of a batch (bits of ambiguous[block]):
+// each its default, unless a bigram with a neighbour is in the filter and the phrases around it
+// decide otherwise.
 void decideAll(ScriptTarget target, const Direction& d, const Original& text, size_t n,
-               unsigned char* dst, size_t batchStart, const uint16_t* ambiguous, size_t count,
+               unsigned char* dst, size_t batchStart, const uint64_t* ambiguous, size_t blocks,
                const StartsBehind& starts) {
+  uint16_t places[kBatchBlocks * kBlock / 2 + 8];
+  size_t count = 0;
+  for (size_t block = 0; block < blocks; ++block) {
+    if (ambiguous[block] != 0) count += appendPlaces(ambiguous[block], block, places + count);
+  }
   // Those that pass the filter: their places, and whether a pair stands before (kBefore) and
-  // after (kAfter) them. Their neighbours' entries in Decisions::neighbours are fetched while the
-  // others are written.
+  // after (kAfter) them. Each is written without a branch on the text, as most do not pass.
   constexpr uint32_t kBefore = uint32_t{1} << 30, kAfter = uint32_t{1} << 31;
   uint32_t pending[kBatchBlocks * kBlock / 2];
   size_t passed = 0;
-  const Decisions* decisions = nullptr;
   for (size_t k = 0; k < count; ++k) {
-    const size_t p = batchStart + ambiguous[k];
+    const size_t p = batchStart + places[k];
     const uint16_t code = codeAt(text.at(p));
     const uint32_t entry = d.entries[cellOfCode(code)];
     put(dst + p, static_cast<uint16_t>(entry) != 0 ? static_cast<uint16_t>(entry) : code);
     const bool before = starts.pairEndsBefore(text, p);
-    const bool after = p + 3 < n && isPair(text.at(p + 2));
+    const unsigned char* next = text.at(p + 3 < n ? p + 2 : p);
+    const bool after = (p + 3 < n) & isLead(next[0]) & isTrail(next[1]);
     const uint16_t previous = codeAt(text.at(before ? p - 2 : p));
-    const uint16_t next = codeAt(text.at(after ? p + 2 : p));
     // Both bigrams are always looked up: a branch on each would often be mispredicted.
-    const unsigned filtered = (unsigned{before} & unsigned{bigramMayChange(d, previous, code)}) |
-                              (unsigned{after} & unsigned{bigramMayChange(d, code, next)});
-    if (filtered != 0) {
-      if (decisions == nullptr) decisions = &decisionsOf(target);
-      if (before) decisions->neighbours.prefetch(Decisions::leftKey(previous, code));
-      if (after) decisions->neighbours.prefetch(Decisions::rightKey(code, next));
-      pending[passed++] = ambiguous[k] | (before ? kBefore : 0) | (after ? kAfter : 0);
+    const bool filtered = (before & bigramMayChange(d, previous, code)) |
+                          (after & bigramMayChange(d, code, codeAt(next)));
+    pending[passed] = places[k] | (before ? kBefore : 0) | (after ? kAfter : 0);
+    passed += filtered;
+  }
+  if (passed == 0) return;
+  // Their neighbours' entries in Decisions::neighbours are fetched ahead of the decisions.
+  const Decisions& decisions = decisionsOf(target);
+  for (size_t k = 0; k < passed; ++k) {
+    const size_t p = batchStart + (pending[k] & (kBefore - 1));
+    const uint16_t code = codeAt(text.at(p));
+    if ((pending[k] & kBefore) != 0) {
+      decisions.neighbours.prefetch(Decisions::leftKey(codeAt(text.at(p - 2)), code));
+    }
+    if ((pending[k] & kAfter) != 0) {
+      decisions.neighbours.prefetch(Decisions::rightKey(code, codeAt(text.at(p + 2))));
     }
   }
   for (size_t k = 0; k < passed; ++k) {
     const size_t p = batchStart + (pending[k] & (kBefore - 1));
     const uint32_t entry = d.entries[cellOfCode(codeAt(text.at(p)))];
-    put(dst + p, decideAt(*decisions, d, entry, text, n, p, starts, (pending[k] & kBefore) != 0,
+    put(dst + p, decideAt(decisions, d, entry, text, n, p, starts, (pending[k] & kBefore) != 0,
                           (pending[k] & kAfter) != 0));
   }
 }
@@ -910,7 +1066,7 @@ void mapText(ScriptTarget target, const unsigned char* src, size_t n, unsigned c
   const PairTable& table = pairTableOf(target);
   const size_t blocks = (n + kBlock - 1) / kBlock;
   StartsBehind starts;
-  uint16_t ambiguous[kBatchBlocks * kBlock / 2];
+  uint64_t ambiguous[kBatchBlocks];
   // In place, decisions read the batch from a copy made before it is mapped, with the bytes a
   // decision reads before it (kLookBehind characters) and after it (kLookAhead characters).
   constexpr size_t kBefore = 2 * kBlock, kAfter = kBlock;
@@ -932,8 +1088,8 @@ void mapText(ScriptTarget target, const unsigned char* src, size_t n, unsigned c
       windowEnd = end;
     }
     starts.beginBatch(first);
-    size_t count = 0;
-    for (size_t block = first; block < std::min(blocks, first + kBatchBlocks); ++block) {
+    const size_t last = std::min(blocks, first + kBatchBlocks);
+    for (size_t block = first; block < last; ++block) {
       const size_t base = block * kBlock;
       uint64_t leadStarts = leadsStartingCharacters(leads & ~trailFirst);
       starts.set(block, leadStarts);
@@ -945,9 +1101,15 @@ void mapText(ScriptTarget target, const unsigned char* src, size_t n, unsigned c
         // A lead byte at the very end has no byte after it: it stands alone.
         leadStarts &= ~(uint64_t{1} << (n - 1 - base));
       }
-      count += mapCharacters(table, src, dst, first * kBlock, base, leadStarts, ambiguous + count);
+      mapCharacters(table, src, dst, base, leadStarts);
+      ambiguous[block - first] = leadStarts;
     }
-    decideAll(target, d, original, n, dst, first * kBlock, ambiguous, count, starts);
+    for (size_t block = first; block < last; ++block) {
+      const unsigned char* mapped = dst + block * kBlock;
+      uint64_t& found = ambiguous[block - first];
+      found = n - block * kBlock >= kBlock ? kDecideIn(mapped, found) : kDecideInPart(mapped, found);
+    }
+    decideAll(target, d, original, n, dst, first * kBlock, ambiguous, last - first, starts);
   }
 }
 
