@@ -241,6 +241,33 @@ struct CodePageSink {
     o.lacking += (v & kTranscodedLacking) != 0;
     return v != 0;
   }
+  // A block whose characters all keep their byte count, as nearly all do between 936 and 950:
+  // the block is copied and each non-ASCII character written over where it was, stores at fixed
+  // places that wait on no lookup. Writes 64 bytes at `out` (so only where stores ahead are
+  // covered) and returns false, moving nothing on, when a character changes its count, is none
+  // the table knows or is one the target lacks; the block then goes character by character.
+  bool sameLengthBlock(const BlockCharacters& block, const unsigned char* p) {
+    std::memcpy(out, p, 64);
+    uint32_t changed = 0;
+    for (uint64_t leads = block.leadBytes; leads != 0; leads &= leads - 1) {
+      const unsigned j = static_cast<unsigned>(__builtin_ctzll(leads));
+      uint16_t pair;
+      std::memcpy(&pair, p + j, 2);
+      const uint32_t v = bytesAt[pair];
+      std::memcpy(out + j, &v, 2);
+      changed |= (v >> 24) ^ 2;
+    }
+    for (uint64_t singles = block.starts & block.high & ~block.leadBytes; singles != 0;
+         singles &= singles - 1) {
+      const unsigned j = static_cast<unsigned>(__builtin_ctzll(singles));
+      const uint32_t v = bytesAt[p[j + 1] << 8 | p[j]];
+      out[j] = static_cast<unsigned char>(v);
+      changed |= ((v >> 24) ^ 1) | (v & kTranscodedLacking);  // a lacking one is counted there
+    }
+    if (changed != 0) return false;
+    out += block.length;
+    return true;
+  }
   void endBlock(Cursor o) {
     lacking += o.lacking;
     if (direct) {
@@ -272,6 +299,12 @@ size_t decodeBlocks(const DecodeTables& tables, const unsigned char* src, size_t
     if constexpr (std::is_same_v<Sink, CountSink>) {
       sink.block(block, p, tables);
     } else {
+      if constexpr (std::is_same_v<Sink, CodePageSink>) {
+        if (n - i >= 129 && sink.sameLengthBlock(block, p)) {
+          i += block.length;
+          continue;
+        }
+      }
       auto cursor = sink.beginBlock(n - i >= 129);
       for (uint64_t starts = block.starts; starts != 0; starts &= starts - 1) {
         const unsigned j = static_cast<unsigned>(__builtin_ctzll(starts));
