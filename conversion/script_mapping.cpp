@@ -8,7 +8,12 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define HANVERTO_SCRIPT_WIDE 1
+#endif
 
+#include "conversion/cpu_features.h"
 #include "conversion/generated/script_tables.h"
 
 namespace hanverto {
@@ -600,7 +605,7 @@ struct PairTable {
   }
 };
 
-const PairTable& pairTableOf(ScriptTarget target) {
+[[gnu::noinline]] const PairTable& pairTableOf(ScriptTarget target) {
   if (target == ScriptTarget::Traditional) {
     static const PairTable* const toTraditional = new PairTable(script_data::kToTraditional);
     return *toTraditional;
@@ -712,7 +717,7 @@ struct Decisions {
   }
 };
 
-const Decisions& decisionsOf(ScriptTarget target) {
+[[gnu::noinline]] const Decisions& decisionsOf(ScriptTarget target) {
   if (target == ScriptTarget::Traditional) {
     static const Decisions* const toTraditional = new Decisions(script_data::kToTraditional);
     return *toTraditional;
@@ -726,8 +731,41 @@ const Decisions& decisionsOf(ScriptTarget target) {
 constexpr size_t kBlock = 64;
 constexpr size_t kBatchBlocks = 64;
 
+#ifdef HANVERTO_SCRIPT_WIDE
+// The block loop's two vector steps in halves of 32 bytes, for processors with AVX2: copying a
+// block while finding its lead bytes, and finding its zero bytes.
+[[gnu::target("avx2")]] inline uint64_t copyBlockFindingLeadsAvx2(const unsigned char* block,
+                                                                  unsigned char* dst) {
+  uint64_t mask = 0;
+  for (unsigned k = 0; k < kBlock / 32; ++k) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * k));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 32 * k), v);
+    const __m256i lead = _mm256_and_si256(_mm256_cmpgt_epi8(v, _mm256_set1_epi8(-128)),
+                                          _mm256_cmpgt_epi8(_mm256_set1_epi8(-1), v));
+    mask |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(lead))} << (32 * k);
+  }
+  return mask;
+}
+
+[[gnu::target("avx2")]] inline uint64_t zerosInBlockAvx2(const unsigned char* block) {
+  uint64_t zeros = 0;
+  for (unsigned k = 0; k < kBlock / 32; ++k) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * k));
+    zeros |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(
+                 _mm256_cmpeq_epi8(v, _mm256_setzero_si256())))}
+             << (32 * k);
+  }
+  return zeros;
+}
+#endif
+
 // Copies a whole block to dst; bit k of the result is set when block[k] is a lead byte (0x81-0xFE).
+// kWide: with AVX2 (only in mapTextWide).
+template <bool kWide>
 inline uint64_t copyBlockFindingLeads(const unsigned char* block, unsigned char* dst) {
+#ifdef HANVERTO_SCRIPT_WIDE
+  if constexpr (kWide) return copyBlockFindingLeadsAvx2(block, dst);
+#endif
   uint64_t mask = 0;
 #ifdef __SSE2__
   const __m128i aboveLow = _mm_set1_epi8(-128);  // as signed bytes, 0x81..0xFE is -127..-2
@@ -959,7 +997,11 @@ inline uint64_t kDecideInPart(const unsigned char* block, uint64_t leadStarts) {
 }
 
 // The same, reading the whole block: after its batch, when the small writes to it are done.
+template <bool kWide>
 inline uint64_t kDecideIn(const unsigned char* block, uint64_t leadStarts) {
+#ifdef HANVERTO_SCRIPT_WIDE
+  if constexpr (kWide) return zerosInBlockAvx2(block) & leadStarts;
+#endif
 #ifdef __SSE2__
   uint64_t zeros = 0;
   for (unsigned k = 0; k < kBlock / 16; ++k) {
@@ -1043,13 +1085,14 @@ void decideAll(ScriptTarget target, const Direction& d, const Original& text, si
 }
 
 // Copies the block at base (a whole one or the last, partial one) to dst; returns its lead bytes.
+template <bool kWide>
 inline uint64_t copyBlock(const unsigned char* src, size_t n, unsigned char* dst, size_t base) {
-  if (n - base >= kBlock) return copyBlockFindingLeads(src + base, dst + base);
+  if (n - base >= kBlock) return copyBlockFindingLeads<kWide>(src + base, dst + base);
   // Through a buffer padded with zero bytes (no lead bytes).
   const size_t size = n - base;
   unsigned char last[kBlock] = {}, copied[kBlock];
   std::memcpy(last, src + base, size);
-  const uint64_t leads = copyBlockFindingLeads(last, copied);
+  const uint64_t leads = copyBlockFindingLeads<kWide>(last, copied);
   std::memcpy(dst + base, last, size);
   return leads;
 }
@@ -1059,9 +1102,10 @@ inline uint64_t copyBlock(const unsigned char* src, size_t n, unsigned char* dst
 // the lead bytes alone (leadsStartingCharacters) and whether the last byte of the block before
 // started one; ASCII, lone bytes and characters without a counterpart need no work of their own.
 // Ambiguous characters are decided after each batch of blocks, from the original text. src and
-// dst are the same text or do not overlap.
-void mapText(ScriptTarget target, const unsigned char* src, size_t n, unsigned char* dst) {
-  if (n == 0) return;
+// dst are the same text or do not overlap. kWide: with AVX2 (only in mapTextWide).
+template <bool kWide>
+inline void mapTextWith(ScriptTarget target, const unsigned char* src, size_t n,
+                        unsigned char* dst) {
   const Direction& d = directionOf(target);
   const PairTable& table = pairTableOf(target);
   const size_t blocks = (n + kBlock - 1) / kBlock;
@@ -1074,7 +1118,7 @@ void mapText(ScriptTarget target, const unsigned char* src, size_t n, unsigned c
   unsigned char window[kBefore + kBatchBlocks * kBlock + kAfter];
   Original original{src, 0, n};
   size_t windowEnd = 0;
-  uint64_t leads = copyBlock(src, n, dst, 0);
+  uint64_t leads = copyBlock<kWide>(src, n, dst, 0);
   uint64_t trailFirst = 0;  // 1 when the block's first byte is the trail of the block before's last
   for (size_t first = 0; first < blocks; first += kBatchBlocks) {
     if (src == dst) {
@@ -1096,7 +1140,7 @@ void mapText(ScriptTarget target, const unsigned char* src, size_t n, unsigned c
       trailFirst = leadStarts >> (kBlock - 1);
       if (block + 1 < blocks) {
         // The next block is copied first: the block's last character may end in it.
-        leads = copyBlock(src, n, dst, base + kBlock);
+        leads = copyBlock<kWide>(src, n, dst, base + kBlock);
       } else {
         // A lead byte at the very end has no byte after it: it stands alone.
         leadStarts &= ~(uint64_t{1} << (n - 1 - base));
@@ -1107,10 +1151,31 @@ void mapText(ScriptTarget target, const unsigned char* src, size_t n, unsigned c
     for (size_t block = first; block < last; ++block) {
       const unsigned char* mapped = dst + block * kBlock;
       uint64_t& found = ambiguous[block - first];
-      found = n - block * kBlock >= kBlock ? kDecideIn(mapped, found) : kDecideInPart(mapped, found);
+      found = n - block * kBlock >= kBlock ? kDecideIn<kWide>(mapped, found)
+                                           : kDecideInPart(mapped, found);
     }
     decideAll(target, d, original, n, dst, first * kBlock, ambiguous, last - first, starts);
   }
+}
+
+// The block loop as a whole for processors with AVX2 and BMI1, which clears a mask's lowest bit
+// in one step: each character the loop writes waits on that step. Everything it calls is
+// compiled into it, for those instructions (decideAt stays apart, being rare).
+#ifdef HANVERTO_SCRIPT_WIDE
+[[gnu::target("avx2,bmi"), gnu::flatten]] void mapTextWide(ScriptTarget target,
+                                                          const unsigned char* src, size_t n,
+                                                          unsigned char* dst) {
+  mapTextWith<true>(target, src, n, dst);
+}
+#endif
+
+void mapText(ScriptTarget target, const unsigned char* src, size_t n, unsigned char* dst) {
+  if (n == 0) return;
+#ifdef HANVERTO_SCRIPT_WIDE
+  static const bool wide = cpuHas(CpuFeature::Avx2) && __builtin_cpu_supports("bmi");
+  if (wide) return mapTextWide(target, src, n, dst);
+#endif
+  mapTextWith<false>(target, src, n, dst);
 }
 
 }  // namespace
