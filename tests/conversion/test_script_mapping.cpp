@@ -194,6 +194,26 @@ TEST(ScriptMapping, PhrasesInContext) {
   }
 }
 
+// Far from both ends of the text (where a decision reads its context in one piece), with ASCII or
+// with a long run of 2-byte characters that stand in no phrase on either side, and one byte off
+// the 2-byte alignment, the phrases decide as they do alone.
+TEST(ScriptMapping, PhrasesDeepInsideLongText) {
+  std::string commas;
+  while (commas.size() < 80) commas += gb("，");
+  for (const std::string& side : {std::string(80, 'a'), "a" + commas, commas}) {
+    for (ScriptTarget target : {ScriptTarget::Traditional, ScriptTarget::Simplified}) {
+      const bool toTraditional = target == ScriptTarget::Traditional;
+      for (const Case& c : toTraditional ? std::vector<Case>(std::begin(kPhrasesToTraditional),
+                                                             std::end(kPhrasesToTraditional))
+                                         : std::vector<Case>(std::begin(kPhrasesToSimplified),
+                                                             std::end(kPhrasesToSimplified))) {
+        const std::string in = side + gb(c.input) + side;
+        ASSERT_EQ(map(target, in), side + gb(c.expected) + side) << c.input;
+      }
+    }
+  }
+}
+
 // Text is read in blocks of 64 bytes and decided in batches of 64 blocks: a phrase that straddles
 // either boundary, after ASCII or after 2-byte characters (which shifts how lead bytes pair up at
 // the boundary), decides as it does alone.
