@@ -331,13 +331,18 @@ void runBig5Gb(benchmark::State& state, bool toGb, Implementation impl) {
   Encoding to = toGb ? Encoding::kGb : Encoding::kBig5;
   if (impl == Implementation::kOurs) {
     // A sound result: not empty, no longer than the input (a character keeps its two bytes or
-    // becomes '?'), and valid in the target code page.
+    // becomes '?'), valid in the target code page, and the bytes of the step-by-step conversion
+    // (measuring calls, UTF-16, zero-filled buffers) that the one pass timed here stands for.
     AnsiText out = toGb ? Big52GB(in) : GB2Big5(in);
     const CodePage* target = CodePage::find(windowsNumber(to));
     std::u16string check(out.size(), u'\0');
     if (out.empty() || out.size() > in.size() || !target ||
         target->decode(out.data(), out.size(), check.data()).replaced != 0) {
       state.SkipWithError("the result is not sound text in the target code page");
+      return;
+    }
+    if (out != (toGb ? big52GbInSteps(in) : gb2Big5InSteps(in))) {
+      state.SkipWithError("the one pass differs from the steps");
       return;
     }
     for (auto _ : state) {
