@@ -895,8 +895,7 @@ inline void gatherWide(const unsigned char* bytes, uint16_t* codes) {
 #endif
 
 // The counterpart of the ambiguous character at src[p] (a lead and a valid trail) that its
-// neighbours may let phrases decide: codes[0..count) are the 2-byte characters around it, from
-// `left` before it. Kept out of line: the loop that calls it stays small.
+// neighbours may let phrases decide. Kept out of line: the loop that calls it stays small.
 [[gnu::noinline]] uint16_t decideAt(const Decisions& decisions, const Direction& d,
                                     uint32_t entry, const Original& text, size_t n, size_t p,
                                     const StartsBehind& starts, bool before, bool after) {
@@ -909,65 +908,52 @@ inline void gatherWide(const unsigned char* bytes, uint16_t* codes) {
   const uint64_t rightShapes =
       after ? decisions.neighbours.find(Decisions::rightKey(code, codeAt(text.at(p + 2)))) : 0;
   if ((leftShapes | rightShapes) == 0) return fallback;
-  // The pairs around it that a phrase can reach: left within the run, right as far as the pairs
-  // go; first as far as the phrases that hold it, and only when one of them may change it as far
-  // as their claimants.
+  // The 2-byte characters around it as far as a decision reads (kLookBehind before it, within
+  // the run; kLookAhead after it, as far as the run goes): in one piece away from the ends of
+  // what may be read, else one by one.
   uint16_t codes[kLookBehind + 1 + kLookAhead];
-  Links links(decisions.finder, codes, 0);
+  size_t left = 0, count = 0;
+#ifdef __SSE2__
+  if (p >= text.from + kWideBehind && p + kWideAhead <= text.end) {
+    const PairRun run = pairRunAt(text.at(p), starts.startsFrom(p - kWideBehind), before);
+    gatherWide(text.at(p - kWideBehind), codes);
+    left = run.left;
+    count = run.left + 1 + run.ahead;
+  } else
+#endif
+  {
+    if (before) {
+      left = 1;
+      while (left < kLookBehind && starts.pairEndsBefore(text, p - 2 * left)) ++left;
+    }
+    uint16_t* next = codes + (kLookBehind - left);
+    for (size_t k = left; k > 0; --k) *next++ = codeAt(text.at(p - 2 * k));
+    *next++ = code;
+    for (size_t k = 1; k <= kLookAhead; ++k) {
+      const size_t q = p + 2 * k;
+      if (q + 1 >= n || !isPair(text.at(q))) break;
+      *next++ = codeAt(text.at(q));
+    }
+    count = static_cast<size_t>(next - (codes + (kLookBehind - left)));
+  }
+  const uint16_t* run = codes + (kLookBehind - left);
+  Links links(decisions.finder, run, count);
   PhraseSite site{d,
                   decisions.finder,
-                  nullptr,
-                  0,
-                  0,
+                  run,
+                  left,
+                  count,
                   fallback,
                   shapesAllowed(leftShapes, rightShapes),
                   decisions.listsAt(entry >> 16),
                   (leftShapes & kChangingPair) != 0,
                   (rightShapes & kChangingPair) != 0,
-                  nullptr};
-  const ShapeSet allowed = site.allowed;
-  auto gather = [&](size_t behind, size_t ahead) {
-    size_t left = 0;
-    if (before) {
-      left = 1;
-      while (left < behind && starts.pairEndsBefore(text, p - 2 * left)) ++left;
-    }
-    size_t count = 0;
-    for (size_t k = left; k > 0; --k) codes[count++] = codeAt(text.at(p - 2 * k));
-    codes[count++] = code;
-    for (size_t k = 1; k <= ahead; ++k) {
-      const size_t q = p + 2 * k;
-      if (q + 1 >= n || !isPair(text.at(q))) break;
-      codes[count++] = codeAt(text.at(q));
-    }
-    site.codes = codes;
-    site.at = left;
-    site.count = count;
-    links = Links(decisions.finder, codes, count);
-    site.links = &links;
-    site.allowed = allowed;
-    site.narrowToLinks();
-  };
+                  &links};
+  site.narrowToLinks();
+  // Most occurrences stand in no phrase that would change them: then the default stands without
+  // looking for claimants.
   const uint8_t* shapes = d.shapes + (entry >> 16);
-#ifdef __SSE2__
-  if (p >= text.from + kWideBehind && p + kWideAhead <= text.end) {
-    const PairRun run = pairRunAt(text.at(p), starts.startsFrom(p - kWideBehind), before);
-    gatherWide(text.at(p - kWideBehind), codes);
-    site.codes = codes + (kLookBehind - run.left);
-    site.at = run.left;
-    site.count = run.left + 1 + run.ahead;
-    links = Links(decisions.finder, site.codes, site.count);
-    site.links = &links;
-    site.narrowToLinks();
-    if (!site.pairChanges() && !site.longerMayChange(shapes)) return fallback;
-    return site.decide(shapes);
-  }
-#endif
-  if (!site.pairChanges()) {
-    gather(kLongest - 1, kLongest - 1);
-    if (!site.longerMayChange(shapes)) return fallback;
-  }
-  gather(kLookBehind, kLookAhead);
+  if (!site.pairChanges() && !site.longerMayChange(shapes)) return fallback;
   return site.decide(shapes);
 }
 
