@@ -1135,8 +1135,10 @@ inline void mapTextWith(ScriptTarget target, const unsigned char* src, size_t n,
       ambiguous[block - first] = leadStarts;
     }
     for (size_t block = first; block < last; ++block) {
-      const unsigned char* mapped = dst + block * kBlock;
+      // A block without 2-byte characters (ASCII) has nothing to look for.
       uint64_t& found = ambiguous[block - first];
+      if (found == 0) continue;
+      const unsigned char* mapped = dst + block * kBlock;
       found = n - block * kBlock >= kBlock ? kDecideIn<kWide>(mapped, found)
                                            : kDecideInPart(mapped, found);
     }
