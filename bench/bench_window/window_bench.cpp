@@ -1,5 +1,7 @@
 // How much a command adds on top of showing its result: each command runs on an input pane of
-// 4 MiB of GB text, and its whole handler (reading the pane, converting, writing the output
+// 4 MiB of the text it is made for (GB text in Simplified characters; for "BIG5 转 GB2312" the
+// same text as Big5 bytes, shown as a GB window shows them; for "繁体 => 简体" in Traditional
+// characters), and its whole handler (reading the pane, converting, writing the output
 // pane) is timed against the output pane's own setPlainText of the same result, in one run.
 // Both are timed twice: alone, and together with the event processing that follows (layout
 // and painting of the pane), which is what the user waits for. Medians of several rounds; the
@@ -74,11 +76,27 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// What a command's input pane holds, made from the Simplified GB text.
+enum class Input { kSimplifiedGb, kBig5Bytes, kTraditionalGb };
+
 struct Command {
   const char* name;
   void (TForm1::*handler)(QObject*);
   AnsiText (*convert)(AnsiText);
+  Input input;
 };
+
+QString paneText(Input input, const AnsiText& simplified) {
+  switch (input) {
+    case Input::kSimplifiedGb:
+      return hanverto::fromUserCodePage(simplified);
+    case Input::kBig5Bytes:
+      return hanverto::fromUserCodePage(TForm1::GB2Big5(simplified));
+    case Input::kTraditionalGb:
+      return hanverto::fromUserCodePage(TForm1::GBChs2Cht(simplified));
+  }
+  return {};
+}
 
 // As Button9Click converts.
 AnsiText gbToUtf8(AnsiText t) { return hanverto::GbToUtf8(t, hanverto::userCodePage()); }
@@ -102,21 +120,25 @@ int main(int argc, char* argv[]) {
   form.show();
   QApplication::processEvents();
   form.Memo1->setPlainText(inputText());
-  const AnsiText input = hanverto::readPane(form.Memo1);
+  const AnsiText simplified = hanverto::readPane(form.Memo1);
 
   const Command commands[] = {
-      {"GB2312 -> UTF8 (Button9)", &TForm1::Button9Click, gbToUtf8},
-      {"GB2312 -> BIG5 (Button3)", &TForm1::Button3Click, TForm1::GB2Big5},
-      {"BIG5 -> GB2312 (Button4)", &TForm1::Button4Click, TForm1::Big52GB},
-      {"Simplified -> Traditional (Button5)", &TForm1::Button5Click, TForm1::GBChs2Cht},
-      {"Traditional -> Simplified (Button6)", &TForm1::Button6Click, TForm1::GBCht2Chs},
+      {"GB2312 -> UTF8 (Button9)", &TForm1::Button9Click, gbToUtf8, Input::kSimplifiedGb},
+      {"GB2312 -> BIG5 (Button3)", &TForm1::Button3Click, TForm1::GB2Big5, Input::kSimplifiedGb},
+      {"BIG5 -> GB2312 (Button4)", &TForm1::Button4Click, TForm1::Big52GB, Input::kBig5Bytes},
+      {"Simplified -> Traditional (Button5)", &TForm1::Button5Click, TForm1::GBChs2Cht,
+       Input::kSimplifiedGb},
+      {"Traditional -> Simplified (Button6)", &TForm1::Button6Click, TForm1::GBCht2Chs,
+       Input::kTraditionalGb},
   };
-  std::printf("input pane: %zu bytes of GB text; medians of %d rounds, ms\n", input.size(), rounds);
+  std::printf("input pane: %zu bytes; medians of %d rounds, ms\n", simplified.size(), rounds);
   std::printf("%-37s %8s %8s %6s | %8s %8s %6s | %8s %8s %9s | %8s\n", "command", "handler",
               "setPlain", "ratio", "+events", "+events", "ratio", "convert", "readPane",
               "writePane", "faults/k");
   double worst = 0, worstWithEvents = 0;
   for (const Command& c : commands) {
+    form.Memo1->setPlainText(paneText(c.input, simplified));
+    const AnsiText input = hanverto::readPane(form.Memo1);
     std::vector<double> handler, show, handlerEvents, showEvents, convert, read, write, faults;
     for (int round = 0; round < rounds; ++round) {
       auto clearOutput = [&] {
