@@ -1,7 +1,6 @@
 #include "conversion/big5_gb.h"
 
 #include <climits>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -26,24 +25,6 @@ std::unique_ptr<T[], FreeDeleter> zeroFilled(size_t count) {
   if (p == nullptr) throw std::bad_alloc();
   return std::unique_ptr<T[], FreeDeleter>(static_cast<T*>(p));
 }
-
-// Room for `size` bytes of output that starts half a page (modulo 4096) away from `input`. A
-// one-pass conversion reads each character and writes its bytes at nearly the same offset of the
-// two buffers; were both at the same offset within a page, the processor would take each read for
-// one that may depend on the write just before it (4K aliasing), which costs a fifth of the time.
-class OutputRoom {
- public:
-  OutputRoom(const char* input, size_t size) : storage_(new char[size + 4096]) {
-    const auto in = reinterpret_cast<uintptr_t>(input);
-    const auto at = reinterpret_cast<uintptr_t>(storage_.get());
-    data_ = storage_.get() + ((in + 2048 - at) & 4095);
-  }
-  char* data() const { return data_; }
-
- private:
-  std::unique_ptr<char[]> storage_;
-  char* data_;
-};
 
 // The bytes of a zero-filled buffer of `size` bytes up to its first zero byte.
 AnsiText upToFirstZero(const char* buffer, size_t size) {
@@ -106,10 +87,10 @@ AnsiText Big52GB(AnsiText s) {
   if (length >= kOnePassBelow) return big52GbInSteps(s);
   const CodePage& big5 = *CodePage::find(kCodePageBig5);
   const CodePage& gbk = *CodePage::find(kCodePageGbk);
-  const OutputRoom traditional(s.data(), gbk.maxEncodedBytes(length));
-  const size_t size = big5.transcode(gbk, s.data(), length, traditional.data()).written;
+  std::unique_ptr<char[]> traditional(new char[gbk.maxEncodedBytes(length)]);
+  const size_t size = big5.transcode(gbk, s.data(), length, traditional.get()).written;
   AnsiText simplified(size, '\0');
-  mapScriptGb(ScriptTarget::Simplified, traditional.data(), size, simplified.data());
+  mapScriptGb(ScriptTarget::Simplified, traditional.get(), size, simplified.data());
   return simplified;
 }
 
@@ -119,9 +100,9 @@ AnsiText GB2Big5(AnsiText s) {
   mapScriptGbInPlace(ScriptTarget::Traditional, s.data(), length);
   const CodePage& gbk = *CodePage::find(kCodePageGbk);
   const CodePage& big5 = *CodePage::find(kCodePageBig5);
-  const OutputRoom bytes(s.data(), big5.maxEncodedBytes(length));
-  const size_t size = gbk.transcode(big5, s.data(), length, bytes.data()).written;
-  return AnsiText(bytes.data(), size);
+  std::unique_ptr<char[]> bytes(new char[big5.maxEncodedBytes(length)]);
+  const size_t size = gbk.transcode(big5, s.data(), length, bytes.get()).written;
+  return AnsiText(bytes.get(), size);
 }
 
 }  // namespace hanverto

@@ -90,6 +90,17 @@ size_t narrowAscii(const char16_t* src, size_t n, unsigned char* dst) {
   return i;
 }
 
+// Writes exactly the bytes of one character whose EncodeTables::stored entry is v (an entry of 0,
+// U+0000's, gives its zero byte); returns the new end.
+inline unsigned char* putStored(unsigned v, unsigned char* out) {
+  out[0] = static_cast<unsigned char>(v);
+  if (v > 0xFF) {
+    out[1] = static_cast<unsigned char>(v >> 8);
+    return out + 2;
+  }
+  return out + 1;
+}
+
 // Where decoded characters go: UTF-16 units, bytes of UTF-8 or another code page straight away,
 // or only their count. Within a block the sink writes through a Cursor that beginBlock() hands
 // out and endBlock() takes back, a local of the block loop that stays in a register. blockChar()
@@ -142,15 +153,15 @@ struct CountSink {
   }
 };
 
-struct Utf8Sink {
-  Utf8Sink(unsigned char* start, const uint32_t* table) : out(start), utf8At(table) {}
+// The output of a sink that writes bytes, whose block stores run up to three bytes past the end
+// of what they write. That is harmless where enough input follows to write over them (see
+// decodeBlocks); otherwise a block's bytes go into `block` (room for kBlockBytes and the spare
+// bytes) and are copied out exactly at its end, so nothing is written past what the call returns.
+template <size_t kBlockBytes>
+struct ByteOutput {
+  explicit ByteOutput(unsigned char* start) : out(start) {}
   unsigned char* out;
-  const uint32_t* utf8At;
-  // A block's characters are stored four bytes at a time, up to three bytes past their end. That
-  // is harmless where enough input follows to write over them (see decodeBlocks); otherwise they
-  // go into this buffer and are copied out exactly at the end of the block, so nothing is written
-  // past what the call returns.
-  unsigned char block[3 * 64 + 4];
+  unsigned char block[kBlockBytes + 4];
   bool direct = false;
 
   size_t ascii(const unsigned char* src, size_t n) {
@@ -158,6 +169,28 @@ struct Utf8Sink {
     out += k;
     return k;
   }
+  // Where a block's bytes go.
+  unsigned char* beginBytes(bool storesAheadCovered) {
+    direct = storesAheadCovered;
+    return direct ? out : block;
+  }
+  // The block's bytes end at `end`.
+  void endBytes(unsigned char* end) {
+    if (direct) {
+      out = end;
+      return;
+    }
+    const size_t k = static_cast<size_t>(end - block);
+    std::memcpy(out, block, k);
+    out += k;
+  }
+};
+
+// Writes a block's characters four bytes at a time, from a table of their UTF-8 bytes.
+struct Utf8Sink : ByteOutput<3 * 64> {
+  Utf8Sink(unsigned char* start, const uint32_t* table) : ByteOutput(start), utf8At(table) {}
+  const uint32_t* utf8At;
+
   // Table code pages hold BMP characters only, never surrogates.
   void put(char16_t c) {
     if (c < 0x80) {
@@ -174,47 +207,27 @@ struct Utf8Sink {
     }
   }
   using Cursor = unsigned char*;
-  Cursor beginBlock(bool storesAheadCovered) {
-    direct = storesAheadCovered;
-    return direct ? out : block;
-  }
+  Cursor beginBlock(bool storesAheadCovered) { return beginBytes(storesAheadCovered); }
   bool blockChar(unsigned index, Cursor& o) {
     const uint32_t bytes = utf8At[index];
     std::memcpy(o, &bytes, 4);
     o += bytes >> 24;
     return bytes != 0;
   }
-  void endBlock(Cursor o) {
-    if (direct) {
-      out = o;
-      return;
-    }
-    const size_t k = static_cast<size_t>(o - block);
-    std::memcpy(out, block, k);
-    out += k;
-  }
+  void endBlock(Cursor o) { endBytes(o); }
 };
 
 // Bytes of another table code page straight away: each character's bytes from the target's
 // EncodeTables::stored (one or two), '?' where the target lacks the character. In blocks a
-// character takes one load from transcodeTable() and one 4-byte store, up to three bytes past its
-// end, which the next characters write over (or, near the end, through this buffer as Utf8Sink),
-// with no branch on what the character is.
-struct CodePageSink {
+// character takes one load from transcodeTable() and one 4-byte store, with no branch on what the
+// character is.
+struct CodePageSink : ByteOutput<2 * 64> {
   CodePageSink(unsigned char* start, const uint32_t* table, const uint16_t* toStored)
-      : out(start), bytesAt(table), stored(toStored) {}
-  unsigned char* out;
+      : ByteOutput(start), bytesAt(table), stored(toStored) {}
   const uint32_t* bytesAt;
   const uint16_t* stored;
   size_t lacking = 0;  // characters the target lacks, other than the U+FFFDs decoding wrote
-  unsigned char block[2 * 64 + 4];
-  bool direct = false;
 
-  size_t ascii(const unsigned char* src, size_t n) {
-    const size_t k = copyAscii(src, n, out);
-    out += k;
-    return k;
-  }
   void put(char16_t c) {
     const unsigned v = stored[c];
     if (v == 0 && c != 0) {
@@ -222,18 +235,13 @@ struct CodePageSink {
       lacking += c != kReplacement;
       return;
     }
-    out[0] = static_cast<unsigned char>(v);
-    if (v > 0xFF) *++out = static_cast<unsigned char>(v >> 8);
-    ++out;
+    out = putStored(v, out);
   }
   struct Cursor {
     unsigned char* out;
     size_t lacking;
   };
-  Cursor beginBlock(bool storesAheadCovered) {
-    direct = storesAheadCovered;
-    return {direct ? out : block, 0};
-  }
+  Cursor beginBlock(bool storesAheadCovered) { return {beginBytes(storesAheadCovered), 0}; }
   bool blockChar(unsigned index, Cursor& o) {
     const uint32_t v = bytesAt[index];
     std::memcpy(o.out, &v, 4);
@@ -270,13 +278,7 @@ struct CodePageSink {
   }
   void endBlock(Cursor o) {
     lacking += o.lacking;
-    if (direct) {
-      out = o.out;
-      return;
-    }
-    const size_t k = static_cast<size_t>(o.out - block);
-    std::memcpy(out, block, k);
-    out += k;
+    endBytes(o.out);
   }
 };
 
@@ -299,13 +301,14 @@ size_t decodeBlocks(const DecodeTables& tables, const unsigned char* src, size_t
     if constexpr (std::is_same_v<Sink, CountSink>) {
       sink.block(block, p, tables);
     } else {
+      const bool storesAheadCovered = n - i >= 129;
       if constexpr (std::is_same_v<Sink, CodePageSink>) {
-        if (n - i >= 129 && sink.sameLengthBlock(block, p)) {
+        if (storesAheadCovered && sink.sameLengthBlock(block, p)) {
           i += block.length;
           continue;
         }
       }
-      auto cursor = sink.beginBlock(n - i >= 129);
+      auto cursor = sink.beginBlock(storesAheadCovered);
       for (uint64_t starts = block.starts; starts != 0; starts &= starts - 1) {
         const unsigned j = static_cast<unsigned>(__builtin_ctzll(starts));
         uint16_t pair;  // the byte and the next one, the byte lowest
@@ -384,17 +387,6 @@ CodecResult decodeTable(const CodePageData& table, const DecodeTables* tables,
   r.read = i;
   r.replaced = replaced;
   return r;
-}
-
-// Writes the bytes of one character whose EncodeTables::stored entry is v (nonzero), exactly;
-// returns the new end.
-inline unsigned char* putStored(unsigned v, unsigned char* out) {
-  out[0] = static_cast<unsigned char>(v);
-  if (v > 0xFF) {
-    out[1] = static_cast<unsigned char>(v >> 8);
-    return out + 2;
-  }
-  return out + 1;
 }
 
 // Whether src[0..16) are all below 0x80.

@@ -41,14 +41,13 @@ Converted decodeUtf8ThenEncode(const CodePage& page, const std::string& text) {
 }
 
 // decode() then the other code page's encode(); a U+FFFD of decoding that the target lacks is
-// counted once.
+// counted once. (To or from UTF-8, transcode counts as decodeToUtf8 and encodeFromUtf8 do.)
 Converted decodeThenEncode(const CodePage& from, const CodePage& to, const std::string& text) {
   std::u16string units(CodePage::maxDecodedUnits(text.size()), u'\0');
   const CodecResult d = from.decode(text.data(), text.size(), units.data(), true);
   std::string bytes(to.maxEncodedBytes(d.written), '\0');
   const CodecResult e = to.encode(units.data(), d.written, bytes.data(), true);
   bytes.resize(e.written);
-  if (from.number() == 65001 || to.number() == 65001) return {bytes, 0};  // as the UTF-8 paths
   return {bytes, d.replaced + e.replaced - (to.encodeChar(0xFFFD) < 0 ? d.replaced : 0)};
 }
 
@@ -96,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Converted expected;
   Converted whole;
   Converted split;
+  bool countsCompared = true;
   if (path == kToUtf8) {
     expected = decodeThenEncodeUtf8(page, text);
     auto room = [](size_t n) { return CodePage::maxUtf8FromBytes(n); };
@@ -120,12 +120,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
     whole = stream(text, {text.size()}, 0, room, convert);
     split = stream(text, plan.split(text.size()), page.maxBytesPerChar() - 1, room, convert);
-    if (page.number() == 65001 || other.number() == 65001) {
-      expected.replaced = whole.replaced;  // counted as decodeToUtf8 and encodeFromUtf8 count
-    }
+    countsCompared = page.number() != 65001 && other.number() != 65001;
   }
   FUZZ_CHECK(whole.bytes == expected.bytes, "one pass gives the bytes of the two steps");
-  FUZZ_CHECK(whole.replaced == expected.replaced, "and counts the same replacements");
+  FUZZ_CHECK(!countsCompared || whole.replaced == expected.replaced,
+             "and counts the same replacements");
   FUZZ_CHECK(split.bytes == whole.bytes, "the output does not depend on where the input is cut");
   FUZZ_CHECK(split.replaced == whole.replaced, "nor do the counts");
   return 0;
