@@ -71,6 +71,7 @@ Options parseCommandLine(const std::vector<std::string>& args) {
     };
     if (name == "-o" || name == "--output") {
       options.output = takeValue();
+      if (options.output->empty()) throw UsageError{"option '" + name + "' needs a file name"};
     } else if (name == "--from") {
       from = takeValue();
     } else if (name == "--to") {

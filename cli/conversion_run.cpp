@@ -11,6 +11,7 @@
 #include <string>
 
 #include "cli/failures.h"
+#include "cli/messages.h"
 #include "cli/output_target.h"
 #include "cli/progress_bar.h"
 #include "cli/stream_converter.h"
@@ -25,6 +26,10 @@ bool isStandardInput(const std::string& input) { return input == "-"; }
 
 std::string displayName(const std::string& input) {
   return isStandardInput(input) ? "standard input" : input;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // The total size of the inputs when all are regular files, else 0 (unknown).
@@ -80,6 +85,7 @@ class Run {
     } else {
       output_.emplace();
     }
+    refuseInputsThatAreTheOutput();
     if (isatty(STDERR_FILENO)) {
       progress_.emplace(STDERR_FILENO, totalInputBytes(inputs_), kProgressDelay);
     }
@@ -87,8 +93,10 @@ class Run {
 
   int run() {
     for (const std::string& input : inputs_) convertOne(input);
-    clearProgress();
+    // The final flush of a large output can take a while: the bar stays up and says why.
+    if (progress_) progress_->showWritingToDisk();
     output_->commit();
+    clearProgress();
     return 0;
   }
 
@@ -98,6 +106,26 @@ class Run {
   }
 
  private:
+  // An input that is the file being written in place would be read back as it grows, until the
+  // disk is full (`hanverto-convert chs2cht f >> f`). Checked for all inputs before anything is
+  // written, and again on each open file in case a name changed meanwhile. Replacing OUT at the
+  // end (-o OUT with OUT an input) reads the old file and is fine.
+  void refuseInputsThatAreTheOutput() {
+    written_ = output_->fileWrittenInPlace();
+    if (!written_) return;
+    for (const std::string& input : inputs_) {
+      struct stat st;
+      const int rc = isStandardInput(input) ? fstat(STDIN_FILENO, &st) : stat(input.c_str(), &st);
+      if (rc == 0) refuseIfOutput(displayName(input), st);
+    }
+  }
+
+  void refuseIfOutput(const std::string& name, const struct stat& input) const {
+    if (written_ && S_ISREG(input.st_mode) && sameFile(input, *written_)) {
+      throw RunFailure{name + ": input file is output file"};
+    }
+  }
+
   void convertOne(const std::string& input) {
     const std::string name = displayName(input);
     int fd = STDIN_FILENO;
@@ -111,6 +139,8 @@ class Run {
         if (fd != STDIN_FILENO) close(fd);
       }
     } closer{fd};
+    struct stat st;
+    if (fstat(fd, &st) == 0) refuseIfOutput(name, st);
 
     StreamConverter converter(options_.request);
     pending_.clear();
@@ -151,17 +181,14 @@ class Run {
     clearProgress();
     const std::string substitute = c.targetCodePage() == 65001 ? "U+FFFD" : "'?'";
     if (invalid.count != 0) {
-      std::fprintf(stderr, "hanverto-convert: %s: %s in %s input became %s (the first at %s)\n",
-                   name.c_str(), counted(invalid.count, "invalid byte sequence").c_str(),
-                   codePageText(c.sourceCodePage()).c_str(), substitute.c_str(),
-                   where(invalid).c_str());
+      printMessage(name + ": " + counted(invalid.count, "invalid byte sequence") + " in " +
+                   codePageText(c.sourceCodePage()) + " input became " + substitute +
+                   " (the first at " + where(invalid) + ")");
     }
     if (unmappable.count != 0) {
-      std::fprintf(stderr,
-                   "hanverto-convert: %s: %s not in %s became '?' (the first is %s at %s)\n",
-                   name.c_str(), counted(unmappable.count, "character").c_str(),
-                   codePageText(c.targetCodePage()).c_str(), charText(unmappable.firstChar).c_str(),
-                   where(unmappable).c_str());
+      printMessage(name + ": " + counted(unmappable.count, "character") + " not in " +
+                   codePageText(c.targetCodePage()) + " became '?' (the first is " +
+                   charText(unmappable.firstChar) + " at " + where(unmappable) + ")");
     }
   }
 
@@ -172,6 +199,7 @@ class Run {
   ByteBuffer pending_;    // read and not yet converted
   ByteBuffer converted_;  // converted and not yet written
   uint64_t done_ = 0;
+  std::optional<struct stat> written_;  // the file written in place, if any
 };
 
 }  // namespace

@@ -8,6 +8,9 @@
 #include "cli/command_line.h"
 #include "cli/conversion_run.h"
 #include "cli/failures.h"
+#include "cli/messages.h"
+#include "cli/standard_descriptors.h"
+#include "cli/termination_signals.h"
 
 #ifndef HANVERTO_VERSION
 #define HANVERTO_VERSION "unknown"
@@ -15,6 +18,8 @@
 
 int main(int argc, char** argv) {
   using namespace hanverto::cli;
+  if (!occupyClosedStandardDescriptors()) return 1;  // with no standard error to say why
+  installTerminationHandlers();
   try {
     const Options options = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     switch (options.action) {
@@ -28,13 +33,13 @@ int main(int argc, char** argv) {
         return runConversion(options);
     }
   } catch (const UsageError& e) {
-    std::fprintf(stderr, "hanverto-convert: %s\n", e.message.c_str());
+    printMessage(e.message);
     return 2;
   } catch (const std::bad_alloc&) {
-    std::fputs("hanverto-convert: out of memory\n", stderr);
+    printMessage("out of memory");
     return 1;
   } catch (const RunFailure& e) {
-    std::fprintf(stderr, "hanverto-convert: %s\n", e.message.c_str());
+    printMessage(e.message);
     return 1;
   }
   return 1;

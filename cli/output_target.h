@@ -1,11 +1,17 @@
 #pragma once
-// Where the converted text goes: standard output, or a file given with -o that is replaced
-// atomically. The new text is written to a temporary file beside OUT and renamed over it only
-// when the whole run has succeeded, so a failed or interrupted run leaves OUT as it was, and OUT
-// may also be one of the inputs.
+// Where the converted text goes: standard output, or -o OUT. OUT is found by findOutputPlace
+// (output_path.h): a regular file is replaced atomically by a FileReplacement, so a failed or
+// interrupted run leaves it as it was and OUT may also be one of the inputs; an open stream, a
+// device or a pipe is written as it is.
+
+#include <sys/stat.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
+
+#include "cli/file_replacement.h"
+#include "cli/unique_fd.h"
 
 namespace hanverto::cli {
 
@@ -13,12 +19,8 @@ class OutputTarget {
  public:
   // Standard output, written as the text is converted.
   OutputTarget();
-  // The file `path`. A path that names something other than a regular file (a terminal,
-  // /dev/null, a pipe) cannot be replaced and is written directly. Throws RunFailure when the
-  // temporary file cannot be made.
+  // -o `path`. Throws RunFailure when it cannot be written.
   explicit OutputTarget(const std::string& path);
-  // Removes the temporary file unless commit() succeeded.
-  ~OutputTarget();
   OutputTarget(const OutputTarget&) = delete;
   OutputTarget& operator=(const OutputTarget&) = delete;
 
@@ -29,15 +31,15 @@ class OutputTarget {
 
   // How messages name this output: "standard output" or OUT as given.
   const std::string& name() const { return name_; }
+  // The regular file written as the text comes (standard output redirected to a file, for
+  // instance), which therefore must not also be an input; none when OUT is replaced at the end.
+  std::optional<struct stat> fileWrittenInPlace() const;
 
  private:
-  void discard();
-
   std::string name_;
-  std::string target_;  // the file renamed over (symbolic links resolved)
-  std::string temp_;    // empty when written directly
+  UniqueFd stream_;  // OUT written as it is
+  std::optional<FileReplacement> replacement_;
   int fd_ = -1;
-  bool ownsFd_ = false;
 };
 
 }  // namespace hanverto::cli

@@ -44,6 +44,7 @@ ProgressBar::ProgressBar(int fd, uint64_t totalBytes, Clock::duration delay)
       nextDraw_(showFrom_) {}
 
 void ProgressBar::update(uint64_t doneBytes, Clock::time_point now) {
+  done_ = doneBytes;
   if (now < nextDraw_) return;
   nextDraw_ = now + kRedrawEvery;
   const double seconds = std::chrono::duration<double>(now - start_).count();
@@ -63,6 +64,19 @@ void ProgressBar::update(uint64_t doneBytes, Clock::time_point now) {
     line += humanBytes(doneBytes);
   }
   line += "  " + humanBytes(perSecond) + "/s\033[K";
+  writeAll(fd_, line);
+  shown_ = true;
+}
+
+void ProgressBar::showWritingToDisk(Clock::time_point now) {
+  if (!shown_ && now < showFrom_) return;
+  std::string line = "\r";
+  if (total_ != 0) {
+    line += '[';
+    line.append(kBarWidth, '#');
+    line += "] 100%  ";
+  }
+  line += humanBytes(done_) + "  writing to disk...\033[K";
   writeAll(fd_, line);
   shown_ = true;
 }

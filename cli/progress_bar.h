@@ -19,6 +19,10 @@ class ProgressBar {
   // `doneBytes` of the input have been converted.
   void update(uint64_t doneBytes) { update(doneBytes, Clock::now()); }
   void update(uint64_t doneBytes, Clock::time_point now);
+  // All input is converted and the output is being made durable, which can take a while: the bar,
+  // if it is shown or due, says so and stays until clear().
+  void showWritingToDisk() { showWritingToDisk(Clock::now()); }
+  void showWritingToDisk(Clock::time_point now);
   // Erases the bar, if it is shown, so that a message or the shell prompt starts a clean line.
   void clear();
 
@@ -28,6 +32,7 @@ class ProgressBar {
   Clock::time_point start_;
   Clock::time_point showFrom_;
   Clock::time_point nextDraw_;
+  uint64_t done_ = 0;
   bool shown_ = false;
 };
 

@@ -1,0 +1,21 @@
+#include "cli/system_calls.h"
+
+#include <stdio.h>
+#include <unistd.h>
+
+namespace hanverto::cli {
+
+int SystemCalls::fsync(int fd) { return ::fsync(fd); }
+
+int SystemCalls::close(int fd) { return ::close(fd); }
+
+int SystemCalls::renameat(int oldFolder, const char* oldName, int newFolder, const char* newName) {
+  return ::renameat(oldFolder, oldName, newFolder, newName);
+}
+
+SystemCalls& realSystemCalls() {
+  static SystemCalls calls;
+  return calls;
+}
+
+}  // namespace hanverto::cli

@@ -1,0 +1,37 @@
+#pragma once
+// Signals that end the program must not leave a temporary file behind. A handler for every
+// catchable signal whose default is to end the program removes the temporary files in use and
+// then ends the program by the same signal, so the caller still sees how it ended. Signals that
+// were ignored when the program started (nohup, background jobs) stay ignored.
+//
+// SIGXFSZ that the kernel raises because a write went past the file-size limit only makes that
+// write fail with EFBIG, which is reported like any other write error; SIGXFSZ sent by anyone
+// else ends the program.
+
+#include <signal.h>
+
+namespace hanverto::cli {
+
+// Call once at start.
+void installTerminationHandlers();
+
+// While the handled signals are blocked (see below), records or forgets a temporary file to
+// remove: `name` in the folder open as `folder`. The descriptor must stay open until forgotten.
+// Up to a few files at a time; throws std::length_error beyond that.
+void rememberTemporaryFile(int folder, const char* name);
+void forgetTemporaryFile(int folder, const char* name);
+
+// Holds the handled signals back for a few steps that must not be cut in two, such as creating a
+// temporary file and remembering it, or renaming it and forgetting it.
+class TerminationSignalsBlocked {
+ public:
+  TerminationSignalsBlocked();
+  ~TerminationSignalsBlocked();
+  TerminationSignalsBlocked(const TerminationSignalsBlocked&) = delete;
+  TerminationSignalsBlocked& operator=(const TerminationSignalsBlocked&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
+}  // namespace hanverto::cli
