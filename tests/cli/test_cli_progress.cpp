@@ -59,6 +59,27 @@ TEST_F(ProgressBarTest, UnknownTotalShowsBytesDone) {
   EXPECT_EQ(line.find('%'), std::string::npos) << line;
 }
 
+// The final flush keeps the bar up, full, saying what it waits for; a run too short to show the
+// bar shows nothing then either.
+TEST_F(ProgressBarTest, SaysItIsWritingToDiskUntilCleared) {
+  using namespace std::chrono_literals;
+  ProgressBar bar(fds_[1], 1000, 1s);
+  const auto t0 = ProgressBar::Clock::now();
+  bar.update(1000, t0 + 500ms);
+  bar.showWritingToDisk(t0 + 600ms);
+  EXPECT_EQ(drawn(), "");
+  bar.showWritingToDisk(t0 + 1100ms);
+  EXPECT_EQ(drawn(), "\r[##############################] 100%  1000 B  writing to disk...\033[K");
+  bar.clear();
+  EXPECT_EQ(drawn(), "\r\033[K");
+
+  ProgressBar unknown(fds_[1], 0, 0s);
+  unknown.update(2048, t0 + 1s);
+  drawn();
+  unknown.showWritingToDisk(t0 + 1100ms);
+  EXPECT_EQ(drawn(), "\r2.0 KiB  writing to disk...\033[K");
+}
+
 TEST_F(ProgressBarTest, ClearingABarNeverShownWritesNothing) {
   ProgressBar bar(fds_[1], 1000, std::chrono::seconds(1));
   bar.clear();
