@@ -116,6 +116,9 @@ class Walk {
       if (S_ISDIR(st.st_mode)) fail(EISDIR);
       if (S_ISREG(st.st_mode)) {
         if (isStandardOutput(st)) return streamPlace(STDOUT_FILENO, path_);
+        // A file we may not write is protected from `>`, and so from us, though the folder
+        // would let us replace it.
+        if (faccessat(folder_.get(), name.c_str(), W_OK, AT_EACCESS) != 0) fail(errno);
         return filePlace(name, &st);
       }
       return openAsItIs(name);

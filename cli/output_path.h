@@ -13,6 +13,8 @@
 //   open descriptor itself, as is any path to the same file as standard output: the text is
 //   written to that descriptor, appending where it appends. Another process's /proc/PID/fd/N is
 //   opened for appending.
+// - A regular file must be writable, as for `>`: write protection is kept even where the folder
+//   would allow replacing the file.
 // - A device, a pipe or a socket is opened and written as it is.
 // - A folder is an error ("Is a directory").
 

@@ -526,19 +526,20 @@ TEST_F(OutputSafety, ReplacedFileKeepsOwnerAndGroupWherePossible) {
        {},
        0,
        kSharedGroup,
-       0664,
+       0666,
        kOtherUser,
        kOtherGroup,
-       0644},
-      {"a stranger's group reads no more than all",
+       0666},
+      // Their group could read, all users only write: our group may not read either.
+      {"a stranger's group gets no more than all",
        kOtherUser,
        {},
        0,
        kSharedGroup,
-       0660,
+       0662,
        kOtherUser,
        kOtherGroup,
-       0600},
+       0622},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -579,6 +580,26 @@ TEST_F(OutputSafety, TemporaryFileFailuresNameTheFolderAndTheCause) {
   EXPECT_EQ(o.err, "hanverto-convert: " + f.string() + ": cannot create a temporary file in the " +
                        "folder " + folder.string() + ": Permission denied\n");
   EXPECT_EQ(readFile(f), "old");
+}
+
+// A file the caller may not write is refused as `>` refuses it, though the folder is the caller's.
+TEST_F(OutputSafety, WriteProtectedOutputIsRefused) {
+  if (!canChangeUser()) GTEST_SKIP() << "needs root to run as another user";
+  const fs::path folder = dir_ / "own";
+  fs::create_directory(folder);
+  ASSERT_EQ(chown(folder.c_str(), kOtherUser, kOtherGroup), 0);
+  const fs::path f = folder / "f.txt";
+  writeFile(f, "old");
+  ASSERT_EQ(chown(f.c_str(), kOtherUser, kOtherGroup), 0);
+  chmod(f.c_str(), 0444);
+  Launch l{{"chs2cht", "-o", f.string()}, kGbGuo};
+  l.user = kOtherUser;
+  const Outcome o = run(l);
+  ASSERT_NE(o.status, 125) << "could not become user " << kOtherUser;
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "hanverto-convert: " + f.string() + ": Permission denied\n");
+  EXPECT_EQ(readFile(f), "old");
+  EXPECT_EQ(names(folder), std::vector<std::string>{"f.txt"});
 }
 
 // OUT gets a new inode: another hard link to the old file keeps the old text.
