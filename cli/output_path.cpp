@@ -119,6 +119,7 @@ class Walk {
         // A file we may not write is protected from `>`, and so from us, though the folder
         // would let us replace it.
         if (faccessat(folder_.get(), name.c_str(), W_OK, AT_EACCESS) != 0) fail(errno);
+        refuseOthersFileInSharedFolder(name, st);
         return filePlace(name, &st);
       }
       return openAsItIs(name);
@@ -186,6 +187,18 @@ class Walk {
     std::deque<std::string> more = namesOf(text);
     names_.insert(names_.begin(), more.begin(), more.end());
     return std::nullopt;
+  }
+
+  // Another user's file in a shared folder may have been put there for us to write into (the
+  // kernel's protected_regular rule refuses `>` the same): it gets our text, and keeps its owner.
+  void refuseOthersFileInSharedFolder(const std::string& name, const struct stat& file) {
+    struct stat folder;
+    if (fstat(folder_.get(), &folder) != 0) fail(errno);
+    if (mayFollowLink(geteuid(), file.st_uid, folder.st_mode, folder.st_uid)) return;
+    throw RunFailure{path_ + ": refusing to replace " + textOf(name) + ", which belongs to user " +
+                     std::to_string(file.st_uid) +
+                     ": in a sticky folder that everyone may write to (" + folderText_ +
+                     "), only files of its owner or your own are replaced, as the kernel does"};
   }
 
   OutputPlace filePlace(const std::string& name, const struct stat* existing) {

@@ -8,6 +8,9 @@
 //   it belongs to the caller or to the folder's owner. Otherwise another user could make a run of
 //   ours, perhaps as root, replace any file they point it at. The rule is applied whether the
 //   kernel's own switch is on or not, and to every link on the way.
+// - By the same rule (the kernel's protected_regular), a regular file in such a folder is
+//   replaced only when it belongs to the caller or to the folder's owner: another user may have
+//   left it there to receive what we write.
 // - A dangling link leads to the file it names, which is created; the link stays.
 // - /dev/stdout, /dev/stderr, /dev/stdin, /dev/fd/N and /proc/self/fd/N (however reached) are the
 //   open descriptor itself, as is any path to the same file as standard output: the text is
@@ -45,7 +48,8 @@ struct OutputPlace {
 OutputPlace findOutputPlace(const std::string& path);
 
 // The kernel's protected_symlinks rule: may a process whose file-system user is `follower`
-// follow a link owned by `linkOwner` in a folder with `folderMode` owned by `folderOwner`?
+// follow a link owned by `linkOwner` in a folder with `folderMode` owned by `folderOwner`? The
+// same rule decides whether such a process may replace a regular file there.
 bool mayFollowLink(uid_t follower, uid_t linkOwner, mode_t folderMode, uid_t folderOwner);
 
 }  // namespace hanverto::cli

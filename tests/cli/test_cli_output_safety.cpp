@@ -275,6 +275,36 @@ TEST_F(OutputSafety, PlantedLinksInSharedFoldersAreNotFollowed) {
   }
 }
 
+// Another user's file in a sticky folder that everyone may write to is not replaced, not even by
+// root: it may be there to receive what we write. The folder owner's and our own are.
+TEST_F(OutputSafety, OtherUsersFilesInSharedFoldersAreNotReplaced) {
+  if (!canChangeUser()) GTEST_SKIP() << "needs root to give files to another user";
+  const fs::path shared = dir_ / "shared";
+  fs::create_directory(shared);
+  chmod(shared.c_str(), 01777);
+  const fs::path f = shared / "report.txt";
+  for (const uid_t owner : {kOtherUser, uid_t{0}}) {
+    SCOPED_TRACE(owner);
+    writeFile(f, "planted");
+    ASSERT_EQ(chown(f.c_str(), owner, 0), 0);
+    chmod(f.c_str(), 0666);
+    const Outcome o = run({{"chs2cht", "-o", f.string()}, kGbGuo});
+    if (owner == kOtherUser) {
+      EXPECT_EQ(o.status, 1);
+      EXPECT_EQ(o.err, "hanverto-convert: " + f.string() + ": refusing to replace " + f.string() +
+                           ", which belongs to user 65534: in a sticky folder that everyone may " +
+                           "write to (" + shared.string() +
+                           "), only files of its owner or your own are replaced, as the kernel " +
+                           "does\n");
+      EXPECT_EQ(readFile(f), "planted");
+    } else {
+      EXPECT_EQ(o.status, 0) << o.err;
+      EXPECT_EQ(readFile(f), kGbGuoT);
+    }
+    EXPECT_EQ(names(shared), std::vector<std::string>{"report.txt"});
+  }
+}
+
 // A symbolic link as OUT stays a link and the file it names gets the text, created when it does
 // not exist yet, as `>` does.
 TEST_F(OutputSafety, LinksAsOutputStayLinks) {
