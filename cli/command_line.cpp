@@ -126,8 +126,9 @@ Commands:
   transcode   from one code page to another, characters unchanged (needs --from and --to)
 
 Options:
-  -o, --output OUT   write OUT instead of standard output; OUT is replaced only when the whole
-                     run succeeds, and it may be one of the FILEs
+  -o, --output OUT   write OUT instead of standard output; a regular file is replaced only when
+                     the whole run succeeds, and it may be one of the FILEs (links, devices and
+                     ownership: man hanverto-convert)
   --from CP, --to CP the code pages of transcode: a number (936) or a name (gbk, cp936, big5,
                      utf-8, shift_jis, windows-1252, ...)
   --codepage CP      the code page of the GB side of gb2utf8 and utf82gb (default 936)
