@@ -83,9 +83,15 @@ void FileReplacement::createTemporary() {
       throw RunFailure{outputName_ + ": cannot create a temporary file in the folder " +
                        folderText_ + ": " + std::strerror(errno)};
     }
+    try {
+      rememberTemporaryFile(folder_.get(), temp.c_str());
+    } catch (...) {
+      unlinkat(folder_.get(), temp.c_str(), 0);
+      ::close(fd);
+      throw;
+    }
     file_ = fd;
     temp_ = temp;
-    rememberTemporaryFile(folder_.get(), temp_.c_str());
     return;
   }
   throw RunFailure{outputName_ + ": cannot create a temporary file in the folder " + folderText_ +
