@@ -64,7 +64,8 @@ def main():
         other = total - counts["run"] - counts["fail"]
         if other:
             parts.append(f"{other} not run or skipped")
-        return f"  {key:<24} {total:>5} {'test ' if total == 1 else 'tests'}: " + ", ".join(parts)
+        noun = "test" if total == 1 else "tests"
+        return f"  {key:<24} {total:>5} {noun}: " + ", ".join(parts)
 
     if results:
         print("\n== Test summary")
