@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Prints a short summary of a ctest run for scripts/test: how many tests ran and failed per
 folder of test programs (and per label, when tests have labels), the failed tests by name, the
-slowest tests, and, as the last line, ctest's own "N% tests passed, M tests failed out of T"
+slowest tests, test names that show a parameter as raw bytes, and, as the last line, ctest's own "N% tests passed, M tests failed out of T"
 line, which CI log parsers read.
 
     test-summary.py BUILD_DIR JUNIT_XML CTEST_LOG
@@ -74,7 +74,15 @@ def main():
         for label in sorted(by_label):
             print(line(f"label {label}", by_label[label]))
         slowest = sorted(results, key=lambda r: r[2], reverse=True)[:3]
-        print("  slowest: " + "; ".join(f"{name} {time:.1f} s" for name, _, time in slowest))
+        # Without the " # GetParam() = ..." tail that ctest adds to parameterised cases' names.
+        print("  slowest: " + "; ".join(f"{name.split('  #')[0]} {time:.1f} s"
+                                        for name, _, time in slowest))
+        # GoogleTest names a parameterised case by the bytes of its parameter when the type has
+        # no PrintTo: unreadable in ctest's list and in this summary.
+        raw = [name for name, _, _ in results if re.search(r"\d+-byte object <", name)]
+        if raw:
+            print(f"  {len(raw)} test names show their parameter as raw bytes (give its type a "
+                  f"PrintTo), such as {raw[0][:80]}")
         failed = [(name, status) for name, status, _ in results if status not in ("run", "disabled")]
         if failed:
             print(f"  {len(failed)} not passed:")
