@@ -82,12 +82,12 @@ if(TARGET hanverto-convert AND EXISTS ${_hanverto_root}/cli/hanverto-convert.1)
 endif()
 
 # The maintainer, named in the packages and in their changelog: a name and an <address>.
-set(HANVERTO_PACKAGE_MAINTAINER "The Hanverto developers <hanverto@users.noreply.github.com>"
+set(_hanverto_maintainer "The Hanverto developers <hanverto@users.noreply.github.com>")
+set(HANVERTO_PACKAGE_MAINTAINER ${_hanverto_maintainer}
   CACHE STRING "The Maintainer field of the Debian packages (a name and an <address>)")
-# Build folders configured before the maintainer had an address.
+# Build folders configured before the maintainer had an address keep the old value in their cache.
 if(HANVERTO_PACKAGE_MAINTAINER STREQUAL "The Hanverto developers")
-  set_property(CACHE HANVERTO_PACKAGE_MAINTAINER PROPERTY VALUE
-    "The Hanverto developers <hanverto@users.noreply.github.com>")
+  set_property(CACHE HANVERTO_PACKAGE_MAINTAINER PROPERTY VALUE ${_hanverto_maintainer})
 endif()
 if(NOT HANVERTO_PACKAGE_MAINTAINER MATCHES "^[^<>]+ <[^<>@ ]+@[^<>@ ]+\\.[^<>@ ]+>$")
   message(FATAL_ERROR "HANVERTO_PACKAGE_MAINTAINER must be a name and an <address>, "
