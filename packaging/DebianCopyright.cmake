@@ -32,7 +32,8 @@ function(_hanverto_licence_body file first_line last_marker out_var)
   set(${out_var} "${text}" PARENT_SCOPE)
 endfunction()
 
-function(hanverto_write_debian_copyright output)
+# `notices_where` says where the notices named in the header are, seen from the file.
+function(hanverto_write_debian_copyright output notices_where)
   set(root ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/..)
   _hanverto_licence_body(${root}/LICENSE "" "SOFTWARE." mit)
   _hanverto_licence_body(${root}/LICENSES/WINDOWS-CODEPAGES-NOTICE.txt "UNICODE LICENSE V3" "" unicode)
@@ -41,8 +42,8 @@ function(hanverto_write_debian_copyright output)
 "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
 Upstream-Name: Hanverto
 Source: ${HANVERTO_HOMEPAGE_URL}
-Comment: The notices beside this file (LICENSE, OPENCC-NOTICE.txt, JIEBA-NOTICE.txt,
- WINDOWS-CODEPAGES-NOTICE.txt) say which data each table is derived from.
+Comment: The notices ${notices_where} (LICENSE, OPENCC-NOTICE.txt,
+ JIEBA-NOTICE.txt, WINDOWS-CODEPAGES-NOTICE.txt) say which data each table is derived from.
 
 Files: *
 Copyright: 2026 The Hanverto developers
@@ -74,7 +75,7 @@ ${mit}
 
 License: Apache-2.0
  On Debian systems the full text of the Apache License 2.0 is in
- /usr/share/common-licenses/Apache-2.0; it is also in OPENCC-NOTICE.txt beside this file.
+ /usr/share/common-licenses/Apache-2.0; it is also in OPENCC-NOTICE.txt (see above).
 
 License: Unicode-3.0
 ${unicode}

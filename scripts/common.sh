@@ -1,4 +1,4 @@
-# Shared by scripts/build, scripts/test and scripts/run: install what is missing, then build.
+# Shared by the scripts: install what is missing, then build.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -18,9 +18,23 @@ ensure_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# Configures and builds into $BUILD_DIR (default build/) with any extra CMake arguments given.
-build_tree() {
-  local dir=${BUILD_DIR:-$ROOT/build}
-  cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-Release} "$@" >/dev/null
-  cmake --build "$dir" --parallel "$(nproc)"
+# Configures $BUILD_DIR (default build/) with any extra CMake arguments given.
+configure_tree() {
+  cmake -S "$ROOT" -B "$(build_dir)" -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-Release} "$@" >/dev/null
 }
+
+# Configures and builds everything into $BUILD_DIR (default build/) with any extra CMake
+# arguments given.
+build_tree() {
+  configure_tree "$@"
+  cmake --build "$(build_dir)" --parallel "$(nproc)"
+}
+
+# Configures $BUILD_DIR and builds only the targets named (and what they link), not the tests
+# and benchmarks.
+build_targets() {
+  configure_tree
+  cmake --build "$(build_dir)" --parallel "$(nproc)" --target "$@"
+}
+
+build_dir() { echo "${BUILD_DIR:-$ROOT/build}"; }

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Checks the Debian package end to end on this machine: builds it (scripts/package), installs it
-# system-wide with apt-get, checks that the installed window opens under Xvfb and that the
-# installed hanverto-convert runs and converts, then removes the package and checks that its
-# files are gone. It installs and removes a package, so it is not part of scripts/test. Run it
-# as root where hanverto is not installed otherwise:
+# Checks the Debian packages end to end on this machine: builds them (scripts/package), runs
+# lintian on them, installs hanverto-convert alone and checks that it converts without Qt or
+# fonts, then installs hanverto beside it and checks that the window opens under a private Xvfb
+# screen and loads the input-method modules, then removes both and checks that nothing of
+# theirs is left. It installs and removes packages, so it is not part of scripts/test. Run it
+# as root where neither package is installed otherwise:
 #
-#   packaging/tests/check-deb.sh              build the package, then check it
-#   packaging/tests/check-deb.sh FILE.deb     check a package already built
+#   packaging/tests/check-deb.sh                          build the packages, then check them
+#   packaging/tests/check-deb.sh CONVERT.deb WINDOW.deb   check packages already built
 #
-# Installs xvfb, xauth and x11-utils if they are missing.
+# Installs xvfb, x11-utils and lintian if they are missing (and leaves them). The packages that
+# installing ours pulls in (Qt, fonts, fcitx5's module) are purged again at the end.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 export DEBIAN_FRONTEND=noninteractive
@@ -17,13 +19,17 @@ apt_get() { apt-get -o DPkg::Lock::Timeout=600 "$@"; }
 
 step() { echo "== $*"; }
 fail() { echo "FAIL: $*" >&2; exit 1; }
-installed() { dpkg-query -W -f='${Status}' hanverto 2>/dev/null | grep -q 'install ok installed'; }
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+# Nothing of package $1 known to dpkg, not even its configuration files.
+gone() { ! dpkg-query -W -f='${Status}' "$1" >/dev/null 2>&1 || dpkg-query -W -f='${Status}' "$1" | grep -q 'not-installed'; }
 
-[ "$(id -u)" -eq 0 ] || fail "run as root: the package is installed system-wide"
-installed && fail "hanverto is installed already; remove it first (apt-get remove hanverto)"
+[ "$(id -u)" -eq 0 ] || fail "run as root: the packages are installed system-wide"
+for package in hanverto hanverto-convert; do
+  installed "$package" && fail "$package is installed already; remove it first (apt-get remove $package)"
+done
 
 missing=()
-for tool in xvfb-run:xvfb xauth:xauth xwininfo:x11-utils; do
+for tool in Xvfb:xvfb xwininfo:x11-utils lintian:lintian; do
   command -v "${tool%%:*}" >/dev/null || missing+=("${tool##*:}")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -31,54 +37,123 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt_get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-if [ $# -ge 1 ]; then
-  deb=$(realpath "$1")
+if [ $# -ge 2 ]; then
+  convert_deb=$(realpath "$1")
+  window_deb=$(realpath "$2")
 else
-  step "building the package (scripts/package)"
+  step "building the packages (scripts/package)"
   "$ROOT/scripts/package" >&2
-  deb=$(ls "${BUILD_DIR:-$ROOT/build}"/hanverto_*.deb)
+  dir=${BUILD_DIR:-$ROOT/build}
+  convert_deb=$(ls "$dir"/hanverto-convert_*.deb)
+  window_deb=$(ls "$dir"/hanverto_*.deb)
 fi
-[ -f "$deb" ] || fail "no package at $deb"
-echo "package: $deb"
-dpkg-deb -f "$deb" Depends Recommends Suggests
+for deb in "$convert_deb" "$window_deb"; do [ -f "$deb" ] || fail "no package at $deb"; done
+[ "$(dpkg-deb -f "$convert_deb" Package)" = hanverto-convert ] || fail "$convert_deb is not hanverto-convert"
+[ "$(dpkg-deb -f "$window_deb" Package)" = hanverto ] || fail "$window_deb is not hanverto"
+for deb in "$convert_deb" "$window_deb"; do
+  echo "package: $deb"
+  dpkg-deb -f "$deb" Depends Recommends Suggests | sed 's/^/  /'
+done
 
-# The files the package holds (directories end in /), as absolute paths.
-files=$(dpkg-deb -c "$deb" | awk '{print $6}' | sed 's#^\.##' | grep -v '/$')
+step "lintian (no errors, no warnings)"
+# Lintian warns when it runs as root; that line says nothing about the packages.
+if ! lintian --fail-on error,warning "$convert_deb" "$window_deb" 2> >(grep -v 'running with root privileges' >&2); then
+  fail "lintian reports errors or warnings"
+fi
+
+# The files each package holds (directories end in /), as absolute paths.
+package_files() { dpkg-deb -c "$1" | awk '{print $6}' | sed 's#^\.##' | grep -v '/$'; }
+convert_files=$(package_files "$convert_deb")
+window_files=$(package_files "$window_deb")
+
+# The converter's package has neither Qt nor fonts in its dependencies.
+if dpkg-deb -f "$convert_deb" Depends Recommends | grep -Eiq 'qt|font'; then
+  fail "hanverto-convert depends on Qt or fonts: $(dpkg-deb -f "$convert_deb" Depends Recommends)"
+fi
+version=$(dpkg-deb -f "$window_deb" Version)
+dpkg-deb -f "$window_deb" Depends | grep -q "hanverto-convert (= $version)" \
+  || fail "hanverto does not depend on hanverto-convert (= $version)"
 
 work=$(mktemp -d)
+pulled_in=$work/pulled-in
+: >"$pulled_in"
+xvfb_pid=
 cleanup() {
   # Leave the system as it was, also when a check fails half-way.
-  if installed; then apt_get remove -y -qq hanverto >/dev/null || true; fi
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+  local leftover=()
+  for package in $( (echo hanverto; echo hanverto-convert; cat "$pulled_in") | sort -u); do
+    installed "$package" && leftover+=("$package")
+  done
+  if [ ${#leftover[@]} -gt 0 ]; then
+    echo "== purging what the check installed: ${leftover[*]}"
+    apt_get purge -y -qq "${leftover[@]}" >/dev/null || true
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-step "apt-get install $deb"
-apt_get install -y -qq "$deb" >/dev/null
-installed || fail "dpkg does not list hanverto as installed"
-for file in $files; do [ -e "$file" ] || fail "$file missing after installation"; done
-for program in /usr/bin/hanverto /usr/bin/hanverto-convert; do
-  if ldd "$program" | grep -q 'not found'; then
-    ldd "$program" | grep 'not found' >&2
-    fail "$program lacks libraries"
-  fi
-done
+# Installs the package files given with apt-get, first noting which packages that pulls in.
+apt_install() {
+  # "Inst name [old version] ..." is an upgrade of a package that was there before: not ours.
+  apt_get install -s "$@" 2>/dev/null | awk '/^Inst / && $3 !~ /^\[/ {print $2}' >>"$pulled_in"
+  apt_get install -y -qq "$@" >/dev/null
+}
 
-step "hanverto-convert --help and a conversion"
+step "apt-get install hanverto-convert alone"
+apt_install "$convert_deb"
+installed hanverto-convert || fail "dpkg does not list hanverto-convert as installed"
+for file in $convert_files; do [ -e "$file" ] || fail "$file missing after installation"; done
+if ldd /usr/bin/hanverto-convert | grep -q 'not found'; then
+  ldd /usr/bin/hanverto-convert | grep 'not found' >&2
+  fail "/usr/bin/hanverto-convert lacks libraries"
+fi
+ldd /usr/bin/hanverto-convert | grep -qi 'qt' && fail "/usr/bin/hanverto-convert links Qt"
+if grep -Ei '^(libqt|qt6|fonts-)' "$pulled_in"; then fail "installing hanverto-convert pulled in Qt or fonts"; fi
+
+step "hanverto-convert --help, its man page and a conversion"
 /usr/bin/hanverto-convert --help | grep -q 'gb2big5' || fail "hanverto-convert --help shows no gb2big5"
 # 这个 in GB is D5 E2 B8 F6; in Big5 with Traditional characters, 這個: B3 6F AD D3.
 big5=$(printf '\xd5\xe2\xb8\xf6' | /usr/bin/hanverto-convert gb2big5 | od -An -tx1 | tr -d ' \n')
 [ "$big5" = b36fadd3 ] || fail "hanverto-convert gb2big5 gave $big5, expected b36fadd3"
+if command -v man >/dev/null; then
+  MANWIDTH=80 man hanverto-convert 2>/dev/null | grep -q gb2big5 || fail "man hanverto-convert shows no gb2big5"
+fi
 
-# Starts the installed window under Xvfb with the input-method module $1 (none: Qt's default),
-# waits for its window, and leaves Qt's plugin log in $work/window-$1.log.
+step "apt-get install hanverto"
+apt_install "$window_deb"
+installed hanverto || fail "dpkg does not list hanverto as installed"
+for file in $window_files; do [ -e "$file" ] || fail "$file missing after installation"; done
+if ldd /usr/bin/hanverto | grep -q 'not found'; then
+  ldd /usr/bin/hanverto | grep 'not found' >&2
+  fail "/usr/bin/hanverto lacks libraries"
+fi
+
+# A private X server on the first free display: Xvfb picks the number itself and writes it to
+# the descriptor given with -displayfd once it accepts connections, so another X server on the
+# machine (or another run of this check) can never be in the way.
+step "starting Xvfb on a free display"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; fail "Xvfb exited before it gave a display"; }
+  sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb gave no display within 10 s"
+display=:$(head -n 1 "$work/display")
+echo "display $display"
+
+# Starts the installed window on the private display with the input-method module $1 (none:
+# Qt's default), waits for its window, and leaves Qt's plugin log in $work/window-$1.log.
 open_window() {
   # Qt picks its platform from the session as a desktop would: X11 through qt6-qpa-plugins.
   local im=$1 log=$work/window-$1.log
-  local -a env_args=(-u QT_QPA_PLATFORM)
+  # env takes its -u options before the assignments.
+  local -a env_args=(-u QT_QPA_PLATFORM -u WAYLAND_DISPLAY)
   if [ "$im" = none ]; then env_args+=(-u QT_IM_MODULE); else env_args+=(QT_IM_MODULE="$im"); fi
-  env_args+=(QT_DEBUG_PLUGINS=1)
-  env "${env_args[@]}" xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+  env_args+=(DISPLAY="$display" QT_DEBUG_PLUGINS=1)
+  env "${env_args[@]}" bash -c '
     cd /; /usr/bin/hanverto >"$1" 2>&1 & pid=$!
     while [ $SECONDS -lt 20 ]; do
       if xwininfo -root -tree | grep -q "\"Hanverto\": (\"hanverto\""; then
@@ -105,17 +180,33 @@ open_window none
 step "the IBus and fcitx5 input-method modules load into it"
 open_window ibus
 im_module_loaded ibus libibusplatforminputcontextplugin.so
-if dpkg-query -W -f='${Status}' fcitx5-frontend-qt6 2>/dev/null | grep -q 'install ok installed'; then
+if installed fcitx5-frontend-qt6; then
   open_window fcitx
   im_module_loaded fcitx libfcitx5platforminputcontextplugin.so
 else
   echo "fcitx5-frontend-qt6 not installed (recommends turned off?): its check skipped"
 fi
+if command -v man >/dev/null; then
+  MANWIDTH=80 man hanverto 2>/dev/null | grep -q QT_IM_MODULE || fail "man hanverto says nothing of QT_IM_MODULE"
+fi
+kill "$xvfb_pid"
+wait "$xvfb_pid" 2>/dev/null || true
+xvfb_pid=
 
+# Removing the window leaves the converter working; removing both leaves nothing of either.
 step "apt-get remove hanverto"
 apt_get remove -y -qq hanverto >/dev/null
-installed && fail "hanverto still installed after apt-get remove"
-for file in $files; do [ ! -e "$file" ] || fail "$file left behind after removal"; done
+gone hanverto || fail "dpkg still knows hanverto after apt-get remove: $(dpkg-query -W -f='${Status}' hanverto)"
+for file in $window_files; do [ ! -e "$file" ] || fail "$file left behind after removal"; done
 [ ! -e /usr/share/doc/hanverto ] || fail "/usr/share/doc/hanverto left behind after removal"
+big5=$(printf '\xd5\xe2\xb8\xf6' | /usr/bin/hanverto-convert gb2big5 | od -An -tx1 | tr -d ' \n')
+[ "$big5" = b36fadd3 ] || fail "hanverto-convert stopped working when hanverto was removed"
 
-echo "package installs, runs and removes cleanly: $(basename "$deb")"
+step "apt-get remove hanverto-convert"
+apt_get remove -y -qq hanverto-convert >/dev/null
+gone hanverto-convert \
+  || fail "dpkg still knows hanverto-convert after apt-get remove: $(dpkg-query -W -f='${Status}' hanverto-convert)"
+for file in $convert_files; do [ ! -e "$file" ] || fail "$file left behind after removal"; done
+[ ! -e /usr/share/doc/hanverto-convert ] || fail "/usr/share/doc/hanverto-convert left behind after removal"
+
+echo "packages pass lintian, install, run and remove cleanly: $(basename "$convert_deb") $(basename "$window_deb")"

@@ -23,15 +23,18 @@ cd "$stage/usr"
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
+# The converter's part: the program, its man page, the changelog, the licences and notices.
+doc=share/doc/hanverto-convert
 expected=(
   bin/hanverto-convert
-  share/doc/hanverto/LICENSE
-  share/doc/hanverto/OPENCC-NOTICE.txt
-  share/doc/hanverto/JIEBA-NOTICE.txt
-  share/doc/hanverto/WINDOWS-CODEPAGES-NOTICE.txt
-  share/doc/hanverto/copyright
+  "$doc/LICENSE"
+  "$doc/OPENCC-NOTICE.txt"
+  "$doc/JIEBA-NOTICE.txt"
+  "$doc/WINDOWS-CODEPAGES-NOTICE.txt"
+  "$doc/copyright"
+  "$doc/changelog.gz"
 )
-[ -f "$ROOT/cli/hanverto-convert.1" ] && expected+=(share/man/man1/hanverto-convert.1)
+[ -f "$ROOT/cli/hanverto-convert.1" ] && expected+=(share/man/man1/hanverto-convert.1.gz)
 window_files=(
   bin/hanverto
   share/applications/hanverto.desktop
@@ -41,6 +44,9 @@ window_files=(
   share/icons/hicolor/128x128/apps/hanverto.png
   share/icons/hicolor/scalable/apps/hanverto.svg
   "share/metainfo/$APP_ID.metainfo.xml"
+  share/man/man1/hanverto.1.gz
+  share/doc/hanverto/copyright
+  share/doc/hanverto/changelog.gz
 )
 if [ $WINDOW = 1 ]; then
   expected+=("${window_files[@]}")
@@ -58,11 +64,32 @@ if [ -x bin/hanverto-convert ]; then
 fi
 
 # Each installed licence file is its source, byte for byte.
-cmp -s share/doc/hanverto/LICENSE "$ROOT/LICENSE" || fail "installed LICENSE differs from the source"
-cmp -s share/doc/hanverto/OPENCC-NOTICE.txt "$ROOT/conversion/generated/OPENCC-NOTICE.txt" \
+cmp -s "$doc/LICENSE" "$ROOT/LICENSE" || fail "installed LICENSE differs from the source"
+cmp -s "$doc/OPENCC-NOTICE.txt" "$ROOT/conversion/generated/OPENCC-NOTICE.txt" \
   || fail "installed OPENCC-NOTICE.txt differs from the source"
-grep -q '^License: Unicode-3.0' share/doc/hanverto/copyright && grep -q 'UNICODE LICENSE V3' share/doc/hanverto/copyright \
+grep -q '^License: Unicode-3.0' "$doc/copyright" && grep -q 'UNICODE LICENSE V3' "$doc/copyright" \
   || fail "copyright lacks the Unicode licence"
+
+# Man pages and changelogs as Debian ships them: gzip without a name or time stamp, so that the
+# same text always gives the same bytes; each page formats without warnings.
+for file in share/man/man1/*.1.gz "$doc/changelog.gz" share/doc/hanverto/changelog.gz; do
+  [ -f "$file" ] || continue
+  gzip -t "$file" || fail "$file is not valid gzip"
+  # Bytes 4-7 of a gzip header are the time stamp; bit 3 of byte 3 says a name follows.
+  header=$(od -An -tx1 -j3 -N5 "$file" | tr -d ' \n')
+  [ "$header" = 0000000000 ] || fail "$file carries a name or time stamp (gzip -n not used)"
+done
+for page in share/man/man1/*.1.gz; do
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 "$page" 2>&1 >/dev/null) \
+    || fail "man could not format $page"
+  [ -z "$warnings" ] || fail "man reports for $page: $warnings"
+done
+# The changelog's top entry is this version, signed by a maintainer with an address.
+top=$(zcat "$doc/changelog.gz" | head -n 1)
+case $top in "hanverto ($(sed -n 's/^project(Hanverto VERSION \([^ ]*\).*/\1/p' "$ROOT/CMakeLists.txt")) "*) ;;
+  *) fail "changelog begins '$top', not this version" ;; esac
+zcat "$doc/changelog.gz" | grep -Eq '^ -- [^<]+ <[^@> ]+@[^> ]+>  [A-Z][a-z]{2}, ' \
+  || fail "changelog has no maintainer line with an address and date"
 
 if [ $WINDOW = 1 ]; then
   desktop=share/applications/hanverto.desktop

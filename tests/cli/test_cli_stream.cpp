@@ -209,6 +209,9 @@ TEST_P(StreamConversion, AnyPiecesGiveTheWholeResult) {
   }
 }
 
+// GoogleTest and ctest name each case by this, not by the bytes of the row.
+void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(Commands, StreamConversion, testing::ValuesIn(kStreamCases),
                          [](const testing::TestParamInfo<StreamCase>& info) {
                            return std::string(info.param.name);
@@ -327,6 +330,9 @@ TEST_P(LossReport, CountsAndLocatesTheFirstLoss) {
     }
   }
 }
+
+// GoogleTest and ctest name each case by this, not by the bytes of the row.
+void PrintTo(const LossCase& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LossReport, testing::ValuesIn(kLossCases),
                          [](const testing::TestParamInfo<LossCase>& info) {

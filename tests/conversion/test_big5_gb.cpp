@@ -48,6 +48,10 @@ TEST_P(GB2Big5Test, Converts) { EXPECT_EQ(GB2Big5(GetParam().input), GetParam().
 auto caseName = [](const testing::TestParamInfo<Case>& info) {
   return std::string(info.param.name);
 };
+
+// GoogleTest and ctest name each case by this, not by the bytes of the row.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(Cases, Big52GBTest, testing::ValuesIn(kBig5ToGb), caseName);
 INSTANTIATE_TEST_SUITE_P(Cases, GB2Big5Test, testing::ValuesIn(kGbToBig5), caseName);
 

@@ -63,6 +63,9 @@ TEST_P(RoundTrip, BothWays) {
   EXPECT_EQ(utf8ToGb(GetParam().utf8), GetParam().gb);
 }
 
+// GoogleTest and ctest name each case by this, not by the bytes of the row.
+void PrintTo(const RoundTripRow& row, std::ostream* os) { *os << row.name; }
+
 INSTANTIATE_TEST_SUITE_P(GbUtf8, RoundTrip, ::testing::ValuesIn(kRoundTrips),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -99,6 +102,9 @@ TEST_P(Invalid, GivesEmptyResultAndTellsWhere) {
   EXPECT_EQ(r.utf8.error, row.error);
   EXPECT_EQ(r.utf8.position, row.position);
 }
+
+// GoogleTest and ctest name each case by this, not by the bytes of the row.
+void PrintTo(const InvalidRow& row, std::ostream* os) { *os << row.name; }
 
 INSTANTIATE_TEST_SUITE_P(GbUtf8, Invalid, ::testing::ValuesIn(kInvalid),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -83,6 +83,12 @@ TEST_P(LocaleTable, GivesTheWindowsAnsiCodePage) {
   EXPECT_EQ(ansiCodePageForLocale(GetParam().locale), GetParam().codePage);
 }
 
+// GoogleTest and ctest name each case by this (the locale and its code page), not by the
+// bytes of the row.
+void PrintTo(const LocaleRow& row, std::ostream* os) {
+  *os << '"' << row.locale << "\" -> " << row.codePage;
+}
+
 INSTANTIATE_TEST_SUITE_P(UserCodePage, LocaleTable, ::testing::ValuesIn(kLocales));
 
 void setOrUnset(const char* name, const char* value) {

@@ -201,6 +201,9 @@ TEST_P(DecodeTable, LenientSplitAnywhereEqualsWhole) {
   EXPECT_EQ(lenientInPieces(s, everyByte, &replaced), whole) << "byte by byte";
 }
 
+// GoogleTest and ctest name each case by this, not by the bytes of the row.
+void PrintTo(const DecodeRow& row, std::ostream* os) { *os << row.name; }
+
 INSTANTIATE_TEST_SUITE_P(Utf8, DecodeTable, ::testing::ValuesIn(kDecodeRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -412,6 +415,9 @@ TEST_P(EncodeTable, SplitAtEveryUnitEqualsWhole) {
     EXPECT_EQ(first.replaced + second.replaced, row.replaced) << "split at " << cut;
   }
 }
+
+// GoogleTest and ctest name each case by this, not by the bytes of the row.
+void PrintTo(const EncodeRow& row, std::ostream* os) { *os << row.name; }
 
 INSTANTIATE_TEST_SUITE_P(Utf8, EncodeTable, ::testing::ValuesIn(kEncodeRows),
                          [](const auto& info) { return std::string(info.param.name); });
