@@ -83,7 +83,7 @@ def write(t, out_dir):
         "// Generated, do not edit. Regenerate with:\n"
         "//   python3 tools/gen_codepage_tables.py <WindowsBestFit folder>\n"
         "// Source: bestfit%d.txt (Microsoft WindowsBestFit), round-trip entries only.\n\n"
-        '#include "conversion/codepage_data.h"\n\n'
+        '#include "conversion/codepages/codepage_data.h"\n\n'
         "namespace hanverto {\nnamespace {\n\n" % n,
         array("kSingle", "uint16_t", single),
     ]

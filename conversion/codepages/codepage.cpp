@@ -5,14 +5,14 @@
 #include <memory>
 #include <type_traits>
 
-#include "conversion/ascii_widening.h"
-#include "conversion/codepage_data.h"
-#include "conversion/cpu_features.h"
-#include "conversion/double_byte_blocks.h"
-#include "conversion/flat_tables.h"
-#include "conversion/gathered_lookups.h"
+#include "conversion/codepages/simd/ascii_widening.h"
+#include "conversion/codepages/codepage_data.h"
+#include "conversion/platform/cpu_features.h"
+#include "conversion/codepages/simd/double_byte_blocks.h"
+#include "conversion/codepages/flat_tables.h"
+#include "conversion/codepages/simd/gathered_lookups.h"
 #include "conversion/utf8_codec.h"
-#include "conversion/utf8_window_encoder.h"
+#include "conversion/codepages/simd/utf8_window_encoder.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

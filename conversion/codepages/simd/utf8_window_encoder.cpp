@@ -1,4 +1,4 @@
-#include "conversion/utf8_window_encoder.h"
+#include "conversion/codepages/simd/utf8_window_encoder.h"
 
 #include <cstring>
 

@@ -8,7 +8,7 @@
 #include <immintrin.h>
 #endif
 
-#include "conversion/cpu_features.h"
+#include "conversion/platform/cpu_features.h"
 
 namespace hanverto {
 

@@ -1,10 +1,10 @@
-#include "conversion/flat_tables.h"
+#include "conversion/codepages/flat_tables.h"
 
 #include <memory>
 #include <mutex>
 #include <vector>
 
-#include "conversion/codepage_data.h"
+#include "conversion/codepages/codepage_data.h"
 
 namespace hanverto {
 
