@@ -29,8 +29,8 @@ struct CodecResult {
 
 class CodePage {
  public:
-  // The code page with this Windows number, or nullptr when it is not supported.
-  // Supported: 874, 932, 936, 949, 950, 1250-1258 and 65001 (UTF-8).
+  // The code page with this Windows number, or nullptr when it is not supported: those of the
+  // registry (conversion/encodings.h).
   static const CodePage* find(unsigned number);
 
   unsigned number() const { return number_; }
@@ -79,7 +79,7 @@ class CodePage {
   // the lead byte high) or -1 when the code page lacks it. Always -1 for UTF-8 (65001).
   int32_t encodeChar(char16_t c) const;
 
-  // Constructed only by the code-page registry.
+  // Constructed only by find(), from the registry.
   CodePage(unsigned number, unsigned maxBytesPerChar, const CodePageData* data)
       : number_(number), maxBytesPerChar_(maxBytesPerChar), data_(data) {}
 

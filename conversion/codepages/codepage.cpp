@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <type_traits>
 
+#include "conversion/encodings.h"
 #include "conversion/codepages/simd/ascii_widening.h"
 #include "conversion/codepages/codepage_data.h"
 #include "conversion/platform/cpu_features.h"
@@ -580,15 +582,12 @@ CodecResult encodeTableFromUtf8(const uint16_t* stored, const unsigned char* src
 }  // namespace
 
 const CodePage* CodePage::find(unsigned number) {
-  static const CodePage utf8(65001, 4, nullptr);
-  static const CodePage pages[] = {
-      {874, 1, &kCodePage874},   {932, 2, &kCodePage932},   {936, 2, &kCodePage936},
-      {949, 2, &kCodePage949},   {950, 2, &kCodePage950},   {1250, 1, &kCodePage1250},
-      {1251, 1, &kCodePage1251}, {1252, 1, &kCodePage1252}, {1253, 1, &kCodePage1253},
-      {1254, 1, &kCodePage1254}, {1255, 1, &kCodePage1255}, {1256, 1, &kCodePage1256},
-      {1257, 1, &kCodePage1257}, {1258, 1, &kCodePage1258},
-  };
-  if (number == 65001) return &utf8;
+  // One CodePage per row of the registry, made on first use; a deque never moves its elements.
+  static const std::deque<CodePage> pages = [] {
+    std::deque<CodePage> made;
+    for (const Encoding& e : encodings()) made.emplace_back(e.number, e.maxBytesPerChar, e.table);
+    return made;
+  }();
   for (const CodePage& page : pages) {
     if (page.number_ == number) return &page;
   }
