@@ -5,16 +5,14 @@
 #include <memory>
 
 #include "cli/line_count.h"
+#include "conversion/encodings.h"
+#include "conversion/utf8/utf8_sequence.h"
 #include "conversion/utf8_codec.h"
 
 namespace hanverto::cli {
 namespace {
 
-constexpr unsigned kUtf8 = 65001;
 constexpr char kBom[] = "\xEF\xBB\xBF";
-
-bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // The smallest j in [1, n] for which pred(j) holds, n + 1 when there is none. pred must be
 // monotonic: false up to some j, true from there on. Prefix lengths are searched this way to find
@@ -42,11 +40,10 @@ size_t completeUtf8Prefix(const char* src, size_t n) {
   size_t start = n;
   while (start > 0 && n - start < 4) {
     --start;
-    if ((s[start] & 0xC0) != 0x80) break;
+    if (!utf8::isContinuation(s[start])) break;
   }
-  if (start == n || (s[start] & 0xC0) == 0x80) return n;  // empty, or stray continuation bytes
-  const unsigned lead = s[start];
-  const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  if (start == n || utf8::isContinuation(s[start])) return n;  // empty, or stray continuations
+  const size_t length = utf8::announcedLength(s[start]);
   // Ill-formed leads (C0, C1, F5-FF) are cut too when short; the validator rejects them whole
   // once their bytes are all there, at the same offset.
   return start + length > n ? start : n;
@@ -54,7 +51,7 @@ size_t completeUtf8Prefix(const char* src, size_t n) {
 
 Transcoder::Transcoder(const CodePage& from, const CodePage& to, Source source)
     : from_(from), to_(to), source_(source), targetLacksReplacement_([&to] {
-        const char16_t replacement = 0xFFFD;
+        const char16_t replacement = utf8::kReplacementCharacter;
         char bytes[4];
         return to.encode(&replacement, 1, bytes, true).replaced != 0;
       }()) {}
@@ -62,7 +59,7 @@ Transcoder::Transcoder(const CodePage& from, const CodePage& to, Source source)
 size_t Transcoder::convert(const char* src, size_t n, bool last, ByteBuffer& out) {
   if (n == 0 && !last) return 0;
   size_t skipped = 0;
-  if (atStart_ && from_.number() == kUtf8) {
+  if (atStart_ && from_.number() == kCodePageUtf8) {
     const size_t k = std::min<size_t>(n, 3);
     if (std::memcmp(src, kBom, k) == 0) {
       if (k < 3 && !last) return 0;  // may still be a byte-order mark: wait for its rest
@@ -89,8 +86,8 @@ size_t Transcoder::convert(const char* src, size_t n, bool last, ByteBuffer& out
 }
 
 Transcoder::Step Transcoder::transcode(const char* src, size_t n, bool last, ByteBuffer& out) {
-  const bool fromUtf8 = from_.number() == kUtf8;
-  const bool toUtf8 = to_.number() == kUtf8;
+  const bool fromUtf8 = from_.number() == kCodePageUtf8;
+  const bool toUtf8 = to_.number() == kCodePageUtf8;
   // Between a table code page and UTF-8 the library converts in one pass, without UTF-16.
   if (!fromUtf8 && toUtf8) {
     char* bytes = out.reserveMore(CodePage::maxUtf8FromBytes(n));
@@ -161,8 +158,8 @@ void Transcoder::locateFirstUnmappable(const char* src, size_t n) {
   const size_t start = from_.decode(src, end - 1, units.get(), false).read;
   const CodecResult d = from_.decode(src + start, end - start, units.get(), true);
   char32_t c = d.written != 0 ? units[0] : 0;
-  if (d.written > 1 && isHighSurrogate(units[0]) && isLowSurrogate(units[1])) {
-    c = 0x10000 + ((c - 0xD800) << 10) + (units[1] - 0xDC00);
+  if (d.written > 1 && utf8::isHighSurrogate(units[0]) && utf8::isLowSurrogate(units[1])) {
+    c = utf8::fromSurrogates(units[0], units[1]);
   }
   unmappable_.firstOffset = offset_ + start;
   unmappable_.firstLine = lineAt(src, start);

@@ -6,15 +6,16 @@
 #include <memory>
 #include <type_traits>
 
-#include "conversion/encodings.h"
-#include "conversion/codepages/simd/ascii_widening.h"
 #include "conversion/codepages/codepage_data.h"
-#include "conversion/platform/cpu_features.h"
-#include "conversion/codepages/simd/double_byte_blocks.h"
 #include "conversion/codepages/flat_tables.h"
+#include "conversion/codepages/simd/ascii_widening.h"
+#include "conversion/codepages/simd/double_byte_blocks.h"
 #include "conversion/codepages/simd/gathered_lookups.h"
-#include "conversion/utf8_codec.h"
 #include "conversion/codepages/simd/utf8_window_encoder.h"
+#include "conversion/encodings.h"
+#include "conversion/platform/cpu_features.h"
+#include "conversion/utf8/utf8_sequence.h"
+#include "conversion/utf8_codec.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -24,11 +25,9 @@ namespace hanverto {
 
 namespace {
 
-constexpr char16_t kReplacement = 0xFFFD;
-
-bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-bool isSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+using utf8::isHighSurrogate;
+using utf8::isLowSurrogate;
+constexpr char16_t kReplacement = utf8::kReplacementCharacter;
 
 // Length of the leading run of bytes below 0x80 in src[0..n), 16 at a time where it can.
 size_t asciiRunLength(const unsigned char* src, size_t n) {
@@ -194,20 +193,7 @@ struct Utf8Sink : ByteOutput<3 * 64> {
   const uint32_t* utf8At;
 
   // Table code pages hold BMP characters only, never surrogates.
-  void put(char16_t c) {
-    if (c < 0x80) {
-      *out++ = static_cast<unsigned char>(c);
-    } else if (c < 0x800) {
-      out[0] = static_cast<unsigned char>(0xC0 | (c >> 6));
-      out[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-      out += 2;
-    } else {
-      out[0] = static_cast<unsigned char>(0xE0 | (c >> 12));
-      out[1] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-      out[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-      out += 3;
-    }
-  }
+  void put(char16_t c) { out += utf8::write(c, out); }
   using Cursor = unsigned char*;
   Cursor beginBlock(bool storesAheadCovered) { return beginBytes(storesAheadCovered); }
   bool blockChar(unsigned index, Cursor& o) {
@@ -471,22 +457,10 @@ CodecResult encodeTable(const uint16_t* stored, const char16_t* src, size_t n, u
 // The BMP character of a well-formed 2- or 3-byte UTF-8 sequence at src[0..n), with its length;
 // length 0 for anything else (ASCII, 4-byte sequences, ill-formed or cut sequences).
 inline size_t shortUtf8Sequence(const unsigned char* src, size_t n, char16_t& c) {
-  const unsigned b0 = src[0];
-  if (b0 >= 0xE0 && b0 <= 0xEF && n >= 3) {
-    const unsigned b1 = src[1];
-    const unsigned b2 = src[2];
-    if ((b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80) return 0;
-    c = static_cast<char16_t>(((b0 & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F));
-    // Overlong forms (E0 80-9F) and encoded surrogates (ED A0-BF) are ill-formed.
-    return c >= 0x800 && !isSurrogate(c) ? 3 : 0;
-  }
-  if (b0 >= 0xC2 && b0 <= 0xDF && n >= 2) {
-    const unsigned b1 = src[1];
-    if ((b1 & 0xC0) != 0x80) return 0;
-    c = static_cast<char16_t>(((b0 & 0x1F) << 6) | (b1 & 0x3F));
-    return 2;
-  }
-  return 0;
+  const utf8::Sequence q = utf8::readSequence(src, n);
+  if (q.error != Utf8Error::None || q.length < 2 || q.length > 3) return 0;
+  c = static_cast<char16_t>(q.value);
+  return q.length;
 }
 
 // UTF-8 to a table code page in one pass. ASCII and well-formed 2- and 3-byte sequences are
@@ -528,8 +502,7 @@ CodecResult encodeTableFromUtf8(const uint16_t* stored, const unsigned char* src
         const unsigned b2 = src[i + 2];
         if (((b1 & 0xC0) | ((b2 & 0xC0) << 8)) != 0x8080) break;
         c = ((b0 & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F);
-        // Overlong forms (below U+0800) and encoded surrogates are ill-formed.
-        if (c < 0x800 || (c & 0xF800) == 0xD800) break;
+        if (!utf8::isBmpCharacterAbove7FF(c)) break;  // overlong, or an encoded surrogate
         length = 3;
       } else if (b0 >= 0xC2 && b0 <= 0xDF && (b1 & 0xC0) == 0x80) {
         c = ((b0 & 0x1F) << 6) | (b1 & 0x3F);

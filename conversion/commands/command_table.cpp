@@ -1,8 +1,7 @@
-#include "conversion/commands.h"
-
 #include <iterator>
 
 #include "conversion/big5_gb.h"
+#include "conversion/commands.h"
 #include "conversion/encodings.h"
 #include "conversion/gb_utf8.h"
 #include "conversion/script_conversion.h"

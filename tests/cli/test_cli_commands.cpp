@@ -57,7 +57,8 @@ TEST(CommandTable, StepsGiveWhatTheWindowGives) {
   for (const CommandRow& c : commands()) {
     if (c.convert == nullptr) continue;
     for (const std::string& input : inputs) {
-      if (c.strictUtf8 && !Utf8ToGb(input, 936).utf8.ok()) continue;  // an error on the command line
+      if (c.strictUtf8 && !Utf8ToGb(input, 936).utf8.ok())
+        continue;  // an error on the command line
       SCOPED_TRACE(std::string(c.name) + " of " + input);
       ConversionRequest request;
       request.command = c.command;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "conversion/utf8/utf8_sequence.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <tmmintrin.h>
 #define HANVERTO_UTF8_WINDOWS 1
@@ -55,13 +57,11 @@ WindowTables buildTables() {
         layout.shuffle[4 * lane + k] = static_cast<uint8_t>(start + length - 1 - k);
       }
       const unsigned leadShift = 8 * (length - 1);
-      static const uint32_t kMarkMask[] = {0x80, 0xE0, 0xF0};
-      static const uint32_t kMarkValue[] = {0x00, 0xC0, 0xE0};
-      static const uint32_t kMinimum[] = {0, 0x80, 0x800};
-      layout.markMask[lane] = kMarkMask[length - 1] << leadShift;
-      layout.markValue[lane] = kMarkValue[length - 1] << leadShift;
+      const utf8::LengthForm& form = utf8::kLengthForms[length];
+      layout.markMask[lane] = uint32_t{form.markMask} << leadShift;
+      layout.markValue[lane] = uint32_t{form.markValue} << leadShift;
       layout.keep[lane] = length == 1 ? 0x7F : 0x3F;
-      layout.minimum[lane] = kMinimum[length - 1];
+      layout.minimum[lane] = form.minimum;
       start += length;
     }
     consumed[id] = start;
