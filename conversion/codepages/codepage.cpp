@@ -29,6 +29,9 @@ using utf8::isHighSurrogate;
 using utf8::isLowSurrogate;
 constexpr char16_t kReplacement = utf8::kReplacementCharacter;
 
+// Units a conversion through UTF-16 takes at a time.
+constexpr size_t kTranscodeChunk = 1024;
+
 // Length of the leading run of bytes below 0x80 in src[0..n), 16 at a time where it can.
 size_t asciiRunLength(const unsigned char* src, size_t n) {
   size_t i = 0;
@@ -319,6 +322,7 @@ CodecResult decodeTable(const CodePageData& table, const DecodeTables* tables,
   const bool doubleByte = tables != nullptr;
   size_t i = 0;
   size_t replaced = 0;
+  size_t firstReplaced = kNothingReplaced;
   while (i < n) {
     // Whole blocks first; where they stop, a few characters the way below, then blocks again.
     size_t fastEnd = n;
@@ -351,7 +355,7 @@ CodecResult decodeTable(const CodePageData& table, const DecodeTables* tables,
     if (single != kLeadByte) {
       if (single == kInvalidByte) {
         sink.put(kReplacement);
-        ++replaced;
+        if (replaced++ == 0) firstReplaced = i;
       } else {
         sink.put(single);
       }
@@ -366,7 +370,7 @@ CodecResult decodeTable(const CodePageData& table, const DecodeTables* tables,
       continue;
     }
     sink.put(kReplacement);
-    ++replaced;
+    if (replaced++ == 0) firstReplaced = i;
     // A bad pair swallows its second byte unless that byte is ASCII: a quote, backslash or line
     // break after a stray lead byte must survive. A lead byte at the very end is one bad byte.
     i += (i + 1 == n || src[i + 1] < 0x80) ? 1 : 2;
@@ -374,6 +378,7 @@ CodecResult decodeTable(const CodePageData& table, const DecodeTables* tables,
   CodecResult r;
   r.read = i;
   r.replaced = replaced;
+  r.firstReplaced = firstReplaced;
   return r;
 }
 
@@ -443,7 +448,10 @@ CodecResult encodeTable(const uint16_t* stored, const char16_t* src, size_t n, u
     if (isHighSurrogate(c)) {
       if (i + 1 == n && !last) break;  // its low half comes with the next chunk
       // No supported code page has characters beyond the BMP: a pair is one missing character.
+      if (r.replaced == 0) r.firstReplaced = i;
       if (i + 1 < n && isLowSurrogate(src[i + 1])) ++i;
+    } else if (r.replaced == 0) {
+      r.firstReplaced = i;
     }
     *out++ = '?';
     ++r.replaced;
@@ -461,6 +469,25 @@ inline size_t shortUtf8Sequence(const unsigned char* src, size_t n, char16_t& c)
   if (q.error != Utf8Error::None || q.length < 2 || q.length > 3) return 0;
   c = static_cast<char16_t>(q.value);
   return q.length;
+}
+
+// Where in UTF-8 s[0..n) the sequence starts that lenient decoding turns into unit `unit`: each
+// ASCII byte, well-formed sequence or maximal ill-formed subpart gives one unit, a sequence above
+// U+FFFF two.
+size_t utf8OffsetOfUnit(const unsigned char* s, size_t n, size_t unit) {
+  size_t at = 0;
+  for (size_t units = 0; at < n && units < unit;) {
+    if (s[at] < 0x80) {
+      ++at;
+      ++units;
+      continue;
+    }
+    const utf8::Sequence q = utf8::readSequence(s + at, n - at);
+    units += q.error == Utf8Error::None && q.value >= 0x10000 ? 2 : 1;
+    if (units > unit) break;  // `unit` is the low surrogate of this one
+    at += q.length;
+  }
+  return std::min(at, n);
 }
 
 // UTF-8 to a table code page in one pass. ASCII and well-formed 2- and 3-byte sequences are
@@ -530,7 +557,7 @@ CodecResult encodeTableFromUtf8(const uint16_t* stored, const unsigned char* src
         out = putStored(v, out);
       } else {
         *out++ = '?';
-        ++r.replaced;
+        if (r.replaced++ == 0) r.firstReplaced = i;
       }
       i += length;
       continue;
@@ -544,6 +571,9 @@ CodecResult encodeTableFromUtf8(const uint16_t* stored, const unsigned char* src
     if (d.read == 0) break;  // an incomplete sequence at the end of a chunk
     const CodecResult e = encodeTable(stored, units, d.written, out, true);
     out += e.written;
+    if (r.replaced == 0 && e.replaced != 0) {
+      r.firstReplaced = i + utf8OffsetOfUnit(src + i, d.read, e.firstReplaced);
+    }
     r.replaced += e.replaced;  // a U+FFFD from the decoder is itself missing from the code page
     i += d.read;
   }
@@ -664,6 +694,8 @@ CodecResult CodePage::decodeToUtf8(const char* src, size_t n, char* dst, bool la
       const CodecResult d = decodeUtf8Lenient(src + total.read, take, units, chunkIsLast);
       if (d.read == 0) break;
       total.written += encodeUtf8Lenient(units, d.written, dst + total.written, true).written;
+      if (total.replaced == 0 && d.replaced != 0)
+        total.firstReplaced = total.read + d.firstReplaced;
       total.read += d.read;
       total.replaced += d.replaced;
     }
@@ -689,25 +721,60 @@ CodecResult CodePage::transcode(const CodePage& to, const char* src, size_t n, c
     CodecResult r =
         decodeTable(*data_, tables, reinterpret_cast<const unsigned char*>(src), n, sink, last);
     r.written = static_cast<size_t>(sink.out - out);
+    if (sink.lacking != 0) {
+      // The blocks count what the target lacks without placing it: place the first loss the
+      // way through UTF-16 does, up to it.
+      std::unique_ptr<char[]> scratch(new char[to.maxEncodedBytes(kTranscodeChunk)]);
+      r.firstReplaced =
+          transcodeThroughUtf16(to, src, r.read, scratch.get(), true, true).firstReplaced;
+    }
     r.replaced += sink.lacking;
     return r;
   }
+  return transcodeThroughUtf16(to, src, n, dst, last, false);
+}
+
+CodecResult CodePage::transcodeThroughUtf16(const CodePage& to, const char* src, size_t n,
+                                            char* dst, bool last, bool untilFirstLoss) const {
   // Other code pages through UTF-16, a chunk at a time. A U+FFFD of decoding that the target
   // lacks is encoded as '?' and counted by both: once is enough.
   const bool targetLacksReplacement = to.encodeChar(kReplacement) < 0;
   CodecResult total;
-  char16_t units[1024];
+  char16_t units[kTranscodeChunk];
   while (total.read < n) {
-    const size_t take = std::min<size_t>(n - total.read, 1024);
+    const size_t take = std::min<size_t>(n - total.read, kTranscodeChunk);
     const bool chunkIsLast = last && total.read + take == n;
     const CodecResult d = decode(src + total.read, take, units, chunkIsLast);
     if (d.read == 0) break;
-    const CodecResult e = to.encode(units, d.written, dst + total.written, true);
+    const CodecResult e =
+        to.encode(units, d.written, untilFirstLoss ? dst : dst + total.written, true);
+    if (total.replaced == 0 && (e.replaced != 0 || (d.replaced != 0 && !targetLacksReplacement))) {
+      const size_t lacking =
+          e.replaced != 0 ? offsetOfUnit(src + total.read, d.read, e.firstReplaced) : d.read;
+      const size_t invalid = d.replaced != 0 ? d.firstReplaced : d.read;
+      total.firstReplaced = total.read + std::min(lacking, invalid);
+    }
     total.read += d.read;
     total.written += e.written;
     total.replaced += e.replaced + (targetLacksReplacement ? 0 : d.replaced);
+    if (untilFirstLoss && total.replaced != 0) break;
   }
   return total;
+}
+
+size_t CodePage::offsetOfUnit(const char* src, size_t n, size_t unit) const {
+  const auto* s = reinterpret_cast<const unsigned char*>(src);
+  if (data_ == nullptr) return utf8OffsetOfUnit(s, n, unit);
+  if (data_->doubleByte == nullptr) return std::min(n, unit);
+  size_t at = 0;
+  for (size_t units = 0; at < n; ++units) {
+    if (units == unit) return at;
+    // A double-byte code page: one character, as decode() reads it.
+    char16_t out[2];
+    const size_t window = data_->singleByte[s[at]] == kLeadByte ? std::min<size_t>(2, n - at) : 1;
+    at += decode(src + at, window, out, true).read;
+  }
+  return n;
 }
 
 CodecResult CodePage::encodeFromUtf8(const char* src, size_t n, char* dst, bool last) const {

@@ -518,6 +518,8 @@ CodecResult decodeUtf8Lenient(const char* src, size_t n, char16_t* dst, bool las
   });
   r.read = i;
   r.written = o;
+  // The first U+FFFD stands where the first ill-formed sequence starts.
+  if (r.replaced != 0) r.firstReplaced = validateUtf8WithErrors(src, i).position;
   return r;
 }
 
@@ -553,7 +555,7 @@ CodecResult encodeUtf8Lenient(const char16_t* src, size_t n, char* out, bool las
           break;
         }
         c = kReplacementCharacter;
-        ++r.replaced;
+        if (r.replaced++ == 0) r.firstReplaced = i;
       }
       o += write(c, dst + o);
       ++i;
