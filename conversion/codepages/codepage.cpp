@@ -11,7 +11,7 @@
 #include "conversion/codepages/simd/ascii_widening.h"
 #include "conversion/codepages/simd/double_byte_blocks.h"
 #include "conversion/codepages/simd/gathered_lookups.h"
-#include "conversion/codepages/simd/utf8_window_encoder.h"
+#include "conversion/codepages/simd/utf8_block_encoder.h"
 #include "conversion/encodings.h"
 #include "conversion/platform/cpu_features.h"
 #include "conversion/utf8/utf8_sequence.h"
@@ -499,17 +499,17 @@ CodecResult encodeTableFromUtf8(const uint16_t* stored, const unsigned char* src
   CodecResult r;
   size_t i = 0;
   unsigned char* out = dst;
-  const bool windows = cpuHas(CpuFeature::Ssse3);
+  const bool inBlocks = cpuHas(CpuFeature::Ssse3);
   while (i < n) {
-    if (windows) {
-      // Four characters at a time where the processor can; what the windows stop at is done
+    if (inBlocks) {
+      // Four characters at a time where the processor can; what the blocks stop at is done
       // below, one sequence, before they take over again.
-      i += encodeUtf8Windows(stored, src + i, n - i, out);
+      i += encodeUtf8InBlocks(stored, src + i, n - i, out);
     }
     // Otherwise the common sequences inline: ASCII (runs copied a block at a time) and
     // well-formed 2- and 3-byte sequences of characters the code page has. It stops at anything
     // else. Every write is exact: nothing past the returned count is touched.
-    while (!windows && i + 3 < n) {
+    while (!inBlocks && i + 3 < n) {
       const unsigned b0 = src[i];
       if (b0 < 0x80) {
         if (src[i + 1] < 0x80) {
@@ -562,12 +562,12 @@ CodecResult encodeTableFromUtf8(const uint16_t* stored, const unsigned char* src
       i += length;
       continue;
     }
-    // Four bytes hold any one sequence; the decoder leaves one cut by the window unread.
-    const size_t window = std::min<size_t>(4, n - i);
-    const bool windowIsLast = last && i + window == n;
+    // Four bytes hold any one sequence; the decoder leaves one cut by the end of them unread.
+    const size_t span = std::min<size_t>(4, n - i);
+    const bool spanIsLast = last && i + span == n;
     char16_t units[4];
     const CodecResult d =
-        decodeUtf8Lenient(reinterpret_cast<const char*>(src + i), window, units, windowIsLast);
+        decodeUtf8Lenient(reinterpret_cast<const char*>(src + i), span, units, spanIsLast);
     if (d.read == 0) break;  // an incomplete sequence at the end of a chunk
     const CodecResult e = encodeTable(stored, units, d.written, out, true);
     out += e.written;
@@ -771,8 +771,8 @@ size_t CodePage::offsetOfUnit(const char* src, size_t n, size_t unit) const {
     if (units == unit) return at;
     // A double-byte code page: one character, as decode() reads it.
     char16_t out[2];
-    const size_t window = data_->singleByte[s[at]] == kLeadByte ? std::min<size_t>(2, n - at) : 1;
-    at += decode(src + at, window, out, true).read;
+    const size_t length = data_->singleByte[s[at]] == kLeadByte ? std::min<size_t>(2, n - at) : 1;
+    at += decode(src + at, length, out, true).read;
   }
   return n;
 }
