@@ -12,7 +12,7 @@
 #include "cli/loss_tally.h"
 #include "cli/transcoder.h"
 #include "conversion/commands.h"
-#include "conversion/script_mapping.h"
+#include "conversion/script_stream_mapper.h"
 
 namespace hanverto::cli {
 

@@ -6,7 +6,7 @@
 
 #include "conversion/script/gb_pairs.h"
 #include "conversion/script/phrase_decisions.h"
-#include "conversion/script_mapping.h"
+#include "conversion/script_stream_mapper.h"
 
 namespace hanverto {
 
