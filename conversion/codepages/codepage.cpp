@@ -585,13 +585,15 @@ CodecResult encodeTableFromUtf8(const uint16_t* stored, const unsigned char* src
 }  // namespace
 
 const CodePage* CodePage::find(unsigned number) {
-  // One CodePage per row of the registry, made on first use; a deque never moves its elements.
-  static const std::deque<CodePage> pages = [] {
-    std::deque<CodePage> made;
-    for (const Encoding& e : encodings()) made.emplace_back(e.number, e.maxBytesPerChar, e.table);
+  // One CodePage per row of the registry, made on first use (a deque never moves its elements)
+  // and kept for the life of the process with the tables each builds: never destroyed, as a
+  // static array of them would not be.
+  static const std::deque<CodePage>* const pages = [] {
+    auto* made = new std::deque<CodePage>;
+    for (const Encoding& e : encodings()) made->emplace_back(e.number, e.maxBytesPerChar, e.table);
     return made;
   }();
-  for (const CodePage& page : pages) {
+  for (const CodePage& page : *pages) {
     if (page.number_ == number) return &page;
   }
   return nullptr;
