@@ -20,6 +20,7 @@
 
 #include "bench/corpus.h"
 #include "conversion/big5_gb.h"
+#include "conversion/reference/big5_gb_in_steps.h"
 #include "conversion/codepage.h"
 
 namespace hanverto::bench {

@@ -1,5 +1,8 @@
 #include "cli/command_line.h"
 
+#include <algorithm>
+#include <string>
+
 #include "cli/failures.h"
 #include "conversion/codepage_names.h"
 
@@ -12,10 +15,43 @@ unsigned codePageArgument(const std::string& name) {
   return *number;
 }
 
-bool isScriptOrBig5Command(Command c) {
-  return c == Command::Gb2Big5 || c == Command::Big52Gb || c == Command::Chs2Cht ||
-         c == Command::Cht2Chs;
+// Whether a command has a GB side that --codepage chooses.
+bool hasGbSide(Command c) {
+  const CommandRow& row = commandRow(c);
+  return row.from == kGbSideCodePage || row.to == kGbSideCodePage;
 }
+
+// --help: this, a line for each command, then the options.
+constexpr const char* kHelpBeforeCommands =
+    R"(Usage: hanverto-convert COMMAND [OPTIONS] [FILE...]
+Converts Chinese text between GB (code page 936), Big5 (code page 950), UTF-8, and Simplified and
+Traditional characters. Reads the FILEs in order (standard input when there are none, or for
+"-") and writes the converted text, one after the other, to standard output or to OUT.
+
+Commands:
+)";
+
+
+constexpr const char* kHelpAfterCommands = R"(
+Options:
+  -o, --output OUT   write OUT instead of standard output; a regular file is replaced only when
+                     the whole run succeeds, and it may be one of the FILEs (links, devices and
+                     ownership: man hanverto-convert)
+  --from CP, --to CP the code pages of transcode: a number (936) or a name (gbk, cp936, big5,
+                     utf-8, shift_jis, windows-1252, ...)
+  --codepage CP      the code page of the GB side of gb2utf8 and utf82gb (default 936)
+  --strict           a character the target lacks, or input that forms no character, is an
+                     error instead of becoming '?' (or U+FFFD in UTF-8)
+  -h, --help         show this help and exit
+  --version          show the version and exit
+
+Characters that could not be converted are counted on standard error. Offsets in messages count
+bytes from 0 within each FILE; lines count from 1. A UTF-8 byte-order mark at the start of a FILE
+is dropped.
+
+Exit status: 0 on success, 1 when the conversion failed (OUT is then left as it was), 2 for a
+wrong command line.
+)";
 
 }  // namespace
 
@@ -100,7 +136,7 @@ Options parseCommandLine(const std::vector<std::string>& args) {
     throw UsageError{std::string("--from and --to belong to transcode, not ") + commandText};
   }
   if (codePage) {
-    if (isScriptOrBig5Command(*command) || *command == Command::Transcode) {
+    if (!hasGbSide(*command)) {
       throw UsageError{std::string("--codepage belongs to gb2utf8 and utf82gb, not ") +
                        commandText};
     }
@@ -111,39 +147,16 @@ Options parseCommandLine(const std::vector<std::string>& args) {
 }
 
 const char* helpText() {
-  return R"(Usage: hanverto-convert COMMAND [OPTIONS] [FILE...]
-Converts Chinese text between GB (code page 936), Big5 (code page 950), UTF-8, and Simplified and
-Traditional characters. Reads the FILEs in order (standard input when there are none, or for
-"-") and writes the converted text, one after the other, to standard output or to OUT.
-
-Commands:
-  gb2utf8     GB text to UTF-8
-  utf82gb     UTF-8 text to GB; input that is not valid UTF-8 is an error
-  gb2big5     GB text to Big5, Simplified characters becoming Traditional
-  big52gb     Big5 text to GB, Traditional characters becoming Simplified
-  chs2cht     Simplified characters to Traditional, the text staying GB
-  cht2chs     Traditional characters to Simplified, the text staying GB
-  transcode   from one code page to another, characters unchanged (needs --from and --to)
-
-Options:
-  -o, --output OUT   write OUT instead of standard output; a regular file is replaced only when
-                     the whole run succeeds, and it may be one of the FILEs (links, devices and
-                     ownership: man hanverto-convert)
-  --from CP, --to CP the code pages of transcode: a number (936) or a name (gbk, cp936, big5,
-                     utf-8, shift_jis, windows-1252, ...)
-  --codepage CP      the code page of the GB side of gb2utf8 and utf82gb (default 936)
-  --strict           a character the target lacks, or input that forms no character, is an
-                     error instead of becoming '?' (or U+FFFD in UTF-8)
-  -h, --help         show this help and exit
-  --version          show the version and exit
-
-Characters that could not be converted are counted on standard error. Offsets in messages count
-bytes from 0 within each FILE; lines count from 1. A UTF-8 byte-order mark at the start of a FILE
-is dropped.
-
-Exit status: 0 on success, 1 when the conversion failed (OUT is then left as it was), 2 for a
-wrong command line.
-)";
+  static const std::string text = [] {
+    std::string t = kHelpBeforeCommands;
+    for (const CommandRow& row : commands()) {
+      std::string name = row.name;
+      name.resize(std::max<size_t>(name.size() + 1, 12), ' ');
+      t += "  " + name + row.help + "\n";
+    }
+    return t + kHelpAfterCommands;
+  }();
+  return text.c_str();
 }
 
 }  // namespace hanverto::cli

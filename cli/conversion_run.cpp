@@ -15,6 +15,7 @@
 #include "cli/output_target.h"
 #include "cli/progress_bar.h"
 #include "cli/stream_converter.h"
+#include "conversion/encodings.h"
 
 namespace hanverto::cli {
 namespace {
@@ -45,7 +46,7 @@ uint64_t totalInputBytes(const std::vector<std::string>& inputs) {
 }
 
 std::string codePageText(unsigned number) {
-  return number == 65001 ? "UTF-8" : "code page " + std::to_string(number);
+  return number == kCodePageUtf8 ? "UTF-8" : "code page " + std::to_string(number);
 }
 
 std::string charText(char32_t c) {
@@ -179,7 +180,7 @@ class Run {
     const LossTally unmappable = c.unmappable();
     if (invalid.count == 0 && unmappable.count == 0) return;
     clearProgress();
-    const std::string substitute = c.targetCodePage() == 65001 ? "U+FFFD" : "'?'";
+    const std::string substitute = c.targetCodePage() == kCodePageUtf8 ? "U+FFFD" : "'?'";
     if (invalid.count != 0) {
       printMessage(name + ": " + counted(invalid.count, "invalid byte sequence") + " in " +
                    codePageText(c.sourceCodePage()) + " input became " + substitute +

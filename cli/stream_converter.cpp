@@ -5,70 +5,39 @@
 namespace hanverto::cli {
 namespace {
 
-struct CommandName {
-  Command command;
-  const char* name;
-};
-constexpr CommandName kCommands[] = {
-    {Command::Gb2Utf8, "gb2utf8"},     {Command::Utf82Gb, "utf82gb"}, {Command::Gb2Big5, "gb2big5"},
-    {Command::Big52Gb, "big52gb"},     {Command::Chs2Cht, "chs2cht"}, {Command::Cht2Chs, "cht2chs"},
-    {Command::Transcode, "transcode"},
-};
-
 const CodePage& page(unsigned number) { return *CodePage::find(number); }
+
+// The code page a step names, for this request.
+unsigned stepCodePage(unsigned named, unsigned chosen, const ConversionRequest& request) {
+  if (named == kGbSideCodePage) return request.gbCodePage;
+  if (named == kChosenCodePage) return chosen;
+  return named;
+}
+
+void startMapping(ScriptStep step, std::optional<ScriptStreamMapper>& mapper) {
+  if (step == ScriptStep::ToSimplified) mapper.emplace(ScriptTarget::Simplified);
+  if (step == ScriptStep::ToTraditional) mapper.emplace(ScriptTarget::Traditional);
+}
 
 }  // namespace
 
-const char* commandName(Command command) {
-  for (const CommandName& c : kCommands) {
-    if (c.command == command) return c.name;
-  }
-  return "";
-}
+const char* commandName(Command command) { return commandRow(command).name; }
 
 std::optional<Command> parseCommand(std::string_view name) {
-  for (const CommandName& c : kCommands) {
-    if (name == c.name) return c.command;
+  for (const CommandRow& row : commands()) {
+    if (name == row.name) return row.command;
   }
   return std::nullopt;
 }
 
 StreamConverter::StreamConverter(const ConversionRequest& request) {
-  using Source = Transcoder::Source;
-  Source source = Source::Lenient;
-  switch (request.command) {
-    case Command::Gb2Utf8:
-      from_ = request.gbCodePage;
-      to_ = kCodePageUtf8;
-      break;
-    case Command::Utf82Gb:
-      from_ = kCodePageUtf8;
-      to_ = request.gbCodePage;
-      source = Source::StrictUtf8;
-      break;
-    case Command::Gb2Big5:
-      // Simplified becomes Traditional while the text is still GB, as the window does it.
-      mapBefore_.emplace(ScriptTarget::Traditional);
-      from_ = kCodePageGbk;
-      to_ = kCodePageBig5;
-      break;
-    case Command::Big52Gb:
-      from_ = kCodePageBig5;
-      to_ = kCodePageGbk;
-      mapAfter_.emplace(ScriptTarget::Simplified);
-      break;
-    case Command::Chs2Cht:
-      mapBefore_.emplace(ScriptTarget::Traditional);
-      break;
-    case Command::Cht2Chs:
-      mapBefore_.emplace(ScriptTarget::Simplified);
-      break;
-    case Command::Transcode:
-      from_ = request.from;
-      to_ = request.to;
-      break;
-  }
-  if (from_ != 0) transcoder_.emplace(page(from_), page(to_), source);
+  const CommandRow& row = commandRow(request.command);
+  startMapping(row.before, mapBefore_);
+  from_ = stepCodePage(row.from, request.from, request);
+  to_ = stepCodePage(row.to, request.to, request);
+  startMapping(row.after, mapAfter_);
+  const auto source = row.strictUtf8 ? Transcoder::Source::StrictUtf8 : Transcoder::Source::Lenient;
+  if (from_ != kNoCodePage) transcoder_.emplace(page(from_), page(to_), source);
 }
 
 size_t StreamConverter::convert(const char* src, size_t n, bool last, ByteBuffer& out) {

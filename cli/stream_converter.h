@@ -11,13 +11,12 @@
 #include "cli/byte_buffer.h"
 #include "cli/loss_tally.h"
 #include "cli/transcoder.h"
-#include "conversion/script_mapping.h"
+#include "conversion/commands.h"
+#include "conversion/script_stream_mapper.h"
 
 namespace hanverto::cli {
 
-enum class Command { Gb2Utf8, Utf82Gb, Gb2Big5, Big52Gb, Chs2Cht, Cht2Chs, Transcode };
-
-// The command's name on the command line ("gb2utf8", ...), and back.
+// The command's name on the command line ("gb2utf8", ...), and back (conversion/commands.h).
 const char* commandName(Command command);
 std::optional<Command> parseCommand(std::string_view name);
 
@@ -50,9 +49,9 @@ class StreamConverter {
  private:
   unsigned from_ = 0;
   unsigned to_ = 0;
-  std::optional<ScriptStreamMapper> mapBefore_;  // gb2big5, chs2cht, cht2chs
+  std::optional<ScriptStreamMapper> mapBefore_;  // the command's steps (CommandRow)
   std::optional<Transcoder> transcoder_;
-  std::optional<ScriptStreamMapper> mapAfter_;  // big52gb
+  std::optional<ScriptStreamMapper> mapAfter_;
   std::string mapped_;                          // script mapper output not yet passed on
   ByteBuffer middle_;                           // transcoder output waiting for the script mapper
 };

@@ -37,15 +37,19 @@ class Transcoder {
   const LossTally& unmappable() const { return unmappable_; }
 
  private:
-  // What one piece gave: bytes consumed, invalid input, unmappable characters.
+  // What one piece gave: bytes consumed, invalid input, unmappable characters, where the first
+  // invalid input starts (as the codecs report it) and a character boundary at or before the
+  // first unmappable character.
   struct Step {
     size_t read;
     size_t invalid;
     size_t unmappable;
+    size_t firstInvalid;
+    size_t lossFrom;
   };
   Step transcode(const char* src, size_t n, bool last, ByteBuffer& out);
-  void locateFirstInvalid(const char* src, size_t n);
-  void locateFirstUnmappable(const char* src, size_t n);
+  // Records the first unmappable character of src[0..n), searched from `from`.
+  void placeFirstUnmappable(const char* src, size_t n, size_t from);
   uint64_t lineAt(const char* src, size_t offset) const;
 
   const CodePage& from_;

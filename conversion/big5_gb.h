@@ -12,11 +12,7 @@ AnsiText Big52GB(AnsiText s);
 // A character Big5 lacks becomes '?'.
 AnsiText GB2Big5(AnsiText s);
 
-// The same conversions step by step: measure, convert through UTF-16 into zero-filled buffers,
-// map the script with LCMapStringA, take the result up to its first zero byte. Big52GB and
-// GB2Big5 take these steps for texts of 1 GiB and more and compute the same bytes in one pass
-// below that.
-AnsiText big52GbInSteps(const AnsiText& s);
-AnsiText gb2Big5InSteps(const AnsiText& s);
+// Both give the bytes of the step-by-step conversions of reference/big5_gb_in_steps.h, and take
+// those steps themselves for texts of 1 GiB and more.
 
 }  // namespace hanverto

@@ -20,17 +20,24 @@ struct CodePageData;
 struct DecodeTables;
 struct EncodeTables;
 
+// firstReplaced when nothing was replaced.
+constexpr size_t kNothingReplaced = static_cast<size_t>(-1);
+
 // What one call to decode() or encode() did.
 struct CodecResult {
   size_t read = 0;      // input units consumed
   size_t written = 0;   // output units produced
   size_t replaced = 0;  // characters that became U+FFFD (decode) or '?' (encode)
+  // The offset in the input (bytes, or units for encode()) where the first of those starts: the
+  // input that formed no character, or the character the target lacks. kNothingReplaced when
+  // replaced == 0.
+  size_t firstReplaced = kNothingReplaced;
 };
 
 class CodePage {
  public:
-  // The code page with this Windows number, or nullptr when it is not supported.
-  // Supported: 874, 932, 936, 949, 950, 1250-1258 and 65001 (UTF-8).
+  // The code page with this Windows number, or nullptr when it is not supported: those of the
+  // registry (conversion/encodings.h).
   static const CodePage* find(unsigned number);
 
   unsigned number() const { return number_; }
@@ -79,7 +86,12 @@ class CodePage {
   // the lead byte high) or -1 when the code page lacks it. Always -1 for UTF-8 (65001).
   int32_t encodeChar(char16_t c) const;
 
-  // Constructed only by the code-page registry.
+  // Where in src[0..n), whole characters, the character starts that decode() turns into its
+  // unit number `unit` (n when there are fewer units). One walk over the characters before it:
+  // for placing a unit that a conversion through UTF-16 reported.
+  size_t offsetOfUnit(const char* src, size_t n, size_t unit) const;
+
+  // Constructed only by find(), from the registry.
   CodePage(unsigned number, unsigned maxBytesPerChar, const CodePageData* data)
       : number_(number), maxBytesPerChar_(maxBytesPerChar), data_(data) {}
 
@@ -88,6 +100,10 @@ class CodePage {
   // byte code pages only, nullptr otherwise) and the encoding ones.
   const DecodeTables* decodeTables() const;
   const uint16_t* storedBytes() const;  // EncodeTables::stored
+  // transcode() a chunk at a time through UTF-16; with untilFirstLoss, only as far as the chunk
+  // of the first loss, writing each chunk over the last at dst (which holds one chunk).
+  CodecResult transcodeThroughUtf16(const CodePage& to, const char* src, size_t n, char* dst,
+                                    bool last, bool untilFirstLoss) const;
 
   unsigned number_;
   unsigned maxBytesPerChar_;

@@ -9,11 +9,9 @@
 
 #include <cstdint>
 
-namespace hanverto {
+#include "conversion/encodings.h"
 
-constexpr unsigned kCodePageGbk = 936;
-constexpr unsigned kCodePageBig5 = 950;
-constexpr unsigned kCodePageUtf8 = 65001;
+namespace hanverto {
 
 constexpr unsigned kLocaleChinesePrc = 0x0804;  // 2052; its text is in code page 936
 constexpr unsigned long LCMAP_SIMPLIFIED_CHINESE = 0x02000000;   // Traditional -> Simplified

@@ -5,7 +5,8 @@
 // It is read once from the locale environment, the first of LC_ALL, LC_CTYPE and LANG that is set
 // and not empty, and mapped by language (and for Chinese by territory or script) to the code page
 // Windows uses for that locale -- not to the locale's own charset, so zh_CN.UTF-8 gives 936.
-// C, POSIX, an unset locale and any language not listed give 1252, the invariant locale's.
+// C, POSIX, an unset locale and any language not listed give 1252, the invariant locale's. The
+// locales of each code page are listed in the registry of encodings (encodings.h).
 
 #include <string>
 #include <string_view>

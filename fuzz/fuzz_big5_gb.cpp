@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "conversion/big5_gb.h"
+#include "conversion/reference/big5_gb_in_steps.h"
 #include "conversion/codepage_services.h"
 #include "conversion_checks.h"
 #include "fuzz_support.h"

@@ -2,7 +2,7 @@
 // into empty chunks), feed() and finish() give what one whole-text mapping gives, and a mapper
 // that has finished one text maps the next as if new.
 
-#include "conversion/script_mapping.h"
+#include "conversion/script_stream_mapper.h"
 #include "fuzz_support.h"
 #include "gb_characters.h"
 

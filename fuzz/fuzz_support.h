@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "conversion/encodings.h"
+
 namespace hanverto::fuzz {
 
 // What the current input is exercising ("code page 950, decode"), printed with a failure so
@@ -44,14 +46,13 @@ void noteContext(const char* format, Args... args) {
     if (!(condition)) ::hanverto::fuzz::fail(__FILE__, __LINE__, #condition, what); \
   } while (0)
 
-// Every code page CodePage::find knows, and one it does not (20936 exists on Windows, not here).
-inline constexpr unsigned kCodePages[] = {874,  932,  936,  949,  950,  1250, 1251, 1252,
-                                          1253, 1254, 1255, 1256, 1257, 1258, 65001};
-inline constexpr size_t kCodePageCount = sizeof(kCodePages) / sizeof(kCodePages[0]);
+// A code page CodePage::find knows (any row of the registry), and one it does not (20936 exists
+// on Windows, not here).
 inline constexpr unsigned kUnsupportedCodePage = 20936;
 
 inline unsigned pickCodePage(FuzzedDataProvider& in) {
-  return kCodePages[in.ConsumeIntegralInRange<size_t>(0, kCodePageCount - 1)];
+  const EncodingList rows = encodings();
+  return rows.first[in.ConsumeIntegralInRange<size_t>(0, rows.count - 1)].number;
 }
 
 // Exactly n elements on the heap, nothing more: any access past the end is an ASan report.

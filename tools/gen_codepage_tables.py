@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes conversion/generated/codepage_NNN.cpp from Microsoft's WindowsBestFit tables.
+"""Writes conversion/generated/codepage_NNN.cpp from Microsoft's WindowsBestFit tables, and
+conversion/generated/codepage_tables.h, which declares them for the registry of encodings.
 
 Usage: python3 tools/gen_codepage_tables.py BESTFIT_DIR [OUT_DIR]
   BESTFIT_DIR  the folder holding bestfit874.txt ... bestfit1258.txt (the Unicode Consortium's
@@ -83,7 +84,7 @@ def write(t, out_dir):
         "// Generated, do not edit. Regenerate with:\n"
         "//   python3 tools/gen_codepage_tables.py <WindowsBestFit folder>\n"
         "// Source: bestfit%d.txt (Microsoft WindowsBestFit), round-trip entries only.\n\n"
-        '#include "conversion/codepage_data.h"\n\n'
+        '#include "conversion/codepages/codepage_data.h"\n\n'
         "namespace hanverto {\nnamespace {\n\n" % n,
         array("kSingle", "uint16_t", single),
     ]
@@ -99,6 +100,20 @@ def write(t, out_dir):
         f.write("".join(parts))
 
 
+def write_declarations(out_dir):
+    lines = [
+        "#pragma once\n"
+        "// Generated, do not edit. Regenerate with:\n"
+        "//   python3 tools/gen_codepage_tables.py <WindowsBestFit folder>\n"
+        "// The tables of generated/codepage_NNN.cpp, for the registry of encodings.\n\n"
+        '#include "conversion/codepages/codepage_data.h"\n\n'
+        "namespace hanverto {\n\n"]
+    lines += ["extern const CodePageData kCodePage%d;\n" % n for n in CODE_PAGES]
+    lines.append("\n}  // namespace hanverto\n")
+    with open(os.path.join(out_dir, "codepage_tables.h"), "w") as f:
+        f.write("".join(lines))
+
+
 def main():
     if len(sys.argv) not in (2, 3):
         sys.exit(__doc__)
@@ -109,6 +124,7 @@ def main():
     os.makedirs(out_dir, exist_ok=True)
     for n in CODE_PAGES:
         write(bestfit.load(os.path.join(src, "bestfit%d.txt" % n)), out_dir)
+    write_declarations(out_dir)
 
 
 if __name__ == "__main__":

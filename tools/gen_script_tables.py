@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Generates the Simplified/Traditional tables of the script mapping (locale 2052, code page 936).
 
-    tools/fetch-opencc && apt-get install -y python3-jieba
+    apt-get install -y python3-jieba
     python3 tools/gen_script_tables.py \\
-        --opencc .cache/npm/node_modules/opencc/data/dictionary \\
+        --opencc tools/opencc-1.4.2 \\
         --frequencies /usr/lib/python3/dist-packages/jieba/dict.txt \\
         --bestfit /work/shared/reference/windows-bestfit --out conversion/generated
 
@@ -617,7 +617,10 @@ CONNECTION WITH THE SOFTWARE OR THE USE OR OTHER DEALINGS IN THE SOFTWARE.
 
 
 def write_notice(out, directory):
-    licence_path = os.path.join(directory, "..", "..", "LICENSE")
+    # The licence sits beside the dictionaries (tools/opencc-1.4.2) or at the npm package's root.
+    licence_path = os.path.join(directory, "LICENSE")
+    if not os.path.exists(licence_path):
+        licence_path = os.path.join(directory, "..", "..", "LICENSE")
     with open(licence_path, encoding="utf-8") as f:
         licence = f.read()
     with open(os.path.join(out, "OPENCC-NOTICE.txt"), "w", encoding="utf-8") as f:

@@ -9,9 +9,8 @@
 #include <QTimer>
 
 #include "conversion/big5_gb.h"
-#include "conversion/gb_utf8.h"
+#include "conversion/commands.h"
 #include "conversion/script_conversion.h"
-#include "conversion/user_codepage.h"
 #include "ui/about_box.h"
 #include "ui/aligner.h"
 #include "ui/button_column_keys.h"
@@ -54,6 +53,22 @@ QPushButton* newButton(QWidget* parent, const char* name, const QString& caption
   button->setAutoDefault(false);
   return button;
 }
+
+// The form's button of each command, as the form names it, in the order of the commands table.
+struct CommandButton {
+  Command command;
+  QPushButton* TForm1::*member;
+  const char* objectName;
+  void (TForm1::*click)(QObject*);
+};
+constexpr CommandButton kCommandButtons[] = {
+    {Command::Gb2Utf8, &TForm1::Button9, "Button9", &TForm1::Button9Click},
+    {Command::Utf82Gb, &TForm1::Button2, "Button2", &TForm1::Button2Click},
+    {Command::Gb2Big5, &TForm1::Button3, "Button3", &TForm1::Button3Click},
+    {Command::Big52Gb, &TForm1::Button4, "Button4", &TForm1::Button4Click},
+    {Command::Chs2Cht, &TForm1::Button5, "Button5", &TForm1::Button5Click},
+    {Command::Cht2Chs, &TForm1::Button6, "Button6", &TForm1::Button6Click},
+};
 
 QPlainTextEdit* newPane(QWidget* parent, const char* name, const QString& text, QRect geometry) {
   auto* pane = new QPlainTextEdit(parent);
@@ -117,14 +132,16 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 void TForm1::createButtonColumn() {
   Panel1 = newPanel(this, "Panel1");
   Panel1->setGeometry(0, kBannerHeight, kButtonColumnWidth, 408);
-  // Pairs of buttons, 7 pixels apart inside a pair and 17 between pairs; About 20 below.
-  Button9 = newButton(Panel1, "Button9", QStringLiteral("GB2312 转 UTF8"), 8);
-  Button2 = newButton(Panel1, "Button2", QStringLiteral("UTF8 转 GB2312"), 40);
-  Button3 = newButton(Panel1, "Button3", QStringLiteral("GB2312 转 BIG5"), 82);
-  Button4 = newButton(Panel1, "Button4", QStringLiteral("BIG5 转 GB2312"), 114);
-  Button5 = newButton(Panel1, "Button5", QStringLiteral("简体 => 繁体"), 156);
-  Button6 = newButton(Panel1, "Button6", QStringLiteral("繁体 => 简体"), 188);
-  Button1 = newButton(Panel1, "Button1", QStringLiteral("About US"), 233);
+  // The commands' buttons in the order of the commands table, in pairs: 7 pixels apart inside a
+  // pair and 17 between pairs; About 20 below.
+  int top = 8;
+  for (size_t i = 0; i < std::size(kCommandButtons); ++i) {
+    const CommandRow& row = commandRow(kCommandButtons[i].command);
+    this->*kCommandButtons[i].member = newButton(Panel1, kCommandButtons[i].objectName,
+                                                 QString::fromUtf8(row.caption), top);
+    top += i % 2 == 0 ? 32 : 42;
+  }
+  Button1 = newButton(Panel1, "Button1", QStringLiteral("About US"), top + 3);
 }
 
 void TForm1::createPanes() {
@@ -198,20 +215,19 @@ void TForm1::connectHandlers() {
       runReportingErrors(this, [&] { (this->*handler)(button); });
     });
   };
-  bind(Button9, &TForm1::Button9Click);
-  bind(Button2, &TForm1::Button2Click);
-  bind(Button3, &TForm1::Button3Click);
-  bind(Button4, &TForm1::Button4Click);
-  bind(Button5, &TForm1::Button5Click);
-  bind(Button6, &TForm1::Button6Click);
+  for (const CommandButton& b : kCommandButtons) bind(this->*b.member, b.click);
   bind(Button1, &TForm1::Button1Click);
 
   connect(Timer1, &QTimer::timeout, this,
           [this] { runReportingErrors(this, [this] { Timer1Timer(Timer1); }); });
 
   auto* enter = new EnterWatcher(this);
-  const QList<QAbstractButton*> column = {Button2, Button3, Button4, Button5,
-                                          Button6, Button9, Button1};
+  // The buttons in the form's tab order, which is also that of the arrow keys: the commands from
+  // the second on, then the first (the form's last addition), then About.
+  QList<QAbstractButton*> column;
+  for (const CommandButton& b : kCommandButtons) column.append(this->*b.member);
+  column.move(0, column.size() - 1);
+  column.append(Button1);
   for (QAbstractButton* button : column) enter->watch(button);
   enter->watch(Memo1);
   enter->watch(Memo2);
@@ -223,15 +239,9 @@ void TForm1::connectHandlers() {
   });
 
   // Tab chain: the buttons (which Tab skips, but from which it starts), then the two panes.
-  QWidget* previous = nullptr;
-  for (QWidget* w : {static_cast<QWidget*>(Button2), static_cast<QWidget*>(Button3),
-                     static_cast<QWidget*>(Button4), static_cast<QWidget*>(Button5),
-                     static_cast<QWidget*>(Button6), static_cast<QWidget*>(Button9),
-                     static_cast<QWidget*>(Button1), static_cast<QWidget*>(Memo1),
-                     static_cast<QWidget*>(Memo2)}) {
-    if (previous) setTabOrder(previous, w);
-    previous = w;
-  }
+  QList<QWidget*> chain(column.begin(), column.end());
+  chain << Memo1 << Memo2;
+  for (qsizetype i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
   new ButtonColumnKeys(column, this);
 }
 
@@ -240,15 +250,8 @@ void TForm1::runCommand(AnsiText (*convert)(AnsiText)) {
   writePane(Memo2, result);
 }
 
-// The GB <-> UTF-8 commands give the bytes of EncodeUtf8(AnsiToWide(t)) and
-// WideToAnsi(DecodeUtf8(t)); the one-pass forms compute the same bytes (tested) at twice the speed.
-void TForm1::Button9Click(QObject*) {
-  runCommand([](AnsiText t) { return GbToUtf8(t, userCodePage()); });
-}
-
-void TForm1::Button2Click(QObject*) {
-  runCommand([](AnsiText t) { return Utf8ToGb(t, userCodePage()).text; });
-}
+void TForm1::Button9Click(QObject*) { runCommand(commandRow(Command::Gb2Utf8).convert); }
+void TForm1::Button2Click(QObject*) { runCommand(commandRow(Command::Utf82Gb).convert); }
 
 void TForm1::Timer1Timer(QObject*) {
   // Panel2's height includes its border, so the output pane gets a little more than half of
@@ -264,10 +267,10 @@ AnsiText TForm1::GBChs2Cht(AnsiText s) { return hanverto::GBChs2Cht(std::move(s)
 void TForm1::Memo1Enter(QObject*) { Memo1->selectAll(); }
 void TForm1::Memo2Enter(QObject*) { Memo2->selectAll(); }
 
-void TForm1::Button3Click(QObject*) { runCommand(&TForm1::GB2Big5); }
-void TForm1::Button4Click(QObject*) { runCommand(&TForm1::Big52GB); }
-void TForm1::Button5Click(QObject*) { runCommand(&TForm1::GBChs2Cht); }
-void TForm1::Button6Click(QObject*) { runCommand(&TForm1::GBCht2Chs); }
+void TForm1::Button3Click(QObject*) { runCommand(commandRow(Command::Gb2Big5).convert); }
+void TForm1::Button4Click(QObject*) { runCommand(commandRow(Command::Big52Gb).convert); }
+void TForm1::Button5Click(QObject*) { runCommand(commandRow(Command::Chs2Cht).convert); }
+void TForm1::Button6Click(QObject*) { runCommand(commandRow(Command::Cht2Chs).convert); }
 
 void TForm1::Button1Click(QObject*) { showAboutBox(this); }
 

@@ -2,7 +2,7 @@
 //   python3 tools/gen_codepage_tables.py <WindowsBestFit folder>
 // Source: bestfit950.txt (Microsoft WindowsBestFit), round-trip entries only.
 
-#include "conversion/codepage_data.h"
+#include "conversion/codepages/codepage_data.h"
 
 namespace hanverto {
 namespace {

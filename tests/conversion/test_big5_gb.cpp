@@ -6,6 +6,7 @@
 #include <string>
 
 #include "conversion/big5_gb.h"
+#include "conversion/reference/big5_gb_in_steps.h"
 
 namespace hanverto {
 namespace {

@@ -4,34 +4,13 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "conversion/encodings.h"
+
 namespace hanverto {
 
 namespace {
 
 constexpr unsigned kInvariantCodePage = 1252;
-
-// Languages whose Windows ANSI code page is not 1252, by ISO 639 code. Chinese, and the languages
-// written in either of two scripts, are decided in ansiCodePageForLocale.
-struct LanguageCodePage {
-  std::string_view language;
-  unsigned codePage;
-};
-
-constexpr LanguageCodePage kLanguages[] = {
-    {"ja", 932},   {"ko", 949},   {"th", 874},
-    // Central European
-    {"cs", 1250},  {"pl", 1250},  {"hu", 1250},  {"sk", 1250},  {"sl", 1250},  {"hr", 1250},
-    {"ro", 1250},  {"sq", 1250},  {"bs", 1250},  {"tk", 1250},
-    // Cyrillic
-    {"ru", 1251},  {"uk", 1251},  {"be", 1251},  {"bg", 1251},  {"sr", 1251},  {"mk", 1251},
-    {"kk", 1251},  {"ky", 1251},  {"tt", 1251},  {"mn", 1251},  {"ba", 1251},  {"tg", 1251},
-    {"el", 1253},
-    {"tr", 1254},  {"az", 1254},  {"uz", 1254},
-    {"he", 1255},  {"iw", 1255},
-    {"ar", 1256},  {"fa", 1256},  {"ur", 1256},  {"ug", 1256},
-    {"et", 1257},  {"lv", 1257},  {"lt", 1257},
-    {"vi", 1258},
-};
 
 std::string lower(std::string_view s) {
   std::string out(s);
@@ -71,22 +50,23 @@ LocaleParts split(std::string_view locale) {
 
 unsigned ansiCodePageForLocale(std::string_view locale) {
   const LocaleParts p = split(locale);
-  if (p.language == "zh") {
-    if (p.script == "hant") return 950;
-    if (p.script == "hans") return 936;
-    if (p.territory == "tw" || p.territory == "hk" || p.territory == "mo") return 950;
-    return 936;  // zh_CN, zh_SG and plain "zh"
+  // The keys a registry row can name the locale by, most specific first: its language in a
+  // script (Latin or Cyrillic named either by glibc's modifier, sr_RS@latin, or by a BCP 47
+  // subtag, sr-Latn; Latin first), in its territory, then the language alone.
+  std::string keys[5];
+  size_t count = 0;
+  if (p.modifier == "latin" || p.script == "latn") keys[count++] = p.language + "_latn";
+  if (p.modifier == "cyrillic" || p.script == "cyrl") keys[count++] = p.language + "_cyrl";
+  if (!p.script.empty()) keys[count++] = p.language + "_" + p.script;
+  if (!p.territory.empty()) keys[count++] = p.language + "_" + p.territory;
+  keys[count++] = p.language;
+  for (size_t k = 0; k < count; ++k) {
+    for (const Encoding& encoding : encodings()) {
+      bool named = false;
+      forEachWord(encoding.locales, [&](std::string_view name) { named |= lower(name) == keys[k]; });
+      if (named) return encoding.number;
+    }
   }
-  // Languages written in Latin or Cyrillic letters: glibc names the other script by a modifier
-  // (sr_RS@latin, uz_UZ@cyrillic), BCP 47 by a script subtag (sr-Latn).
-  const bool latin = p.modifier == "latin" || p.script == "latn";
-  const bool cyrillic = p.modifier == "cyrillic" || p.script == "cyrl";
-  if ((p.language == "sr" || p.language == "bs") && latin) return 1250;
-  if ((p.language == "sr" || p.language == "bs" || p.language == "az" || p.language == "uz") &&
-      cyrillic)
-    return 1251;
-  for (const LanguageCodePage& row : kLanguages)
-    if (row.language == p.language) return row.codePage;
   return kInvariantCodePage;  // C, POSIX, unset, English, Western European or unknown
 }
 

@@ -16,10 +16,10 @@
 #define HANVERTO_SCRIPT_WIDE 1
 #endif
 
-#include "conversion/cpu_features.h"
-#include "conversion/gb_pairs.h"
+#include "conversion/platform/cpu_features.h"
+#include "conversion/script/gb_pairs.h"
 #include "conversion/generated/script_tables.h"
-#include "conversion/phrase_decisions.h"
+#include "conversion/script/phrase_decisions.h"
 
 namespace hanverto {
 namespace {

@@ -1,4 +1,4 @@
-#include "conversion/ascii_widening.h"
+#include "conversion/codepages/simd/ascii_widening.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

@@ -1,4 +1,4 @@
-#include "conversion/cpu_features.h"
+#include "conversion/platform/cpu_features.h"
 
 #include <cstdlib>
 #include <cstring>

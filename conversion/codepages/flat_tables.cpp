@@ -1,10 +1,11 @@
-#include "conversion/flat_tables.h"
+#include "conversion/codepages/flat_tables.h"
 
 #include <memory>
 #include <mutex>
 #include <vector>
 
-#include "conversion/codepage_data.h"
+#include "conversion/codepages/codepage_data.h"
+#include "conversion/utf8/utf8_sequence.h"
 
 namespace hanverto {
 
@@ -53,18 +54,10 @@ const uint32_t* utf8Table(const DecodeTables& tables) {
     tables.utf8At.reset(new uint32_t[0x10000]);
     for (unsigned index = 0; index < 0x10000; ++index) {
       const unsigned c = tables.charAt[index];
-      uint32_t bytes = 0;
-      if (c == 0) {
-        bytes = 0;
-      } else if (c < 0x80) {
-        bytes = c | 1u << 24;
-      } else if (c < 0x800) {
-        bytes = (0xC0 | c >> 6) | (0x80 | (c & 0x3F)) << 8 | 2u << 24;
-      } else {
-        bytes = (0xE0 | c >> 12) | (0x80 | (c >> 6 & 0x3F)) << 8 | (0x80 | (c & 0x3F)) << 16 |
-                3u << 24;
-      }
-      tables.utf8At[index] = bytes;
+      uint8_t bytes[4] = {0, 0, 0, 0};
+      const size_t length = c == 0 ? 0 : utf8::write(c, bytes);  // BMP: at most 3 bytes
+      tables.utf8At[index] =
+          static_cast<uint32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | length << 24);
     }
   });
   return tables.utf8At.get();

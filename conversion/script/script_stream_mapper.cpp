@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <string>
 
-#include "conversion/gb_pairs.h"
-#include "conversion/phrase_decisions.h"
-#include "conversion/script_mapping.h"
+#include "conversion/script/gb_pairs.h"
+#include "conversion/script/phrase_decisions.h"
+#include "conversion/script_stream_mapper.h"
 
 namespace hanverto {
 

@@ -3,27 +3,13 @@
 #include <cctype>
 #include <string>
 
-#include "conversion/codepage.h"
+#include "conversion/encodings.h"
 
 namespace hanverto {
 namespace {
 
-struct Alias {
-  const char* name;
-  unsigned number;
-};
-
 // Names are compared after lower-casing and dropping inner '-' and '_' ("UTF-8" = "utf8",
 // "Shift_JIS" = "shiftjis", "windows-1252" = "windows1252").
-const Alias kAliases[] = {
-    {"gbk", 936},         {"gb2312", 936}, {"cp936", 936},      {"ms936", 936},
-    {"windows936", 936},  {"big5", 950},   {"cp950", 950},      {"ms950", 950},
-    {"windows950", 950},  {"utf8", 65001}, {"cp65001", 65001},  {"shiftjis", 932},
-    {"sjis", 932},        {"cp932", 932},  {"ms932", 932},      {"windows31j", 932},
-    {"windows932", 932},  {"cp949", 949},  {"uhc", 949},        {"windows949", 949},
-    {"ksc56011987", 949}, {"cp874", 874},  {"windows874", 874}, {"tis620", 874},
-};
-
 std::string fold(std::string_view name) {
   std::string folded;
   for (char c : name) {
@@ -46,18 +32,24 @@ std::optional<unsigned> numbered(const std::string& name) {
   return std::nullopt;
 }
 
+bool named(const Encoding& encoding, const std::string& folded) {
+  bool found = fold(encoding.name) == folded;
+  forEachWord(encoding.aliases, [&](std::string_view alias) { found |= fold(alias) == folded; });
+  return found;
+}
+
 }  // namespace
 
 std::optional<unsigned> parseCodePageName(std::string_view name) {
   const std::string folded = fold(name);
-  std::optional<unsigned> number = numbered(folded);
-  if (!number) {
-    for (const Alias& alias : kAliases) {
-      if (folded == alias.name) number = alias.number;
-    }
+  if (const std::optional<unsigned> number = numbered(folded)) {
+    if (findEncoding(*number) == nullptr) return std::nullopt;
+    return number;
   }
-  if (!number || CodePage::find(*number) == nullptr) return std::nullopt;
-  return number;
+  for (const Encoding& encoding : encodings()) {
+    if (named(encoding, folded)) return encoding.number;
+  }
+  return std::nullopt;
 }
 
 }  // namespace hanverto

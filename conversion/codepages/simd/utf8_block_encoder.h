@@ -20,7 +20,7 @@ namespace hanverto {
 // must go on converting the rest of the input into the bytes after `out` in the same way as
 // CodePage::encodeFromUtf8 does (at least one byte for every four input bytes, a cut sequence of
 // at most three bytes held back), which covers them. Output never exceeds input in length.
-size_t encodeUtf8Windows(const uint16_t* storedBytes, const unsigned char* src, size_t n,
-                         unsigned char*& out);
+size_t encodeUtf8InBlocks(const uint16_t* storedBytes, const unsigned char* src, size_t n,
+                          unsigned char*& out);
 
 }  // namespace hanverto

@@ -1,4 +1,4 @@
-#include "conversion/double_byte_blocks.h"
+#include "conversion/codepages/simd/double_byte_blocks.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -1,4 +1,4 @@
-#include "conversion/gathered_lookups.h"
+#include "conversion/codepages/simd/gathered_lookups.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

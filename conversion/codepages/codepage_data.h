@@ -1,5 +1,6 @@
 #pragma once
-// Layout of the generated code-page tables (conversion/generated/codepage_*.cpp).
+// Layout of the generated code-page tables (conversion/generated/codepage_*.cpp, declared in
+// generated/codepage_tables.h).
 
 #include <cstdint>
 
@@ -27,21 +28,5 @@ struct CodePageData {
   const uint16_t* encodeIndex;
   const uint16_t* encodePages;
 };
-
-// Defined by the generated files.
-extern const CodePageData kCodePage874;
-extern const CodePageData kCodePage932;
-extern const CodePageData kCodePage936;
-extern const CodePageData kCodePage949;
-extern const CodePageData kCodePage950;
-extern const CodePageData kCodePage1250;
-extern const CodePageData kCodePage1251;
-extern const CodePageData kCodePage1252;
-extern const CodePageData kCodePage1253;
-extern const CodePageData kCodePage1254;
-extern const CodePageData kCodePage1255;
-extern const CodePageData kCodePage1256;
-extern const CodePageData kCodePage1257;
-extern const CodePageData kCodePage1258;
 
 }  // namespace hanverto

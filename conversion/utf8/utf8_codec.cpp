@@ -8,99 +8,15 @@
 #include <immintrin.h>
 #endif
 
-#include "conversion/cpu_features.h"
+#include "conversion/platform/cpu_features.h"
+#include "conversion/utf8/utf8_sequence.h"
 
 namespace hanverto {
 
 namespace {
 
-// The well-formed byte sequences (Unicode Standard, table 3-7), indexed by first byte:
-//
-//   U+0000..U+007F     00..7F
-//   U+0080..U+07FF     C2..DF  80..BF
-//   U+0800..U+0FFF     E0      A0..BF  80..BF
-//   U+1000..U+CFFF     E1..EC  80..BF  80..BF
-//   U+D000..U+D7FF     ED      80..9F  80..BF
-//   U+E000..U+FFFF     EE..EF  80..BF  80..BF
-//   U+10000..U+3FFFF   F0      90..BF  80..BF  80..BF
-//   U+40000..U+FFFFF   F1..F3  80..BF  80..BF  80..BF
-//   U+100000..U+10FFFF F4      80..8F  80..BF  80..BF
-//
-// Only the second byte has a range other than 80..BF; a continuation byte outside it tells why the
-// sequence is ill-formed (`narrowed`). A byte that starts no sequence has length 0 and its own
-// error in `narrowed`.
-struct Lead {
-  uint8_t length;
-  uint8_t secondLow;
-  uint8_t secondHigh;
-  Utf8Error narrowed;
-};
-
-constexpr Lead leadFor(unsigned b) {
-  using E = Utf8Error;
-  if (b <= 0x7F) return {1, 0, 0, E::None};
-  if (b <= 0xBF) return {0, 0, 0, E::TooLong};
-  if (b <= 0xC1) return {0, 0, 0, E::Overlong};
-  if (b <= 0xDF) return {2, 0x80, 0xBF, E::None};
-  if (b == 0xE0) return {3, 0xA0, 0xBF, E::Overlong};
-  if (b <= 0xEC) return {3, 0x80, 0xBF, E::None};
-  if (b == 0xED) return {3, 0x80, 0x9F, E::Surrogate};
-  if (b <= 0xEF) return {3, 0x80, 0xBF, E::None};
-  if (b == 0xF0) return {4, 0x90, 0xBF, E::Overlong};
-  if (b <= 0xF3) return {4, 0x80, 0xBF, E::None};
-  if (b == 0xF4) return {4, 0x80, 0x8F, E::TooLarge};
-  if (b <= 0xF7) return {0, 0, 0, E::TooLarge};
-  return {0, 0, 0, E::HeaderBits};
-}
-
-struct LeadTable {
-  std::array<Lead, 256> rows{};
-  constexpr LeadTable() {
-    for (unsigned b = 0; b < 256; ++b) rows[b] = leadFor(b);
-  }
-};
-constexpr LeadTable kLeads;
-
-bool isContinuation(uint8_t b) { return (b & 0xC0) == 0x80; }
-
-// What starts at s[0] (a byte 80..FF, with `avail` >= 1 bytes readable): either a well-formed
-// sequence of `length` bytes encoding `value`, or an ill-formed one whose maximal subpart (the
-// longest prefix that could still begin a well-formed sequence, at least one byte) is `length`
-// bytes long. `truncated` says the subpart was cut only by the end of the input.
-struct Sequence {
-  unsigned length;
-  char32_t value;
-  Utf8Error error;
-  bool truncated;
-};
-
-inline Sequence readSequence(const uint8_t* s, size_t avail) {
-  const Lead& lead = kLeads.rows[s[0]];
-  if (lead.length == 0) return {1, 0, lead.narrowed, false};
-  if (avail < 2) return {1, 0, Utf8Error::TooShort, true};
-  const uint8_t second = s[1];
-  if (second < lead.secondLow || second > lead.secondHigh)
-    return {1, 0, isContinuation(second) ? lead.narrowed : Utf8Error::TooShort, false};
-  // The lead byte keeps 7 - length value bits: 5 for two bytes, 4 for three, 3 for four.
-  char32_t value = (static_cast<char32_t>(s[0] & (0x7F >> lead.length)) << 6) | (second & 0x3F);
-  for (unsigned k = 2; k < lead.length; ++k) {
-    if (avail <= k) return {k, 0, Utf8Error::TooShort, true};
-    if (!isContinuation(s[k])) return {k, 0, Utf8Error::TooShort, false};
-    value = (value << 6) | (s[k] & 0x3F);
-  }
-  return {lead.length, value, Utf8Error::None, false};
-}
-
-inline size_t putUtf16(char16_t* dst, char32_t value) {
-  if (value < 0x10000) {
-    dst[0] = static_cast<char16_t>(value);
-    return 1;
-  }
-  value -= 0x10000;
-  dst[0] = static_cast<char16_t>(0xD800 + (value >> 10));
-  dst[1] = static_cast<char16_t>(0xDC00 + (value & 0x3FF));
-  return 2;
-}
+// The rules of UTF-8 themselves (readSequence, write, ...) are in utf8_sequence.h.
+using namespace utf8;
 
 constexpr uint64_t kHighBitOfEachByte = 0x8080808080808080ULL;
 constexpr uint64_t kNonAsciiBitsOfFourUnits = 0xFF80FF80FF80FF80ULL;
@@ -144,15 +60,6 @@ inline void copyAsciiUnits(const char16_t* s, size_t n, size_t& i, uint8_t* dst,
   }
   while (i < n && s[i] < 0x80) dst[o++] = static_cast<uint8_t>(s[i++]);
 }
-
-// The value of the 3-byte form in the low three bytes of w (first byte lowest).
-inline uint32_t threeByteValue(uint32_t w) {
-  return ((w & 0x0F) << 12) | ((w & 0x3F00) >> 2) | ((w >> 16) & 0x3F);
-}
-
-// A 3-byte form is well-formed when its value is at least U+0800 (else it is overlong, E0 80..9F)
-// and not a surrogate D800..DFFF (ED A0..BF).
-inline bool isBmpCharacterAbove7FF(uint32_t v) { return v >= 0x800 && (v & 0xF800) != 0xD800; }
 
 // The common case, kept out of readSequence: converts a run of ASCII and well-formed 2- and
 // 3-byte sequences at s[i..), stopping (without consuming it) at anything else -- a 4-byte
@@ -200,11 +107,6 @@ inline void decodeCommonRun(const uint8_t* s, size_t n, size_t stop, size_t& i, 
       return;
     }
   }
-}
-
-// The 3-byte form of a unit 0800..FFFF, first byte lowest.
-inline uint32_t threeByteForm(uint32_t c) {
-  return (0xE0 | (c >> 12)) | ((0x80 | ((c >> 6) & 0x3F)) << 8) | ((0x80 | (c & 0x3F)) << 16);
 }
 
 // The encoder's common case: runs of ASCII, and of BMP characters above U+07FF two at a time
@@ -495,9 +397,6 @@ void encodeBlocks(const char16_t*, size_t, size_t&, uint8_t*, size_t&) {}
 
 #endif  // x86
 
-bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
 }  // namespace
 
 const char* utf8ErrorName(Utf8Error error) {
@@ -613,12 +512,14 @@ CodecResult decodeUtf8Lenient(const char* src, size_t n, char16_t* dst, bool las
   size_t i = 0, o = 0;
   decodeUtf8(s, n, i, dst, o, [&r, dst, last](const Sequence& q, size_t& out) {
     if (q.truncated && !last) return false;  // a cut sequence at the end waits for the next chunk
-    dst[out++] = 0xFFFD;
+    dst[out++] = kReplacementCharacter;
     ++r.replaced;
     return true;
   });
   r.read = i;
   r.written = o;
+  // The first U+FFFD stands where the first ill-formed sequence starts.
+  if (r.replaced != 0) r.firstReplaced = validateUtf8WithErrors(src, i).position;
   return r;
 }
 
@@ -643,36 +544,20 @@ CodecResult encodeUtf8Lenient(const char16_t* src, size_t n, char* out, bool las
         ++i;
         continue;
       }
-      if (c < 0x800) {
-        dst[o] = static_cast<uint8_t>(0xC0 | (c >> 6));
-        dst[o + 1] = static_cast<uint8_t>(0x80 | (c & 0x3F));
-        o += 2;
-        ++i;
-        continue;
-      }
-      if (c >= 0xD800 && c <= 0xDFFF) {
-        if (isHighSurrogate(src[i]) && i + 1 < n && isLowSurrogate(src[i + 1])) {
-          c = 0x10000 + ((c - 0xD800) << 10) + (src[i + 1] - 0xDC00);
-          dst[o] = static_cast<uint8_t>(0xF0 | (c >> 18));
-          dst[o + 1] = static_cast<uint8_t>(0x80 | ((c >> 12) & 0x3F));
-          dst[o + 2] = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
-          dst[o + 3] = static_cast<uint8_t>(0x80 | (c & 0x3F));
-          o += 4;
+      if (isSurrogate(c)) {
+        if (isHighSurrogate(c) && i + 1 < n && isLowSurrogate(src[i + 1])) {
+          o += write(fromSurrogates(src[i], src[i + 1]), dst + o);
           i += 2;
           continue;
         }
-        if (isHighSurrogate(src[i]) && i + 1 == n && !last) {  // its partner may follow
+        if (isHighSurrogate(c) && i + 1 == n && !last) {  // its partner may follow
           waiting = true;
           break;
         }
-        c = 0xFFFD;
-        ++r.replaced;
+        c = kReplacementCharacter;
+        if (r.replaced++ == 0) r.firstReplaced = i;
       }
-      const uint32_t bytes = threeByteForm(c);
-      dst[o] = static_cast<uint8_t>(bytes);
-      dst[o + 1] = static_cast<uint8_t>(bytes >> 8);
-      dst[o + 2] = static_cast<uint8_t>(bytes >> 16);
-      o += 3;
+      o += write(c, dst + o);
       ++i;
     }
   }

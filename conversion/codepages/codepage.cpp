@@ -2,17 +2,20 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <type_traits>
 
-#include "conversion/ascii_widening.h"
-#include "conversion/codepage_data.h"
-#include "conversion/cpu_features.h"
-#include "conversion/double_byte_blocks.h"
-#include "conversion/flat_tables.h"
-#include "conversion/gathered_lookups.h"
+#include "conversion/codepages/codepage_data.h"
+#include "conversion/codepages/flat_tables.h"
+#include "conversion/codepages/simd/ascii_widening.h"
+#include "conversion/codepages/simd/double_byte_blocks.h"
+#include "conversion/codepages/simd/gathered_lookups.h"
+#include "conversion/codepages/simd/utf8_block_encoder.h"
+#include "conversion/encodings.h"
+#include "conversion/platform/cpu_features.h"
+#include "conversion/utf8/utf8_sequence.h"
 #include "conversion/utf8_codec.h"
-#include "conversion/utf8_window_encoder.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -22,11 +25,12 @@ namespace hanverto {
 
 namespace {
 
-constexpr char16_t kReplacement = 0xFFFD;
+using utf8::isHighSurrogate;
+using utf8::isLowSurrogate;
+constexpr char16_t kReplacement = utf8::kReplacementCharacter;
 
-bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-bool isSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+// Units a conversion through UTF-16 takes at a time.
+constexpr size_t kTranscodeChunk = 1024;
 
 // Length of the leading run of bytes below 0x80 in src[0..n), 16 at a time where it can.
 size_t asciiRunLength(const unsigned char* src, size_t n) {
@@ -192,20 +196,7 @@ struct Utf8Sink : ByteOutput<3 * 64> {
   const uint32_t* utf8At;
 
   // Table code pages hold BMP characters only, never surrogates.
-  void put(char16_t c) {
-    if (c < 0x80) {
-      *out++ = static_cast<unsigned char>(c);
-    } else if (c < 0x800) {
-      out[0] = static_cast<unsigned char>(0xC0 | (c >> 6));
-      out[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-      out += 2;
-    } else {
-      out[0] = static_cast<unsigned char>(0xE0 | (c >> 12));
-      out[1] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-      out[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-      out += 3;
-    }
-  }
+  void put(char16_t c) { out += utf8::write(c, out); }
   using Cursor = unsigned char*;
   Cursor beginBlock(bool storesAheadCovered) { return beginBytes(storesAheadCovered); }
   bool blockChar(unsigned index, Cursor& o) {
@@ -331,6 +322,7 @@ CodecResult decodeTable(const CodePageData& table, const DecodeTables* tables,
   const bool doubleByte = tables != nullptr;
   size_t i = 0;
   size_t replaced = 0;
+  size_t firstReplaced = kNothingReplaced;
   while (i < n) {
     // Whole blocks first; where they stop, a few characters the way below, then blocks again.
     size_t fastEnd = n;
@@ -363,7 +355,7 @@ CodecResult decodeTable(const CodePageData& table, const DecodeTables* tables,
     if (single != kLeadByte) {
       if (single == kInvalidByte) {
         sink.put(kReplacement);
-        ++replaced;
+        if (replaced++ == 0) firstReplaced = i;
       } else {
         sink.put(single);
       }
@@ -378,7 +370,7 @@ CodecResult decodeTable(const CodePageData& table, const DecodeTables* tables,
       continue;
     }
     sink.put(kReplacement);
-    ++replaced;
+    if (replaced++ == 0) firstReplaced = i;
     // A bad pair swallows its second byte unless that byte is ASCII: a quote, backslash or line
     // break after a stray lead byte must survive. A lead byte at the very end is one bad byte.
     i += (i + 1 == n || src[i + 1] < 0x80) ? 1 : 2;
@@ -386,6 +378,7 @@ CodecResult decodeTable(const CodePageData& table, const DecodeTables* tables,
   CodecResult r;
   r.read = i;
   r.replaced = replaced;
+  r.firstReplaced = firstReplaced;
   return r;
 }
 
@@ -455,7 +448,10 @@ CodecResult encodeTable(const uint16_t* stored, const char16_t* src, size_t n, u
     if (isHighSurrogate(c)) {
       if (i + 1 == n && !last) break;  // its low half comes with the next chunk
       // No supported code page has characters beyond the BMP: a pair is one missing character.
+      if (r.replaced == 0) r.firstReplaced = i;
       if (i + 1 < n && isLowSurrogate(src[i + 1])) ++i;
+    } else if (r.replaced == 0) {
+      r.firstReplaced = i;
     }
     *out++ = '?';
     ++r.replaced;
@@ -469,22 +465,29 @@ CodecResult encodeTable(const uint16_t* stored, const char16_t* src, size_t n, u
 // The BMP character of a well-formed 2- or 3-byte UTF-8 sequence at src[0..n), with its length;
 // length 0 for anything else (ASCII, 4-byte sequences, ill-formed or cut sequences).
 inline size_t shortUtf8Sequence(const unsigned char* src, size_t n, char16_t& c) {
-  const unsigned b0 = src[0];
-  if (b0 >= 0xE0 && b0 <= 0xEF && n >= 3) {
-    const unsigned b1 = src[1];
-    const unsigned b2 = src[2];
-    if ((b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80) return 0;
-    c = static_cast<char16_t>(((b0 & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F));
-    // Overlong forms (E0 80-9F) and encoded surrogates (ED A0-BF) are ill-formed.
-    return c >= 0x800 && !isSurrogate(c) ? 3 : 0;
+  const utf8::Sequence q = utf8::readSequence(src, n);
+  if (q.error != Utf8Error::None || q.length < 2 || q.length > 3) return 0;
+  c = static_cast<char16_t>(q.value);
+  return q.length;
+}
+
+// Where in UTF-8 s[0..n) the sequence starts that lenient decoding turns into unit `unit`: each
+// ASCII byte, well-formed sequence or maximal ill-formed subpart gives one unit, a sequence above
+// U+FFFF two.
+size_t utf8OffsetOfUnit(const unsigned char* s, size_t n, size_t unit) {
+  size_t at = 0;
+  for (size_t units = 0; at < n && units < unit;) {
+    if (s[at] < 0x80) {
+      ++at;
+      ++units;
+      continue;
+    }
+    const utf8::Sequence q = utf8::readSequence(s + at, n - at);
+    units += q.error == Utf8Error::None && q.value >= 0x10000 ? 2 : 1;
+    if (units > unit) break;  // `unit` is the low surrogate of this one
+    at += q.length;
   }
-  if (b0 >= 0xC2 && b0 <= 0xDF && n >= 2) {
-    const unsigned b1 = src[1];
-    if ((b1 & 0xC0) != 0x80) return 0;
-    c = static_cast<char16_t>(((b0 & 0x1F) << 6) | (b1 & 0x3F));
-    return 2;
-  }
-  return 0;
+  return std::min(at, n);
 }
 
 // UTF-8 to a table code page in one pass. ASCII and well-formed 2- and 3-byte sequences are
@@ -496,17 +499,17 @@ CodecResult encodeTableFromUtf8(const uint16_t* stored, const unsigned char* src
   CodecResult r;
   size_t i = 0;
   unsigned char* out = dst;
-  const bool windows = cpuHas(CpuFeature::Ssse3);
+  const bool inBlocks = cpuHas(CpuFeature::Ssse3);
   while (i < n) {
-    if (windows) {
-      // Four characters at a time where the processor can; what the windows stop at is done
+    if (inBlocks) {
+      // Four characters at a time where the processor can; what the blocks stop at is done
       // below, one sequence, before they take over again.
-      i += encodeUtf8Windows(stored, src + i, n - i, out);
+      i += encodeUtf8InBlocks(stored, src + i, n - i, out);
     }
     // Otherwise the common sequences inline: ASCII (runs copied a block at a time) and
     // well-formed 2- and 3-byte sequences of characters the code page has. It stops at anything
     // else. Every write is exact: nothing past the returned count is touched.
-    while (!windows && i + 3 < n) {
+    while (!inBlocks && i + 3 < n) {
       const unsigned b0 = src[i];
       if (b0 < 0x80) {
         if (src[i + 1] < 0x80) {
@@ -526,8 +529,7 @@ CodecResult encodeTableFromUtf8(const uint16_t* stored, const unsigned char* src
         const unsigned b2 = src[i + 2];
         if (((b1 & 0xC0) | ((b2 & 0xC0) << 8)) != 0x8080) break;
         c = ((b0 & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F);
-        // Overlong forms (below U+0800) and encoded surrogates are ill-formed.
-        if (c < 0x800 || (c & 0xF800) == 0xD800) break;
+        if (!utf8::isBmpCharacterAbove7FF(c)) break;  // overlong, or an encoded surrogate
         length = 3;
       } else if (b0 >= 0xC2 && b0 <= 0xDF && (b1 & 0xC0) == 0x80) {
         c = ((b0 & 0x1F) << 6) | (b1 & 0x3F);
@@ -555,20 +557,23 @@ CodecResult encodeTableFromUtf8(const uint16_t* stored, const unsigned char* src
         out = putStored(v, out);
       } else {
         *out++ = '?';
-        ++r.replaced;
+        if (r.replaced++ == 0) r.firstReplaced = i;
       }
       i += length;
       continue;
     }
-    // Four bytes hold any one sequence; the decoder leaves one cut by the window unread.
-    const size_t window = std::min<size_t>(4, n - i);
-    const bool windowIsLast = last && i + window == n;
+    // Four bytes hold any one sequence; the decoder leaves one cut by the end of them unread.
+    const size_t span = std::min<size_t>(4, n - i);
+    const bool spanIsLast = last && i + span == n;
     char16_t units[4];
     const CodecResult d =
-        decodeUtf8Lenient(reinterpret_cast<const char*>(src + i), window, units, windowIsLast);
+        decodeUtf8Lenient(reinterpret_cast<const char*>(src + i), span, units, spanIsLast);
     if (d.read == 0) break;  // an incomplete sequence at the end of a chunk
     const CodecResult e = encodeTable(stored, units, d.written, out, true);
     out += e.written;
+    if (r.replaced == 0 && e.replaced != 0) {
+      r.firstReplaced = i + utf8OffsetOfUnit(src + i, d.read, e.firstReplaced);
+    }
     r.replaced += e.replaced;  // a U+FFFD from the decoder is itself missing from the code page
     i += d.read;
   }
@@ -580,16 +585,15 @@ CodecResult encodeTableFromUtf8(const uint16_t* stored, const unsigned char* src
 }  // namespace
 
 const CodePage* CodePage::find(unsigned number) {
-  static const CodePage utf8(65001, 4, nullptr);
-  static const CodePage pages[] = {
-      {874, 1, &kCodePage874},   {932, 2, &kCodePage932},   {936, 2, &kCodePage936},
-      {949, 2, &kCodePage949},   {950, 2, &kCodePage950},   {1250, 1, &kCodePage1250},
-      {1251, 1, &kCodePage1251}, {1252, 1, &kCodePage1252}, {1253, 1, &kCodePage1253},
-      {1254, 1, &kCodePage1254}, {1255, 1, &kCodePage1255}, {1256, 1, &kCodePage1256},
-      {1257, 1, &kCodePage1257}, {1258, 1, &kCodePage1258},
-  };
-  if (number == 65001) return &utf8;
-  for (const CodePage& page : pages) {
+  // One CodePage per row of the registry, made on first use (a deque never moves its elements)
+  // and kept for the life of the process with the tables each builds: never destroyed, as a
+  // static array of them would not be.
+  static const std::deque<CodePage>* const pages = [] {
+    auto* made = new std::deque<CodePage>;
+    for (const Encoding& e : encodings()) made->emplace_back(e.number, e.maxBytesPerChar, e.table);
+    return made;
+  }();
+  for (const CodePage& page : *pages) {
     if (page.number_ == number) return &page;
   }
   return nullptr;
@@ -692,6 +696,8 @@ CodecResult CodePage::decodeToUtf8(const char* src, size_t n, char* dst, bool la
       const CodecResult d = decodeUtf8Lenient(src + total.read, take, units, chunkIsLast);
       if (d.read == 0) break;
       total.written += encodeUtf8Lenient(units, d.written, dst + total.written, true).written;
+      if (total.replaced == 0 && d.replaced != 0)
+        total.firstReplaced = total.read + d.firstReplaced;
       total.read += d.read;
       total.replaced += d.replaced;
     }
@@ -717,25 +723,60 @@ CodecResult CodePage::transcode(const CodePage& to, const char* src, size_t n, c
     CodecResult r =
         decodeTable(*data_, tables, reinterpret_cast<const unsigned char*>(src), n, sink, last);
     r.written = static_cast<size_t>(sink.out - out);
+    if (sink.lacking != 0) {
+      // The blocks count what the target lacks without placing it: place the first loss the
+      // way through UTF-16 does, up to it.
+      std::unique_ptr<char[]> scratch(new char[to.maxEncodedBytes(kTranscodeChunk)]);
+      r.firstReplaced =
+          transcodeThroughUtf16(to, src, r.read, scratch.get(), true, true).firstReplaced;
+    }
     r.replaced += sink.lacking;
     return r;
   }
+  return transcodeThroughUtf16(to, src, n, dst, last, false);
+}
+
+CodecResult CodePage::transcodeThroughUtf16(const CodePage& to, const char* src, size_t n,
+                                            char* dst, bool last, bool untilFirstLoss) const {
   // Other code pages through UTF-16, a chunk at a time. A U+FFFD of decoding that the target
   // lacks is encoded as '?' and counted by both: once is enough.
   const bool targetLacksReplacement = to.encodeChar(kReplacement) < 0;
   CodecResult total;
-  char16_t units[1024];
+  char16_t units[kTranscodeChunk];
   while (total.read < n) {
-    const size_t take = std::min<size_t>(n - total.read, 1024);
+    const size_t take = std::min<size_t>(n - total.read, kTranscodeChunk);
     const bool chunkIsLast = last && total.read + take == n;
     const CodecResult d = decode(src + total.read, take, units, chunkIsLast);
     if (d.read == 0) break;
-    const CodecResult e = to.encode(units, d.written, dst + total.written, true);
+    const CodecResult e =
+        to.encode(units, d.written, untilFirstLoss ? dst : dst + total.written, true);
+    if (total.replaced == 0 && (e.replaced != 0 || (d.replaced != 0 && !targetLacksReplacement))) {
+      const size_t lacking =
+          e.replaced != 0 ? offsetOfUnit(src + total.read, d.read, e.firstReplaced) : d.read;
+      const size_t invalid = d.replaced != 0 ? d.firstReplaced : d.read;
+      total.firstReplaced = total.read + std::min(lacking, invalid);
+    }
     total.read += d.read;
     total.written += e.written;
     total.replaced += e.replaced + (targetLacksReplacement ? 0 : d.replaced);
+    if (untilFirstLoss && total.replaced != 0) break;
   }
   return total;
+}
+
+size_t CodePage::offsetOfUnit(const char* src, size_t n, size_t unit) const {
+  const auto* s = reinterpret_cast<const unsigned char*>(src);
+  if (data_ == nullptr) return utf8OffsetOfUnit(s, n, unit);
+  if (data_->doubleByte == nullptr) return std::min(n, unit);
+  size_t at = 0;
+  for (size_t units = 0; at < n; ++units) {
+    if (units == unit) return at;
+    // A double-byte code page: one character, as decode() reads it.
+    char16_t out[2];
+    const size_t length = data_->singleByte[s[at]] == kLeadByte ? std::min<size_t>(2, n - at) : 1;
+    at += decode(src + at, length, out, true).read;
+  }
+  return n;
 }
 
 CodecResult CodePage::encodeFromUtf8(const char* src, size_t n, char* dst, bool last) const {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "conversion/gb_pairs.h"
+#include "conversion/script/gb_pairs.h"
 #include "conversion/generated/script_tables.h"
 
 namespace hanverto::script_detail {

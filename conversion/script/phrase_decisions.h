@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "conversion/generated/script_tables.h"
-#include "conversion/mask_table.h"
-#include "conversion/phrase_finder.h"
-#include "conversion/phrase_shapes.h"
+#include "conversion/script/mask_table.h"
+#include "conversion/script/phrase_finder.h"
+#include "conversion/script/phrase_shapes.h"
 #include "conversion/script_mapping.h"
 
 namespace hanverto::script_detail {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <mutex>
 
-#include "conversion/double_byte_blocks.h"
+#include "conversion/codepages/simd/double_byte_blocks.h"
 
 namespace hanverto {
 

@@ -2,13 +2,13 @@
 // whether a more common phrase claims a phrase's end (isClaimedFromLeft / isClaimedFromRight), the
 // phrases that may stand at a character and the one that decides (PhraseSite), and the Decisions
 // of a direction that all of it reads. The block loop gathers the characters; this decides.
-#include "conversion/phrase_decisions.h"
+#include "conversion/script/phrase_decisions.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
-#include "conversion/gb_pairs.h"
+#include "conversion/script/gb_pairs.h"
 
 namespace hanverto::script_detail {
 namespace {

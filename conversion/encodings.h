@@ -1,0 +1,59 @@
+#pragma once
+// The registry of encodings: every code page the library supports, once, with everything that
+// is known about it. CodePage::find, the parsing of code-page names, the user code page and any
+// listing of what is supported read this table and nothing else, so a code page is added by
+// adding its row (conversion/README.md shows how).
+
+#include <algorithm>
+#include <cstddef>
+#include <string_view>
+
+namespace hanverto {
+
+struct CodePageData;
+
+// The Windows numbers of the code pages the conversions name.
+constexpr unsigned kCodePageGbk = 936;
+constexpr unsigned kCodePageBig5 = 950;
+constexpr unsigned kCodePageUtf8 = 65001;
+
+struct Encoding {
+  unsigned number;  // the Windows code-page number
+  // The preferred name and the other names it goes by, separated by spaces, spelled as iconv and
+  // the WHATWG Encoding Standard spell them. Every code page is also known by its number, alone
+  // or after "cp" or "windows-".
+  const char* name;
+  const char* aliases;
+  unsigned maxBytesPerChar;   // most bytes one character takes: 1, 2, or 4 for UTF-8
+  const CodePageData* table;  // the generated tables; nullptr for UTF-8, which needs none
+  // The locales whose Windows ANSI code page this is, separated by spaces: a language ("ru"), a
+  // language in a script ("sr_Latn"; glibc's @latin and @cyrillic count as Latn and Cyrl) or a
+  // language in a territory ("zh_TW"). For a locale, a row naming its language and script wins
+  // over one naming its language and territory, which wins over one naming its language alone;
+  // a locale no row names gets 1252.
+  const char* locales;
+};
+
+// The rows, in order of number.
+struct EncodingList {
+  const Encoding* first;
+  size_t count;
+  const Encoding* begin() const { return first; }
+  const Encoding* end() const { return first + count; }
+};
+EncodingList encodings();
+
+// The row of a code-page number, or nullptr when it is not supported.
+const Encoding* findEncoding(unsigned number);
+
+// Calls visit(word) for each word of a list separated by spaces (Encoding::aliases, ::locales).
+template <typename Visit>
+void forEachWord(std::string_view list, Visit visit) {
+  while (!list.empty()) {
+    const size_t end = std::min(list.find(' '), list.size());
+    if (end != 0) visit(list.substr(0, end));
+    list.remove_prefix(std::min(end + 1, list.size()));
+  }
+}
+
+}  // namespace hanverto

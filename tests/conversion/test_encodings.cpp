@@ -1,0 +1,81 @@
+// The registry of encodings agrees with itself and with what reads it: every row is a code page
+// CodePage::find gives with the row's width, every name finds its own row, every locale listed
+// gives its own row's code page.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "conversion/codepage.h"
+#include "conversion/codepage_names.h"
+#include "conversion/codepages/codepage_data.h"
+#include "conversion/encodings.h"
+#include "conversion/user_codepage.h"
+
+namespace hanverto {
+namespace {
+
+TEST(EncodingRegistry, EveryRowIsACodePageOfItsWidth) {
+  unsigned previous = 0;
+  for (const Encoding& e : encodings()) {
+    SCOPED_TRACE(e.name);
+    EXPECT_LT(previous, e.number) << "rows are in order of number, each number once";
+    previous = e.number;
+    const CodePage* page = CodePage::find(e.number);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->number(), e.number);
+    EXPECT_EQ(page->maxBytesPerChar(), e.maxBytesPerChar);
+    EXPECT_EQ(findEncoding(e.number), &e);
+    if (e.table == nullptr) {
+      EXPECT_EQ(e.number, kCodePageUtf8);
+      EXPECT_EQ(e.maxBytesPerChar, 4u);
+    } else {
+      // The width is the table's: two bytes exactly where the table has pairs.
+      EXPECT_EQ(e.maxBytesPerChar, e.table->doubleByte != nullptr ? 2u : 1u);
+    }
+  }
+  EXPECT_EQ(CodePage::find(0), nullptr);
+  EXPECT_EQ(findEncoding(437), nullptr);
+}
+
+TEST(EncodingRegistry, EveryNameFindsItsOwnRow) {
+  std::set<std::string> seen;
+  for (const Encoding& e : encodings()) {
+    std::string names = e.name;
+    names += ' ';
+    names += e.aliases;
+    forEachWord(names, [&](std::string_view name) {
+      EXPECT_EQ(parseCodePageName(name), std::optional<unsigned>(e.number)) << name;
+      EXPECT_TRUE(seen.insert(std::string(name)).second) << name << " is in two rows";
+    });
+    for (const std::string& numbered : {std::to_string(e.number), "cp" + std::to_string(e.number),
+                                        "windows-" + std::to_string(e.number)}) {
+      EXPECT_EQ(parseCodePageName(numbered), std::optional<unsigned>(e.number)) << numbered;
+    }
+  }
+}
+
+TEST(EncodingRegistry, EveryLocaleListedGivesItsOwnRow) {
+  for (const Encoding& e : encodings()) {
+    forEachWord(e.locales, [&](std::string_view locale) {
+      const std::string name(locale);
+      EXPECT_EQ(ansiCodePageForLocale(name), e.number) << name;
+      // With a codeset, and written the BCP 47 way, it is the same locale.
+      EXPECT_EQ(ansiCodePageForLocale(name + ".UTF-8"), e.number) << name;
+      std::string dashed = name;
+      for (char& c : dashed) c = c == '_' ? '-' : c;
+      EXPECT_EQ(ansiCodePageForLocale(dashed), e.number) << dashed;
+    });
+  }
+}
+
+TEST(EncodingRegistry, SplitsWordLists) {
+  std::string joined;
+  forEachWord("  a bc  d ", [&](std::string_view w) { joined += std::string(w) + "|"; });
+  EXPECT_EQ(joined, "a|bc|d|");
+  forEachWord("", [&](std::string_view) { ADD_FAILURE() << "an empty list has no words"; });
+}
+
+}  // namespace
+}  // namespace hanverto
