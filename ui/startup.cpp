@@ -6,6 +6,7 @@
 
 #include "conversion/reused_memory.h"
 #include "ui/app_icon.h"
+#include "ui/main_window.h"
 #include "ui/window_fonts.h"
 
 namespace hanverto {
@@ -22,6 +23,20 @@ void prepareApplication(QApplication& app) {
   installFontSubstitutions();
   app.setApplicationDisplayName(applicationTitle());
   app.setWindowIcon(appIcon());
+}
+
+int runProgram(int, char*[], const std::function<void(TForm1&)>& shown) {
+  // What the toolkit sees as the command line: the program's name alone. It keeps referring to
+  // these for as long as the application object lives.
+  static char name[] = "hanverto";
+  static char* arguments[] = {name, nullptr};
+  static int count = 1;
+  QApplication app(count, arguments);
+  prepareApplication(app);
+  TForm1 form1;
+  form1.show();
+  if (shown) shown(form1);
+  return app.exec();
 }
 
 }  // namespace hanverto
