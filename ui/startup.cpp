@@ -21,7 +21,6 @@ void prepareApplication(QApplication& app) {
   // Each command allocates and frees buffers the size of the text; keep that memory for the next.
   keepFreedMemoryForReuse();
   installFontSubstitutions();
-  app.setApplicationDisplayName(applicationTitle());
   app.setWindowIcon(appIcon());
 }
 

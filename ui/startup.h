@@ -14,7 +14,9 @@ class TForm1;
 // The application title (shown on the taskbar and on error reports), held as Unicode.
 inline QString applicationTitle() { return QStringLiteral("Hanverto"); }
 
-// Installs the font substitutions, then gives `app` its title and icon.
+// Installs the font substitutions, then gives `app` its icon. The title is each window's own
+// caption: the application gets no display name, which the toolkit would append to every caption
+// on some window systems (X11: "关于本程序 — Hanverto").
 void prepareApplication(QApplication& app);
 
 // The whole program: the application object, the main window shown, the message loop until the
