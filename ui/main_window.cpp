@@ -18,6 +18,7 @@
 #include "ui/enter_watcher.h"
 #include "ui/error_report.h"
 #include "ui/outer_geometry.h"
+#include "ui/pane_edit.h"
 #include "ui/pane_text.h"
 #include "ui/startup.h"
 #include "ui/window_fonts.h"
@@ -56,7 +57,7 @@ QPushButton* newButton(QWidget* parent, const char* name, const QString& caption
 }
 
 QPlainTextEdit* newPane(QWidget* parent, const char* name, const QString& text, QRect geometry) {
-  auto* pane = new QPlainTextEdit(parent);
+  auto* pane = new PaneEdit(parent);
   pane->setObjectName(QLatin1String(name));
   pane->setGeometry(geometry);
   pane->setPlainText(text);

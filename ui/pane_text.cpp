@@ -8,9 +8,11 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "conversion/codepage.h"
 #include "conversion/user_codepage.h"
+#include "ui/byte_markers.h"
 
 namespace hanverto {
 namespace {
@@ -26,6 +28,121 @@ const CodePage& userPage() {
                              " is not supported");
   }
   return *page;
+}
+
+// Whether src[0..n) may hold a marker: one pass without branches, before the exact look.
+bool mayHoldByteMarkers(const char16_t* src, size_t n) {
+  bool any = false;
+  for (size_t i = 0; i < n; ++i) any |= (src[i] & 0xFF00) == kFirstByteMarker;
+  return any;
+}
+
+// Encodes text[from..to) as CodePage::encode() does, except that each marker gives its byte.
+// `text` is the whole text, so that a marker at `from` is told from the second half of a pair.
+CodecResult encodeKeepingBytes(const CodePage& page, const char16_t* text, size_t from, size_t to,
+                               char* dst, bool last) {
+  if (!mayHoldByteMarkers(text + from, to - from)) {
+    return page.encode(text + from, to - from, dst, last);
+  }
+  CodecResult total;
+  for (size_t i = from; i < to;) {
+    size_t next = i;
+    while (next < to && !isByteMarker(text, next)) ++next;
+    if (next > i) {
+      // A piece followed by a marker ends in no high surrogate (the marker would be its pair).
+      const CodecResult r = page.encode(text + i, next - i, dst + total.written, last || next < to);
+      total.written += r.written;
+      total.replaced += r.replaced;
+      if (r.read < next - i) {  // a high surrogate held back for the next call
+        total.read = i + r.read - from;
+        return total;
+      }
+      i = next;
+    }
+    if (i < to) dst[total.written++] = static_cast<char>(text[i++] & 0xFF);
+  }
+  total.read = to - from;
+  return total;
+}
+
+// How many bytes each character of a code page takes, told from the character itself: one for
+// those a single byte decodes to, two for the rest. This holds for a double-byte code page only
+// when no pair of bytes decodes to a character a single byte also gives (checked once), and
+// lets a text's byte offsets be counted without walking the bytes one character after another.
+class CharacterWidths {
+ public:
+  explicit CharacterWidths(const CodePage& page) : singleByte_(0x10000 / 8) {
+    char16_t units[2];
+    for (int b = 0; b < 256; ++b) {
+      const char byte = static_cast<char>(b);
+      const CodecResult r = page.decode(&byte, 1, units, /*last=*/false);
+      lead_[b] = r.read == 0;  // alone it decodes to nothing yet: it starts a pair
+      if (r.written == 1 && units[0] != 0xFFFD) setSingleByte(units[0]);
+      pairs_ |= lead_[b];
+    }
+    usable_ = page.maxBytesPerChar() <= 2;
+    for (int lead = 0; usable_ && pairs_ && lead < 256; ++lead) {
+      if (!lead_[lead]) continue;
+      for (int trail = 0; trail < 256; ++trail) {
+        const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+        const CodecResult r = page.decode(pair, 2, units);
+        if (r.written == 1 && units[0] != 0xFFFD && singleByte(units[0])) usable_ = false;
+      }
+    }
+  }
+
+  bool usable() const { return usable_; }
+  bool lead(unsigned char byte) const { return lead_[byte]; }
+
+  // The bytes that units[0..n), none of them U+FFFD, were decoded from.
+  size_t bytesOf(const char16_t* units, size_t n) const {
+    if (!pairs_) return n;
+    size_t total = n;
+    for (size_t i = 0; i < n; ++i) total += !singleByte(units[i]);
+    return total;
+  }
+
+ private:
+  bool singleByte(char16_t c) const { return (singleByte_[c >> 3] >> (c & 7)) & 1; }
+  void setSingleByte(char16_t c) { singleByte_[c >> 3] |= static_cast<uint8_t>(1u << (c & 7)); }
+
+  std::vector<uint8_t> singleByte_;  // one bit per BMP character
+  bool lead_[256] = {};
+  bool pairs_ = false;
+  bool usable_ = false;
+};
+
+// The text that shows src[0..n) in the user code page `page`, of which `units` (`count` units)
+// is the plain decoding, with each byte that forms no character held as its marker; a null
+// string when the plain decoding does not follow the bytes as expected.
+QString withByteMarkers(const CodePage& page, const char* src, size_t n, const char16_t* units,
+                        size_t count) {
+  static const CharacterWidths widths(page);
+  if (!widths.usable()) return {};
+  QString text(static_cast<qsizetype>(n), Qt::Uninitialized);  // a unit or a marker per byte
+  auto* out = reinterpret_cast<char16_t*>(text.data());
+  const auto* bytes = reinterpret_cast<const unsigned char*>(src);
+  size_t i = 0, k = 0;
+  for (;;) {
+    // Up to the next U+FFFD: characters, copied, and the bytes they were decoded from.
+    const size_t next = static_cast<size_t>(std::find(units + k, units + count, 0xFFFD) - units);
+    std::memcpy(out, units + k, (next - k) * sizeof(char16_t));
+    out += next - k;
+    i += widths.bytesOf(units + k, next - k);
+    k = next;
+    if (k == count || i >= n) break;
+    // A lead byte with a byte it cannot go with gives one U+FFFD for both, or for the lead alone
+    // when the other is read again on its own; any other byte that is no character, one.
+    size_t length = 1;
+    char16_t two[2];
+    if (widths.lead(bytes[i]) && i + 1 < n && page.decode(src + i, 2, two).written == 1) length = 2;
+    for (size_t j = 0; j < length; ++j) *out++ = byteMarker(bytes[i + j]);
+    i += length;
+    ++k;
+  }
+  if (i != n || k != count) return {};
+  text.truncate(out - reinterpret_cast<char16_t*>(text.data()));
+  return text;
 }
 
 bool isBreak(char16_t c) {
@@ -132,7 +249,7 @@ AnsiText toUserCodePage(const QString& text) {
   const auto* src = reinterpret_cast<const char16_t*>(text.utf16());
   const size_t n = static_cast<size_t>(text.size());
   AnsiText bytes(page.maxEncodedBytes(n), '\0');
-  bytes.resize(page.encode(src, n, bytes.data()).written);
+  bytes.resize(encodeKeepingBytes(page, src, 0, n, bytes.data(), true).written);
   return bytes;
 }
 
@@ -145,7 +262,12 @@ QString fromUserCodePage(const AnsiText& bytes) {
   if (n > static_cast<size_t>(INT_MAX)) throw std::length_error("The text is too long to convert");
   // Decoded straight into the string: no byte string decodes to more units than it has bytes.
   QString text(static_cast<qsizetype>(CodePage::maxDecodedUnits(n)), Qt::Uninitialized);
-  const CodecResult r = page.decode(bytes.data(), n, reinterpret_cast<char16_t*>(text.data()));
+  auto* units = reinterpret_cast<char16_t*>(text.data());
+  const CodecResult r = page.decode(bytes.data(), n, units);
+  if (r.replaced != 0) {
+    QString marked = withByteMarkers(page, bytes.data(), n, units, r.written);
+    if (!marked.isNull()) return marked;
+  }
   text.truncate(static_cast<qsizetype>(r.written));
   return text;
 }
@@ -166,7 +288,8 @@ AnsiText readPane(const QPlainTextEdit* pane) {
     const size_t take = std::min(n - done, kRoundUnits);
     separatorsToLineFeeds(src + done, take);
     // A high surrogate ending a round is held back for the next one.
-    const CodecResult r = page.encode(src + done, take, encoded, done + take == n);
+    const CodecResult r =
+        encodeKeepingBytes(page, src, done, done + take, encoded, done + take == n);
     appendWithCrLf(bytes, encoded, r.written);
     done += r.read;
   }

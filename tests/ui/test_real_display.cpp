@@ -119,6 +119,33 @@ class RealDisplayTest : public QObject {
     QCOMPARE(report, QStringLiteral("Hanverto|Hanverto"));
   }
 
+  // 中 converted to UTF-8 is E4 B8 AD, shown as 涓 and a byte that forms no GB character. The
+  // user's Ctrl+A, Ctrl+C, Ctrl+V carries the exact bytes into the input pane, and another
+  // program gets readable text from the clipboard.
+  void clipboardCarriesTheBytes() {
+    TForm1 form;
+    QVERIFY(showActive(form));
+    setPaneBytes(form.Memo1, "\xD6\xD0");
+    QTest::mouseClick(form.Button9, Qt::LeftButton);
+    QCOMPARE(readPane(form.Memo2), std::string("\xE4\xB8\xAD"));
+    QTest::keyClick(&form, Qt::Key_Tab, Qt::ShiftModifier);  // from the button to the output
+    QCOMPARE(QApplication::focusWidget(), form.Memo2);
+    QTest::keyClick(form.Memo2, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(form.Memo2, Qt::Key_C, Qt::ControlModifier);
+
+    const QByteArray seen =
+        outputOf(QCoreApplication::applicationFilePath(), {QStringLiteral("--print-clipboard")});
+    QCOMPARE(QString::fromUtf8(seen), QStringLiteral("涓\uFFFD"));
+
+    QTest::keyClick(form.Memo2, Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), form.Memo1);
+    QTest::keyClick(form.Memo1, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(form.Memo1, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(readPane(form.Memo1), std::string("\xE4\xB8\xAD"));
+    QTest::mouseClick(form.Button2, Qt::LeftButton);
+    QCOMPARE(readPane(form.Memo2), std::string("\xD6\xD0"));
+  }
+
   // The program itself, given the toolkit's options, takes none of them: it opens on this
   // display (not -display, not -platform), with its own caption and place, and never opens the
   // style sheet (a FIFO here, which would also hold the program up).
