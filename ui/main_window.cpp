@@ -17,6 +17,7 @@
 #include "ui/button_column_keys.h"
 #include "ui/enter_watcher.h"
 #include "ui/error_report.h"
+#include "ui/idle_memory_release.h"
 #include "ui/outer_geometry.h"
 #include "ui/pane_edit.h"
 #include "ui/pane_text.h"
@@ -234,6 +235,10 @@ void TForm1::connectHandlers() {
     previous = w;
   }
   new ButtonColumnKeys(column, this);
+
+  // A command's buffers and a pane's old text are freed memory the heap keeps for reuse; it goes
+  // back to the system two seconds after the last change of a pane.
+  new IdleMemoryRelease(this, {Memo1, Memo2}, 2000);
 }
 
 void TForm1::runCommand(AnsiText (*convert)(AnsiText)) {

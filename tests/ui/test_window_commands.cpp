@@ -170,6 +170,25 @@ class WindowCommandsTest : public QObject {
     QCOMPARE(readPane(form.Memo1), std::string("a?b?\xD6\xD0"));
   }
 
+  // A pane the user has emptied gives its old text up once the window is idle: nothing brings it
+  // back, and the pane works on as before.
+  void emptiedPaneGivesItsTextUp() {
+    TForm1 form;
+    QVERIFY(hanverto::testing::showActive(form));
+    form.Memo1->setPlainText(QString(100000, u'x'));
+    QTest::keyClick(form.Memo1, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(form.Memo1, Qt::Key_Delete);
+    QVERIFY(form.Memo1->document()->isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Memo1->document()->isUndoAvailable(), 5000);
+    QTest::keyClick(form.Memo1, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(readPane(form.Memo1), std::string());
+    QCOMPARE(QApplication::focusWidget(), form.Memo1);
+    QTest::keyClicks(form.Memo1, QStringLiteral("ab"));
+    QTest::mouseClick(form.Button9, Qt::LeftButton);
+    QCOMPARE(readPane(form.Memo2), std::string("ab"));
+    QCOMPARE(form.Memo1->document()->defaultFont(), form.Memo1->font());
+  }
+
   void conversionMembersReachTheConversions() {
     QCOMPARE(TForm1::GB2Big5(kGbSimplified), kBig5Traditional);
     QCOMPARE(TForm1::Big52GB(kBig5Traditional), kGbSimplified);
