@@ -21,6 +21,10 @@ namespace {
 // between encoding them and copying them out with CR LF line breaks.
 constexpr size_t kRoundUnits = 4096;
 
+// Bytes decoded per round when a pane is written: a round's units stay in the cache while bytes
+// that form no character are marked.
+constexpr size_t kDecodeChunk = 64 * 1024;
+
 const CodePage& userPage() {
   const CodePage* page = CodePage::find(userCodePage());
   if (page == nullptr) {
@@ -94,13 +98,8 @@ class CharacterWidths {
   bool usable() const { return usable_; }
   bool lead(unsigned char byte) const { return lead_[byte]; }
 
-  // The bytes that units[0..n), none of them U+FFFD, were decoded from.
-  size_t bytesOf(const char16_t* units, size_t n) const {
-    if (!pairs_) return n;
-    size_t total = n;
-    for (size_t i = 0; i < n; ++i) total += !singleByte(units[i]);
-    return total;
-  }
+  // How many bytes `c`, a character of the code page, takes.
+  size_t bytesOf(char16_t c) const { return 1 + (pairs_ && !singleByte(c)); }
 
  private:
   bool singleByte(char16_t c) const { return (singleByte_[c >> 3] >> (c & 7)) & 1; }
@@ -112,37 +111,31 @@ class CharacterWidths {
   bool usable_ = false;
 };
 
-// The text that shows src[0..n) in the user code page `page`, of which `units` (`count` units)
-// is the plain decoding, with each byte that forms no character held as its marker; a null
-// string when the plain decoding does not follow the bytes as expected.
-QString withByteMarkers(const CodePage& page, const char* src, size_t n, const char16_t* units,
-                        size_t count) {
-  static const CharacterWidths widths(page);
-  if (!widths.usable()) return {};
-  QString text(static_cast<qsizetype>(n), Qt::Uninitialized);  // a unit or a marker per byte
-  auto* out = reinterpret_cast<char16_t*>(text.data());
+// Writes to `out` what shows src[0..n) in the user code page: `units` (`count` units), the
+// plain decoding of those bytes, with each U+FFFD replaced by the markers of the bytes that form
+// no character. Returns the units written, or SIZE_MAX when the plain decoding does not follow
+// the bytes as expected. `out` and `units` must not overlap.
+size_t markUndecodableBytes(const CharacterWidths& widths, const char* src, size_t n,
+                            const char16_t* units, size_t count, char16_t* out) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(src);
+  char16_t* const start = out;
   size_t i = 0, k = 0;
-  for (;;) {
-    // Up to the next U+FFFD: characters, copied, and the bytes they were decoded from.
-    const size_t next = static_cast<size_t>(std::find(units + k, units + count, 0xFFFD) - units);
-    std::memcpy(out, units + k, (next - k) * sizeof(char16_t));
-    out += next - k;
-    i += widths.bytesOf(units + k, next - k);
-    k = next;
-    if (k == count || i >= n) break;
+  for (; k < count && i < n; ++k) {
+    const char16_t c = units[k];
+    if (c != 0xFFFD) {
+      *out++ = c;
+      i += widths.bytesOf(c);
+      continue;
+    }
     // A lead byte with a byte it cannot go with gives one U+FFFD for both, or for the lead alone
-    // when the other is read again on its own; any other byte that is no character, one.
-    size_t length = 1;
-    char16_t two[2];
-    if (widths.lead(bytes[i]) && i + 1 < n && page.decode(src + i, 2, two).written == 1) length = 2;
+    // when the other, being ASCII, is read again on its own (codepage.h); any other byte that is
+    // no character, one.
+    const size_t length = widths.lead(bytes[i]) && i + 1 < n && bytes[i + 1] >= 0x80 ? 2 : 1;
     for (size_t j = 0; j < length; ++j) *out++ = byteMarker(bytes[i + j]);
     i += length;
-    ++k;
   }
-  if (i != n || k != count) return {};
-  text.truncate(out - reinterpret_cast<char16_t*>(text.data()));
-  return text;
+  if (i != n || k != count) return SIZE_MAX;
+  return static_cast<size_t>(out - start);
 }
 
 bool isBreak(char16_t c) {
@@ -260,15 +253,32 @@ QString fromUserCodePage(const AnsiText& bytes) {
   if (n == 0) return {};
   // A document counts its characters in int: a longer text could not be shown whole.
   if (n > static_cast<size_t>(INT_MAX)) throw std::length_error("The text is too long to convert");
-  // Decoded straight into the string: no byte string decodes to more units than it has bytes.
+  // Decoded straight into the string, a chunk at a time: no byte string decodes to more units
+  // than it has bytes, nor takes more than one marker a byte. A chunk with bytes that form no
+  // character is decoded again from a copy of its units, with markers.
+  static const CharacterWidths widths(page);  // the user code page's
   QString text(static_cast<qsizetype>(CodePage::maxDecodedUnits(n)), Qt::Uninitialized);
-  auto* units = reinterpret_cast<char16_t*>(text.data());
-  const CodecResult r = page.decode(bytes.data(), n, units);
-  if (r.replaced != 0) {
-    QString marked = withByteMarkers(page, bytes.data(), n, units, r.written);
-    if (!marked.isNull()) return marked;
+  auto* out = reinterpret_cast<char16_t*>(text.data());
+  const char* src = bytes.data();
+  std::vector<char16_t> plain;
+  for (size_t done = 0; done < n;) {
+    const size_t take = std::min(n - done, kDecodeChunk);
+    const CodecResult r = page.decode(src + done, take, out, done + take == n);
+    size_t written = r.written;
+    if (r.replaced != 0 && widths.usable()) {
+      plain.assign(out, out + r.written);
+      const size_t marked =
+          markUndecodableBytes(widths, src + done, r.read, plain.data(), plain.size(), out);
+      if (marked != SIZE_MAX) {
+        written = marked;
+      } else {
+        std::copy(plain.begin(), plain.end(), out);  // shown as decoded, U+FFFD for each
+      }
+    }
+    out += written;
+    done += r.read;
   }
-  text.truncate(static_cast<qsizetype>(r.written));
+  text.truncate(out - reinterpret_cast<char16_t*>(text.data()));
   return text;
 }
 
