@@ -3,6 +3,7 @@
 // makes its own application object, so this test has none of its own.
 
 #include <QApplication>
+#include <QProcess>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,6 +19,37 @@ class CommandLineTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // Without a display the program says so in one line and ends with status 1, no core dump.
+  void noDisplayIsOneLine_data() {
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QString>("display");
+    QTest::newRow("X11, DISPLAY not set") << "xcb" << QString();
+    QTest::newRow("X11, no server on the display") << "xcb"
+                                                   << ":65001";
+    QTest::newRow("the default platform, nothing set") << QString() << QString();
+  }
+
+  void noDisplayIsOneLine() {
+    QFETCH(QString, platform);
+    QFETCH(QString, display);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+      environment.remove(QLatin1String(name));
+    }
+    if (!platform.isEmpty()) environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    if (!display.isEmpty()) environment.insert(QStringLiteral("DISPLAY"), display);
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(HANVERTO_PROGRAM), QStringList());
+    QVERIFY(program.waitForFinished(30000));
+    const QByteArray errors = program.readAllStandardError();
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    QVERIFY2(errors.startsWith("hanverto: ") && errors.count('\n') == 1 && errors.endsWith('\n'),
+             errors.constData());
+    QVERIFY2(errors.contains("display"), errors.constData());
+  }
+
   void toolkitOptionsChangeNothing() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
