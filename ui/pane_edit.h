@@ -2,9 +2,11 @@
 // The editor of a text pane: a QPlainTextEdit whose cut, copy, paste and drag and drop keep the
 // bytes a pane holds (byte_markers.h). Copies carry the exact text, markers included, in a format
 // of this program's own for pasting within the window, and readable text (U+FFFD for each
-// marker) for other programs. Text that comes from elsewhere cannot bring markers in.
+// marker) for other programs. Text that comes from elsewhere cannot bring markers in. Memory
+// running out in a copy or a paste is reported and changes nothing.
 
 #include <QPlainTextEdit>
+#include <exception>
 
 namespace hanverto {
 
@@ -21,6 +23,13 @@ class PaneEdit : public QPlainTextEdit {
   QMimeData* createMimeDataFromSelection() const override;
   bool canInsertFromMimeData(const QMimeData* source) const override;
   void insertFromMimeData(const QMimeData* source) override;
+
+ private:
+  // Memory running out while copying or pasting is reported, as it is in a command, and
+  // nothing is copied or pasted: the toolkit's key and drag handling lets no exception through.
+  QMimeData* copyOfSelection() const;
+  void insertText(const QMimeData* source);
+  void reportLater(const std::exception& error) const;
 };
 
 }  // namespace hanverto

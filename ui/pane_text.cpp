@@ -13,6 +13,7 @@
 #include "conversion/codepage.h"
 #include "conversion/user_codepage.h"
 #include "ui/byte_markers.h"
+#include "ui/memory_headroom.h"
 
 namespace hanverto {
 namespace {
@@ -225,6 +226,8 @@ bool paneShows(const QPlainTextEdit* pane, QStringView text) {
 // text has already, in these panes. A pane whose caret has another format, and an empty text,
 // take setPlainText itself.
 void showText(QPlainTextEdit* pane, const QString& text) {
+  // The old text stays until the new one is in: ask for the new document's memory first.
+  requireMemory(documentPeakBytes(text));
   if (text.isEmpty() || pane->currentCharFormat() != QTextCharFormat()) {
     pane->setPlainText(text);
     return;
