@@ -11,6 +11,7 @@
 #include "conversion/reused_memory.h"
 #include "ui/app_icon.h"
 #include "ui/main_window.h"
+#include "ui/window_destroyed_watcher.h"
 #include "ui/window_fonts.h"
 
 namespace hanverto {
@@ -78,6 +79,8 @@ int runProgram(int, char*[], const std::function<void(TForm1&)>& shown) {
   prepareApplication(app);
   TForm1 form1;
   form1.show();
+  WindowDestroyedWatcher destroyed(form1.winId());
+  app.installNativeEventFilter(&destroyed);
   if (shown) shown(form1);
   return app.exec();
 }

@@ -84,6 +84,23 @@ bool showActive(TForm1& form) {
   return QTest::qWaitForWindowActive(&form);
 }
 
+// The first visible window of a running program, found by its process id; empty after fifteen
+// seconds without one.
+QString windowOf(const QProcess& program) {
+  const QString pid = QString::number(program.processId());
+  const QDeadlineTimer deadline(15000);
+  while (!deadline.hasExpired() && program.state() == QProcess::Running) {
+    const QString window =
+        QString::fromUtf8(outputOf(QStringLiteral("xdotool"),
+                                   {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                    QStringLiteral("--pid"), pid}))
+            .section(u'\n', 0, 0);
+    if (!window.isEmpty()) return window;
+    QTest::qWait(100);
+  }
+  return {};
+}
+
 }  // namespace
 
 class RealDisplayTest : public QObject {
@@ -166,17 +183,7 @@ class RealDisplayTest : public QObject {
          QStringLiteral("300x200+10+10"), QStringLiteral("-reverse"), QStringLiteral("-platform"),
          QStringLiteral("offscreen"), QStringLiteral("-display"), QStringLiteral(":65000")});
     QVERIFY(program.waitForStarted());
-    const QString pid = QString::number(program.processId());
-    QString window;
-    const QDeadlineTimer deadline(15000);
-    while (window.isEmpty() && !deadline.hasExpired() && program.state() == QProcess::Running) {
-      window =
-          QString::fromUtf8(outputOf(QStringLiteral("xdotool"),
-                                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                      QStringLiteral("--pid"), pid}))
-              .section(u'\n', 0, 0);
-      if (window.isEmpty()) QTest::qWait(100);
-    }
+    const QString window = windowOf(program);
     const bool stylesheetOpened = [&] {
       const int fd = open(fifo.toLocal8Bit().constData(), O_WRONLY | O_NONBLOCK);
       if (fd >= 0) close(fd);
@@ -197,6 +204,36 @@ class RealDisplayTest : public QObject {
     QVERIFY2(geometry.contains(QStringLiteral("Position: 226,138")) &&
                  geometry.contains(QStringLiteral("Geometry: 696x530")),
              qPrintable(geometry));
+  }
+
+  // Another client destroys the main window: the program ends, as when the window is closed.
+  void destroyedWindowEndsTheProgram() {
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("zh_CN.UTF-8"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(HANVERTO_PROGRAM), QStringList());
+    QVERIFY(program.waitForStarted());
+    const QString window = windowOf(program);
+    QVERIFY2(!window.isEmpty(), "no window on this display");
+    // XDestroyWindow from a client of its own (python3 and Xlib, as any other program could).
+    const QString destroy = QStringLiteral(
+        "import ctypes,sys\n"
+        "x=ctypes.CDLL('libX11.so.6')\n"
+        "x.XOpenDisplay.restype=ctypes.c_void_p\n"
+        "d=x.XOpenDisplay(None)\n"
+        "x.XDestroyWindow(ctypes.c_void_p(d),ctypes.c_ulong(int(sys.argv[1])))\n"
+        "x.XSync(ctypes.c_void_p(d),0)\n");
+    outputOf(QStringLiteral("python3"), {QStringLiteral("-c"), destroy, window});
+    const bool ended = program.waitForFinished(10000);
+    if (!ended) {
+      program.kill();
+      program.waitForFinished();
+    }
+    QVERIFY(ended);
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
   }
 };
 
