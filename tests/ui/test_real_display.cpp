@@ -226,7 +226,8 @@ class RealDisplayTest : public QObject {
         "x.XDestroyWindow(ctypes.c_void_p(d),ctypes.c_ulong(int(sys.argv[1])))\n"
         "x.XSync(ctypes.c_void_p(d),0)\n");
     outputOf(QStringLiteral("python3"), {QStringLiteral("-c"), destroy, window});
-    const bool ended = program.waitForFinished(10000);
+    // It may have ended already while the destroying client ran.
+    const bool ended = program.state() == QProcess::NotRunning || program.waitForFinished(10000);
     if (!ended) {
       program.kill();
       program.waitForFinished();
