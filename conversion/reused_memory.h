@@ -10,3 +10,10 @@ namespace hanverto {
 void keepFreedMemoryForReuse();
 
 }  // namespace hanverto
+
+namespace hanverto {
+
+// Gives the freed memory the heap keeps back to the system; for when no conversion follows soon.
+void releaseFreedMemory();
+
+}  // namespace hanverto

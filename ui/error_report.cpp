@@ -1,10 +1,10 @@
 #include "ui/error_report.h"
 
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <new>
 
 #include "ui/modal_box.h"
+#include "ui/startup.h"
 
 namespace hanverto {
 
@@ -19,8 +19,8 @@ QString errorMessage(const std::exception& error) {
 }
 
 void showErrorReport(QWidget* owner, const QString& message) {
-  QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
-                  withFullStop(message), QMessageBox::Ok, owner);
+  QMessageBox box(QMessageBox::Critical, applicationTitle(), withFullStop(message), QMessageBox::Ok,
+                  owner);
   box.setTextFormat(Qt::PlainText);
   execReactivating(box);
 }

@@ -16,7 +16,9 @@
 #include "ui/button_column_keys.h"
 #include "ui/enter_watcher.h"
 #include "ui/error_report.h"
+#include "ui/idle_memory_release.h"
 #include "ui/outer_geometry.h"
+#include "ui/pane_edit.h"
 #include "ui/pane_text.h"
 #include "ui/startup.h"
 #include "ui/window_fonts.h"
@@ -71,7 +73,7 @@ constexpr CommandButton kCommandButtons[] = {
 };
 
 QPlainTextEdit* newPane(QWidget* parent, const char* name, const QString& text, QRect geometry) {
-  auto* pane = new QPlainTextEdit(parent);
+  auto* pane = new PaneEdit(parent);
   pane->setObjectName(QLatin1String(name));
   pane->setGeometry(geometry);
   pane->setPlainText(text);
@@ -243,6 +245,10 @@ void TForm1::connectHandlers() {
   chain << Memo1 << Memo2;
   for (qsizetype i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
   new ButtonColumnKeys(column, this);
+
+  // A command's buffers and a pane's old text are freed memory the heap keeps for reuse; it goes
+  // back to the system two seconds after the last change of a pane.
+  new IdleMemoryRelease(this, {Memo1, Memo2}, 2000);
 }
 
 void TForm1::runCommand(AnsiText (*convert)(AnsiText)) {

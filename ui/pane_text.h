@@ -2,8 +2,10 @@
 // What a text pane holds, as the commands see it: bytes in the user code page.
 //
 // The panes are Unicode editors, so a command's bytes are made from the shown text when the
-// pane is read and turned back into shown text when it is written. Characters the user code
-// page lacks (pasted from elsewhere) become its substitute when the pane is read.
+// pane is read and turned back into shown text when it is written; bytes that form no character
+// are held as markers (byte_markers.h), so reading a pane gives back exactly what was written.
+// Characters the user code page lacks (pasted from elsewhere) become its substitute when the pane
+// is read.
 
 #include <QString>
 
@@ -13,10 +15,12 @@ class QPlainTextEdit;
 
 namespace hanverto {
 
-// Unicode text -> bytes in the user code page (characters it lacks become its substitute).
+// A pane's text -> bytes in the user code page (characters it lacks become its substitute, each
+// marker its byte).
 AnsiText toUserCodePage(const QString& text);
 
-// Bytes in the user code page, read up to the first zero byte -> Unicode text. Throws
+// Bytes in the user code page, read up to the first zero byte -> the text of a pane that shows
+// them, each byte that forms no character as its marker. Throws
 // std::length_error for more bytes than a pane can hold characters.
 QString fromUserCodePage(const AnsiText& bytes);
 

@@ -2,6 +2,7 @@
 // not written and the program carries on. Memory running out is injected by making this
 // program's operator new fail for large requests.
 
+#include <QClipboard>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <atomic>
@@ -125,6 +126,94 @@ class ErrorReportTest : public QObject {
     QTest::mouseClick(clicked, Qt::LeftButton);
     QCOMPARE(written.count(), 1);
     QCOMPARE(form.Memo2->toPlainText(), input);
+  }
+
+  // Memory running out once the result is made, as the output pane would take it: reported,
+  // and the output pane is exactly as it was, its text, caret and undo included.
+  void outOfMemoryShowingTheResult_data() { outOfMemoryInACommand_data(); }
+
+  void outOfMemoryShowingTheResult() {
+    QFETCH(QString, button);
+    TForm1 form;
+    QVERIFY(hanverto::testing::showActive(form));
+    QString input;
+    for (int i = 0; i < (1 << 14); ++i) input += QString(63, u'a') + u'\n';
+    form.Memo1->setPlainText(input);
+    form.Memo2->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), form.Memo2);
+    form.Memo2->moveCursor(QTextCursor::End);
+    QTest::keyClicks(form.Memo2, QStringLiteral("typed"));
+    const QString before = form.Memo2->toPlainText();
+    const int caret = form.Memo2->textCursor().position();
+    QSignalSpy written(form.Memo2, &QPlainTextEdit::textChanged);
+    auto* clicked = form.findChild<QPushButton*>(button);
+
+    bool reported = false;
+    hanverto::testing::answerNextMessageBox([&](QMessageBox* box) {
+      failFrom = SIZE_MAX;
+      reported = true;
+      QCOMPARE(box->text(), QStringLiteral("Out of memory."));
+    });
+    // Reading and converting 1 MiB need pieces of 2 to 4 MiB; the output pane's document,
+    // 1 MiB of text in 16384 lines, more than 8.
+    failFrom = 8 << 20;
+    QTest::mouseClick(clicked, Qt::LeftButton);
+    failFrom = SIZE_MAX;
+    QVERIFY(reported);
+    QCOMPARE(written.count(), 0);
+    QCOMPARE(form.Memo2->toPlainText(), before);
+    QCOMPARE(form.Memo2->textCursor().position(), caret);
+    QVERIFY(form.Memo2->document()->isUndoAvailable());
+
+    QTest::mouseClick(clicked, Qt::LeftButton);
+    QCOMPARE(written.count(), 1);
+    QCOMPARE(form.Memo2->toPlainText(), input);
+  }
+
+  // Copying or pasting more than memory allows: reported, and the pane pasted into is as it was.
+  void outOfMemoryInCopyAndPaste() {
+    TForm1 form;
+    QVERIFY(hanverto::testing::showActive(form));
+    QString big;
+    for (int i = 0; i < (1 << 14); ++i) big += QString(63, u'b') + u'\n';
+    form.Memo1->setPlainText(big);
+    form.Memo1->selectAll();
+    int reports = 0;
+    auto expectReport = [&] {
+      hanverto::testing::answerNextMessageBox([&](QMessageBox* box) {
+        failFrom = SIZE_MAX;
+        ++reports;
+        QCOMPARE(box->text(), QStringLiteral("Out of memory."));
+      });
+    };
+
+    expectReport();
+    failFrom = 4 << 20;
+    QTest::keyClick(form.Memo1, Qt::Key_C, Qt::ControlModifier);
+    QTRY_COMPARE(reports, 1);
+    failFrom = SIZE_MAX;
+    QVERIFY(QApplication::clipboard()->text().isEmpty());  // nothing copied
+    QCOMPARE(form.Memo1->toPlainText(), big);
+
+    QApplication::clipboard()->setText(big);
+    form.Memo2->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), form.Memo2);
+    form.Memo2->moveCursor(QTextCursor::End);
+    QTest::keyClicks(form.Memo2, QStringLiteral("typed"));
+    const QString before = form.Memo2->toPlainText();
+    expectReport();
+    failFrom = 4 << 20;
+    QTest::keyClick(form.Memo2, Qt::Key_V, Qt::ControlModifier);
+    QTRY_COMPARE(reports, 2);
+    failFrom = SIZE_MAX;
+    QCOMPARE(form.Memo2->toPlainText(), before);
+
+    // With memory enough both work.
+    form.Memo2->moveCursor(QTextCursor::End);
+    QTest::keyClick(form.Memo2, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(form.Memo2->toPlainText(), before + big);
+    QTest::keyClick(form.Memo1, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), big);
   }
 };
 

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTextBlock>
 
+#include "ui/byte_markers.h"
 #include "window_test_support.h"
 
 using hanverto::readPane;
@@ -57,6 +58,53 @@ class PaneTextTest : public QObject {
     QCOMPARE(readPane(&pane), bytes);
   }
 
+  // Whatever bytes a command writes, reading the pane gives them back, bytes that form no GB
+  // character included; each shows as U+FFFD.
+  void readsBackEveryByteWritten_data() {
+    QTest::addColumn<std::string>("bytes");
+    QTest::addColumn<int>("replacementsShown");
+    QTest::newRow("UTF-8 of 中: a lead byte at the end") << std::string("\xE4\xB8\xAD") << 1;
+    QTest::newRow("a lead byte before a line break")
+        << std::string("\xE4\xB8\xAD\r\nabc\xE6\x96\x87\r\n") << 2;
+    QTest::newRow("a lead byte before an ASCII byte that is no trail byte")
+        << std::string("\xD6\x30\xD0") << 2;
+    QTest::newRow("a lead byte before a byte that is none of a character")
+        << std::string("x\x81\xFFy") << 2;
+    // Single bytes of code page 936: the euro sign and U+F8F5.
+    QTest::newRow("80 and FF are characters") << std::string("\x80\xFF") << 0;
+    std::string all = "\t\r\n";  // a lone CR or LF would read back as CR LF
+    for (int b = 0x20; b < 256; ++b) all += static_cast<char>(b);
+    QTest::newRow("every byte once") << all + all << -1;
+    std::string longText;
+    for (int i = 0; longText.size() < 300000; ++i) {
+      longText += i % 3 ? "\xE4\xB8\xAD\xE6\x96\x87 " : "\xE4\xB8\xAD ";
+      if (i % 10 == 0) longText += "\r\n";
+    }
+    QTest::newRow("long UTF-8 text") << longText << -1;
+  }
+
+  void readsBackEveryByteWritten() {
+    QFETCH(std::string, bytes);
+    QFETCH(int, replacementsShown);
+    QPlainTextEdit pane;
+    writePane(&pane, bytes);
+    QCOMPARE(readPane(&pane), bytes);
+    QCOMPARE(hanverto::toUserCodePage(hanverto::fromUserCodePage(bytes)), bytes);
+    const QString shown = hanverto::readableText(pane.toPlainText());
+    if (replacementsShown >= 0) QCOMPARE(shown.count(QChar(0xFFFD)), replacementsShown);
+    // Valid characters show as they always did.
+    QString plain = QString::fromUtf8(QByteArray::fromStdString(bytes));
+    if (!plain.contains(QChar(0xFFFD)) && replacementsShown == 0) QCOMPARE(shown, plain);
+  }
+
+  // The second half of a surrogate pair is no marker, whatever range it is in: the pair is one
+  // character, which code page 936 lacks.
+  void pairIsNoByte() {
+    QPlainTextEdit pane;
+    pane.setPlainText(QStringLiteral("a") + QChar(0xD800) + QChar(0xDCAD) + QStringLiteral("b"));
+    QCOMPARE(readPane(&pane), std::string("a?b"));
+  }
+
   // Writing leaves a pane alone only when it already shows the result, where any line break
   // matches any other.
   void writesOnlyADifferentText_data() {
@@ -70,6 +118,11 @@ class PaneTextTest : public QObject {
         << std::string("a\r\nb\rc\nd") << std::string("a\nb\r\nc\rd") << false;
     QTest::newRow("up to a zero byte") << std::string("ab") << std::string("ab\0cd", 5) << false;
     QTest::newRow("both empty") << std::string() << std::string() << false;
+    QTest::newRow("the same undecodable byte")
+        << std::string("\xE4\xB8\xAD") << std::string("\xE4\xB8\xAD") << false;
+    // Both bytes show as U+FFFD, yet they differ.
+    QTest::newRow("another undecodable byte")
+        << std::string("\xE4\xB8\xAD") << std::string("\xE4\xB8\xAE") << true;
     // Same length and first line, the last character differs.
     QTest::newRow("last character") << lines + "x" << lines + "y" << true;
     // Same length, the first line differs.

@@ -1,6 +1,8 @@
 // The six commands through the window, on a Simplified Chinese system (user code page 936):
 // each reads the input pane as bytes, converts them and shows the result in the output pane.
 
+#include <QClipboard>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -122,6 +124,69 @@ class WindowCommandsTest : public QObject {
     QTest::mouseClick(form.Button3, Qt::LeftButton);
     QCOMPARE(changes.count(), 1);
     QCOMPARE(readPane(form.Memo2), std::string("other"));
+  }
+
+  // 中 converted to UTF-8 is E4 B8 AD, shown as 涓 and a byte that forms no GB character. The
+  // user's Ctrl+A, Ctrl+C, Ctrl+V carries the exact bytes into the input pane, so converting
+  // them back gives 中; the clipboard holds readable text for other programs.
+  void copyAndPasteKeepTheBytes() {
+    TForm1 form;
+    QVERIFY(hanverto::testing::showActive(form));
+    setPaneBytes(form.Memo1, "\xD6\xD0");
+    QTest::mouseClick(form.Button9, Qt::LeftButton);
+    QTest::keyClick(form.Button9, Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), form.Memo2);
+    QTest::keyClick(form.Memo2, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(form.Memo2, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("涓\uFFFD"));
+
+    QTest::keyClick(form.Memo2, Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), form.Memo1);
+    QTest::keyClick(form.Memo1, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(form.Memo1, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(form.Memo1, Qt::Key_Return);
+    QTest::keyClick(form.Memo1, Qt::Key_V, Qt::ControlModifier);  // twice, around a line break
+    QCOMPARE(readPane(form.Memo1), std::string("\xE4\xB8\xAD\r\n\xE4\xB8\xAD"));
+    QTest::mouseClick(form.Button2, Qt::LeftButton);
+    QCOMPARE(readPane(form.Memo2), std::string("\xD6\xD0\r\n\xD6\xD0"));
+
+    // Cut and undo keep them too.
+    QTest::keyClick(form.Button2, Qt::Key_Tab);
+    QTest::keyClick(form.Memo1, Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(readPane(form.Memo1), std::string());
+    QTest::keyClick(form.Memo1, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(readPane(form.Memo1), std::string("\xE4\xB8\xAD\r\n\xE4\xB8\xAD"));
+  }
+
+  // Text from other programs reads as it always did: a character code page 936 lacks, U+FFFD or a
+  // lone surrogate included, becomes '?'.
+  void pastedTextFromElsewhereHoldsNoBytes() {
+    TForm1 form;
+    QVERIFY(hanverto::testing::showActive(form));
+    auto* data = new QMimeData;
+    data->setText(QStringLiteral("a") + QChar(0xDCAD) + QStringLiteral("b\uFFFD中"));
+    QApplication::clipboard()->setMimeData(data);
+    QTest::keyClick(form.Memo1, Qt::Key_V, Qt::ControlModifier);  // replaces the selected text
+    QCOMPARE(readPane(form.Memo1), std::string("a?b?\xD6\xD0"));
+  }
+
+  // A pane the user has emptied gives its old text up once the window is idle: nothing brings it
+  // back, and the pane works on as before.
+  void emptiedPaneGivesItsTextUp() {
+    TForm1 form;
+    QVERIFY(hanverto::testing::showActive(form));
+    form.Memo1->setPlainText(QString(100000, u'x'));
+    QTest::keyClick(form.Memo1, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(form.Memo1, Qt::Key_Delete);
+    QVERIFY(form.Memo1->document()->isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Memo1->document()->isUndoAvailable(), 5000);
+    QTest::keyClick(form.Memo1, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(readPane(form.Memo1), std::string());
+    QCOMPARE(QApplication::focusWidget(), form.Memo1);
+    QTest::keyClicks(form.Memo1, QStringLiteral("ab"));
+    QTest::mouseClick(form.Button9, Qt::LeftButton);
+    QCOMPARE(readPane(form.Memo2), std::string("ab"));
+    QCOMPARE(form.Memo1->document()->defaultFont(), form.Memo1->font());
   }
 
   void conversionMembersReachTheConversions() {

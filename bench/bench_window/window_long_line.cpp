@@ -1,0 +1,65 @@
+// Typing into one long line: the input pane holds a single line of 10 MB of GB text (5 million
+// characters, no line break); prints the thread CPU time of a typed key at its end and at its
+// start, and the CPU the window takes in three idle seconds with that pane focused (the caret
+// blinking). A short line takes well under a millisecond a key and nothing while idle.
+//
+// Run: QT_QPA_PLATFORM=offscreen build/hanverto-window-long-line
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <cstdio>
+#include <ctime>
+
+#include "conversion/user_codepage.h"
+#include "ui/main_window.h"
+#include "ui/startup.h"
+
+namespace {
+
+double cpuMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+double keyMilliseconds(QPlainTextEdit* pane) {
+  const double start = cpuMilliseconds();
+  QTest::keyClick(pane, Qt::Key_A);
+  QApplication::processEvents();
+  return cpuMilliseconds() - start;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  qunsetenv("LC_ALL");
+  qunsetenv("LC_CTYPE");
+  qputenv("LANG", "zh_CN.UTF-8");
+  if (hanverto::userCodePage() != 936) return 1;
+  QApplication app(argc, argv);
+  hanverto::prepareApplication(app);
+  hanverto::TForm1 form;
+  form.show();
+  if (!QTest::qWaitForWindowExposed(&form)) return 1;
+  QString line;
+  while (line.size() < 5'000'000) line += QStringLiteral("中文信息处理abc ");
+  form.Memo1->setPlainText(line);
+  form.Memo1->setFocus();
+  form.Memo1->moveCursor(QTextCursor::End);
+  QApplication::processEvents();
+  const double atEnd = keyMilliseconds(form.Memo1);
+  form.Memo1->moveCursor(QTextCursor::Start);
+  QApplication::processEvents();
+  const double atStart = keyMilliseconds(form.Memo1);
+  const double before = cpuMilliseconds();
+  QElapsedTimer idle;
+  idle.start();
+  while (idle.elapsed() < 3000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+  std::printf(
+      "one line of %lld characters: a key at its end %.0f ms, at its start %.0f ms; CPU in 3 idle "
+      "seconds with the pane focused %.0f ms\n",
+      static_cast<long long>(line.size()), atEnd, atStart, cpuMilliseconds() - before);
+  return 0;
+}

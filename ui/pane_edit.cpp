@@ -1,0 +1,94 @@
+#include "ui/pane_edit.h"
+
+#include <QMimeData>
+#include <QPointer>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTimer>
+#include <QtEndian>
+
+#include "ui/byte_markers.h"
+#include "ui/error_report.h"
+#include "ui/memory_headroom.h"
+
+namespace hanverto {
+namespace {
+
+QByteArray toLittleEndianUnits(const QString& text) {
+  QByteArray data(text.size() * 2, Qt::Uninitialized);
+  qToLittleEndian<char16_t>(text.utf16(), text.size(), data.data());
+  return data;
+}
+
+QString fromLittleEndianUnits(const QByteArray& data) {
+  QString text(data.size() / 2, Qt::Uninitialized);
+  qFromLittleEndian<char16_t>(data.constData(), text.size(), text.data());
+  return text;
+}
+
+}  // namespace
+
+void PaneEdit::reportLater(const std::exception& error) const {
+  // Reported once the toolkit's own handling of the key or the drag has ended.
+  const QPointer<QWidget> owner = window();
+  const QString message = errorMessage(error);
+  QTimer::singleShot(0, owner, [owner, message] { showErrorReport(owner, message); });
+}
+
+QMimeData* PaneEdit::createMimeDataFromSelection() const {
+  try {
+    return copyOfSelection();
+  } catch (const std::exception& error) {
+    reportLater(error);
+    return new QMimeData;  // nothing copied
+  }
+}
+
+QMimeData* PaneEdit::copyOfSelection() const {
+  const QTextCursor cursor = textCursor();
+  const qsizetype length = cursor.selectionEnd() - cursor.selectionStart();
+  const QTextDocument* document = this->document();
+  const int lines = document->findBlock(cursor.selectionEnd()).blockNumber() -
+                    document->findBlock(cursor.selectionStart()).blockNumber();
+  // The selection copied as a fragment (a document of its own), its text twice and the bytes
+  // of the exact one.
+  requireMemory(documentPeakBytes(length, lines) + 3 * sizeof(char16_t) * size_t(length));
+  const QTextDocumentFragment selection = cursor.selection();
+  // The selection's own characters, with its paragraph and line separators as LF.
+  QString exact = selection.toRawText();
+  exact.replace(QChar::ParagraphSeparator, u'\n').replace(QChar::LineSeparator, u'\n');
+  auto* data = new QMimeData;
+  data->setData(QLatin1String(kPaneTextMimeType), toLittleEndianUnits(exact));
+  // What other programs get: the editor's own plain text of the selection, readable.
+  data->setText(readableText(selection.toPlainText()));
+  return data;
+}
+
+bool PaneEdit::canInsertFromMimeData(const QMimeData* source) const {
+  return source->hasFormat(QLatin1String(kPaneTextMimeType)) ||
+         QPlainTextEdit::canInsertFromMimeData(source);
+}
+
+void PaneEdit::insertFromMimeData(const QMimeData* source) {
+  try {
+    insertText(source);
+  } catch (const std::exception& error) {
+    reportLater(error);
+  }
+}
+
+void PaneEdit::insertText(const QMimeData* source) {
+  QMimeData plain;
+  if (source->hasFormat(QLatin1String(kPaneTextMimeType))) {
+    plain.setText(fromLittleEndianUnits(source->data(QLatin1String(kPaneTextMimeType))));
+  } else if (source->hasText()) {
+    plain.setText(readableText(source->text()));
+  }
+  // The text goes in as a fragment made from it: a document of its own, then its pieces.
+  const QString text = plain.text();
+  requireMemory(documentPeakBytes(text) + sizeof(char16_t) * size_t(text.size()));
+  QPlainTextEdit::insertFromMimeData(&plain);
+}
+
+}  // namespace hanverto
