@@ -21,17 +21,13 @@
 #include "cli/messages.h"
 #include "cli/output_path.h"
 
+#include "tests/cli/scratch_files.h"
+
 namespace hanverto::cli {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Passes every call on to the system and notes it: "fsync file", "fsync folder", "close",
 // "rename". `failing` names one call to fail instead, with `error`.
@@ -67,9 +63,8 @@ class RecordingCalls : public SystemCalls {
 class Replacement : public testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/hanverto-replace-test.XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir_ = name;
+    dir_ = makeScratchFolder("hanverto-replace-test");
+    ASSERT_FALSE(dir_.empty());
     std::ofstream(dir_ / "f.txt") << "old";
   }
   void TearDown() override { fs::remove_all(dir_); }

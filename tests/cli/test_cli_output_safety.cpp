@@ -27,6 +27,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/cli/scratch_files.h"
+
 namespace hanverto::cli {
 namespace {
 
@@ -40,16 +42,7 @@ constexpr gid_t kSharedGroup = 4242;  // a group the tests make the unprivileged
 const std::string kGbGuo = "\xB9\xFA";   // 国 in GB
 const std::string kGbGuoT = "\x87\xF8";  // 國 in GB, what chs2cht makes of it
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
-void writeFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // How the program is started: what a shell, nohup, a limit or another user would set up.
 struct Launch {
@@ -82,9 +75,8 @@ struct Outcome {
 class OutputSafety : public testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/hanverto-output-test.XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir_ = name;
+    dir_ = makeScratchFolder("hanverto-output-test");
+    ASSERT_FALSE(dir_.empty());
     chmod(dir_.c_str(), 0755);  // other users' runs must reach their folders inside
     signal(SIGPIPE, SIG_IGN);   // a program that ended early must not end the test with it
     io_ = dir_ / ".io";

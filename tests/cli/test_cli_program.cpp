@@ -16,6 +16,8 @@
 
 #include "cli/stream_converter.h"
 
+#include "tests/cli/scratch_files.h"
+
 namespace hanverto::cli {
 namespace {
 
@@ -28,23 +30,13 @@ struct Outcome {
   std::string err;
 };
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
-void writeFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 class Program : public testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/hanverto-cli-test.XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir_ = name;
+    dir_ = makeScratchFolder("hanverto-cli-test");
+    ASSERT_FALSE(dir_.empty());
     io_ = dir_ / ".io";
     fs::create_directory(io_);
   }
