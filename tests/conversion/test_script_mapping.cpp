@@ -269,6 +269,66 @@ TEST(ScriptMapping, SingleCharactersToSimplified) {
   }
 }
 
+// Character starts of GB text, as code page 936 pairs its bytes from the front.
+std::vector<size_t> characterStarts(const std::string& text) {
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < text.size();) {
+    starts.push_back(i);
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const auto trail = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    const bool pair =
+        lead >= 0x81 && lead <= 0xFE && trail >= 0x40 && trail <= 0xFE && trail != 0x7F;
+    i += pair ? 2 : 1;
+  }
+  return starts;
+}
+
+// Text that repeats a short pattern of characters whose counterpart depends on the phrase maps
+// each character as it maps within only the characters a decision reads around it (34 before, 23
+// after: a short text, decided one by one): the decisions that text repeats must not be shared
+// wrongly, whatever the pattern's length, where it breaks off, or how the bytes pair up.
+TEST(ScriptMapping, RepeatedPatternsMapAsEachCharacterAlone) {
+  const char* const patterns[] = {"干",
+                                  "发干",
+                                  "发干干",
+                                  "头发干",
+                                  "干净的干部",
+                                  "里面后台只表面",
+                                  "于干发后里面系统的",
+                                  "乾著瞭發",
+                                  "松干发后里只台面系复历"};
+  // Breaks in the pattern: another character, a lone byte that pairs with the next, ASCII.
+  const std::string breaks[] = {"", gb("净"), "\x81", "a"};
+  std::mt19937 random(950);
+  for (const char* pattern : patterns) {
+    const std::string unit = gb(pattern);
+    for (const std::string& brk : breaks) {
+      for (const std::string& prefix : {std::string(), std::string("a")}) {
+        std::string text = prefix;
+        while (text.size() < 3 * 4096 + 300) text += unit;
+        if (!brk.empty()) text.insert(4096 + random() % 4096, brk);
+        const std::vector<size_t> starts = characterStarts(text);
+        for (ScriptTarget target : {ScriptTarget::Traditional, ScriptTarget::Simplified}) {
+          const std::string whole = map(target, text);
+          std::string inPlace = text;
+          mapScriptGbInPlace(target, inPlace.data(), inPlace.size());
+          ASSERT_EQ(inPlace, whole) << pattern;
+          for (size_t k = 0; k < starts.size(); ++k) {
+            const size_t p = starts[k];
+            // Every character near the start, the batch boundaries and the break; some elsewhere.
+            if (p > 400 && p % 4096 > 200 && p % 4096 < 3896 && k % 5 != 0) continue;
+            const size_t from = starts[k >= 34 ? k - 34 : 0];
+            const size_t to = k + 24 < starts.size() ? starts[k + 24] : text.size();
+            const std::string alone = map(target, text.substr(from, to - from));
+            ASSERT_EQ(whole.substr(p, 2), alone.substr(p - from, 2))
+                << utf8FromGb(unit) << " at byte " << p << " of " << text.size();
+          }
+        }
+      }
+    }
+  }
+}
+
 // Bytes that are not a valid GB pair are copied, and the byte after them is read on its own.
 TEST(ScriptMapping, InvalidBytesAreCopied) {
   const std::string fa = gb("发");
