@@ -44,8 +44,7 @@ const Direction& directionOf(ScriptTarget target) {
                                              : script_data::kToSimplified;
 }
 
-// A character's two bytes as one number, in the machine's byte order: the index into
-// PairTable::pairs.
+// A character's two bytes as one number, in the machine's byte order: the index into PairTable::pairs.
 inline uint16_t loadPair(const unsigned char* p) {
   uint16_t v;
   std::memcpy(&v, p, 2);
@@ -120,8 +119,8 @@ constexpr size_t kBatchBlocks = 64;
   uint64_t zeros = 0;
   for (unsigned k = 0; k < kBlock / 32; ++k) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * k));
-    zeros |= uint64_t{static_cast<uint32_t>(
-                 _mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_setzero_si256())))}
+    zeros |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(
+                 _mm256_cmpeq_epi8(v, _mm256_setzero_si256())))}
              << (32 * k);
   }
   return zeros;
@@ -232,9 +231,10 @@ inline void leadsAndTrails(const unsigned char* bytes, unsigned count, uint64_t&
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k));
     const __m128i belowFF = _mm_cmplt_epi8(v, _mm_set1_epi8(-1));  // 0x80-0xFE
     const __m128i lead = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(-128)), belowFF);
-    const __m128i trail = _mm_or_si128(_mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)),
-                                                        _mm_cmpgt_epi8(v, _mm_set1_epi8(0x3F))),
-                                       belowFF);
+    const __m128i trail =
+        _mm_or_si128(_mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)),
+                                      _mm_cmpgt_epi8(v, _mm_set1_epi8(0x3F))),
+                     belowFF);
     leads |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(lead))} << (16 * k);
     trails |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(trail))} << (16 * k);
   }
@@ -381,9 +381,9 @@ inline uint64_t kDecideIn(const unsigned char* block, uint64_t leadStarts) {
   uint64_t zeros = 0;
   for (unsigned k = 0; k < kBlock / 16; ++k) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * k));
-    zeros |=
-        uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())))}
-        << (16 * k);
+    zeros |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(
+                 _mm_cmpeq_epi8(v, _mm_setzero_si128())))}
+             << (16 * k);
   }
   return zeros & leadStarts;
 #else
@@ -606,8 +606,8 @@ inline void mapTextWith(ScriptTarget target, const unsigned char* src, size_t n,
 // compiled into it, for those instructions (decideAt stays apart, being rare).
 #ifdef HANVERTO_SCRIPT_WIDE
 [[gnu::target("avx2,bmi"), gnu::flatten]] void mapTextWide(ScriptTarget target,
-                                                           const unsigned char* src, size_t n,
-                                                           unsigned char* dst) {
+                                                          const unsigned char* src, size_t n,
+                                                          unsigned char* dst) {
   mapTextWith<true>(target, src, n, dst);
 }
 #endif
