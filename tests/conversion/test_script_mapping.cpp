@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/codepage_services.h"
 #include "conversion/generated/script_tables.h"
 #include "conversion/script_mapping.h"
 #include "tests/conversion/test_script_text.h"
@@ -155,6 +156,28 @@ const Case kPhrasesToTraditional[] = {
     // Phrases never reach across a character that is not a 2-byte GB character.
     {"头 发", "頭 發"},
     {"干\r\n净", "幹\r\n淨"},
+    // A word to the left claims only the first character of a phrase that starts before the
+    // character being decided, never that character itself: 能干 does not take 干着急 (乾), nor
+    // 多只 the 只 of 只能.
+    {"我们不能干着急", "我們不能乾著急"},
+    {"最多只能有35个别名", "最多只能有35個別名"},
+    // Only a more common word claims: of two overlapping phrases of the same weight neither
+    // claims the other, from the left (只准|折扇, 发硬|冲天, 又云|谷旦) or from the right (签出|出到,
+    // 干掉|掉那, 电须|须刀, 系丝|丝带).
+    {"只准折扇", "只准折扇"},
+    {"发硬冲天", "發硬衝天"},
+    {"又云谷旦", "又云谷旦"},
+    {"并把它签出到目录", "並把它簽出到目錄"},
+    {"干掉那杯后", "乾掉那杯後"},
+    {"电须刀面", "電鬚刀面"},
+    {"系丝带凶", "繫絲帶凶"},
+    // The furthest the data's decisions reach: 台 is decided by 县, twelve characters on (a
+    // phrase and the word that claims its end), and 扎 by 国, fifteen characters back (words that
+    // claim one another's first characters); without them both read otherwise.
+    {"台面前郭尔罗斯蒙古族自治县", "臺面前郭爾羅斯蒙古族自治縣"},
+    {"台面前郭尔罗斯蒙古族自治", "檯面前郭爾羅斯蒙古族自治"},
+    {"国家发展计划委员会种上蒺藜就要扎脚", "國家發展計劃委員會種上蒺藜就要扎腳"},
+    {"家发展计划委员会种上蒺藜就要扎脚", "家發展計劃委員會種上蒺藜就要紮腳"},
 };
 
 const Case kPhrasesToSimplified[] = {
@@ -351,6 +374,51 @@ TEST(ScriptMapping, InvalidBytesAreCopied) {
   }
 }
 
+// A text that ends in a lead byte, in memory followed by the trail that would complete a
+// character with a counterpart: the lead byte stands alone and is copied, and nothing is read as
+// part of the text or written past its end, wherever the end falls in the 64-byte blocks. The
+// output buffer has exactly the text's size, with a canary after it (callers' terminating zero
+// bytes would hide a write one byte too far).
+TEST(ScriptMapping, LeadByteAtTheEndStandsAloneAndNothingIsWrittenPastIt) {
+  const struct {
+    ScriptTarget target;
+    unsigned long flag;
+    const char* character;  // one whose counterpart differs in the lead byte
+  } directions[] = {{ScriptTarget::Traditional, LCMAP_TRADITIONAL_CHINESE, "发"},
+                    {ScriptTarget::Simplified, LCMAP_SIMPLIFIED_CHINESE, "髮"}};
+  const char kCanary = '\x5A';
+  for (const auto& direction : directions) {
+    const std::string character = gb(direction.character);
+    ASSERT_NE(map(direction.target, character).substr(0, 1), character.substr(0, 1));
+    for (size_t before : {0, 1, 2, 61, 62, 63, 64, 65, 126, 127, 4094, 4095, 4096, 4097}) {
+      // `before` bytes of ASCII or of 2-byte characters (one ASCII byte when odd), then the
+      // character of which only the lead byte belongs to the text.
+      std::string chinese(before % 2, 'a');
+      while (chinese.size() < before) chinese += gb("中");
+      for (const std::string& prefix : {std::string(before, 'a'), chinese}) {
+        const std::string memory = prefix + character;
+        const size_t n = memory.size() - 1;
+        const std::string want = memory.substr(0, n);
+        SCOPED_TRACE(std::to_string(before) + " bytes before the lead byte");
+
+        std::string out(n + 1, kCanary);
+        mapScriptGb(direction.target, memory.data(), n, out.data());
+        EXPECT_EQ(out, want + kCanary);
+
+        std::string inPlace = memory;
+        mapScriptGbInPlace(direction.target, inPlace.data(), n);
+        EXPECT_EQ(inPlace, memory);
+
+        std::string service(n + 1, kCanary);
+        EXPECT_EQ(LCMapStringA(2052, direction.flag, memory.data(), static_cast<int>(n),
+                               service.data(), static_cast<int>(n)),
+                  static_cast<int>(n));
+        EXPECT_EQ(service, want + kCanary);
+      }
+    }
+  }
+}
+
 // A trail byte in the lead range must not start a character: for a mappable character (t, u)
 // with u an ASCII-range trail, the input lead,t,u pairs as (lead,t) then u alone, and nothing in
 // it may be mapped as (t,u). The naive answer (pair t with u) would change the bytes.
@@ -483,6 +551,30 @@ TEST(ScriptStreamMapper, KeepsTheFurthestContextTheDataNeeds) {
     }
     EXPECT_GE(furthestRight, target == ScriptTarget::Traditional ? 6u : 2u);
     EXPECT_GE(furthestLeft, target == ScriptTarget::Traditional ? 6u : 2u);
+  }
+}
+
+// The decisions that read furthest, amid 45 characters that stand in no phrase on each side (so
+// that the mapper has written some text before them and holds some back after them), streamed in
+// two pieces split at every byte: each split must give the whole result.
+TEST(ScriptStreamMapper, FarReachingDecisionsGiveTheWholeResultWhereverSplit) {
+  const char* const examples[] = {"台面前郭尔罗斯蒙古族自治县", "国家发展计划委员会种上蒺藜就要扎脚",
+                                  "舍身为国务院台湾事务", "我们不能干着急", "参数里面声明了"};
+  std::string filler;
+  for (int k = 0; k < 45; ++k) filler += gb(k % 9 == 8 ? "。" : "，");
+  for (const char* example : examples) {
+    const std::string text = filler + gb(example) + filler;
+    for (ScriptTarget target : {ScriptTarget::Traditional, ScriptTarget::Simplified}) {
+      const std::string whole = map(target, text);
+      for (size_t split = 0; split <= text.size(); ++split) {
+        ScriptStreamMapper mapper(target);
+        std::string out;
+        mapper.feed(text.data(), split, out);
+        mapper.feed(text.data() + split, text.size() - split, out);
+        mapper.finish(out);
+        ASSERT_EQ(utf8FromGb(out), utf8FromGb(whole)) << example << " split at " << split;
+      }
+    }
   }
 }
 
