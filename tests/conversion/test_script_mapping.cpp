@@ -352,6 +352,40 @@ TEST(ScriptMapping, RepeatedPatternsMapAsEachCharacterAlone) {
   }
 }
 
+// Text that repeats a unit of 60, 62 or 64 bytes, except that one copy holds the far end of a
+// decision that reads furthest (县 twelve characters after 台, 国 fifteen before 扎): that copy
+// must map as it does alone, wherever it falls in the blocks, though the rest of its block (or of
+// what the decision reads) repeats what came before. ASCII after each unit keeps the units'
+// decisions apart, so each maps as it does alone.
+TEST(ScriptMapping, RepeatedTextKeepsTheDecisionsThatReadFurthest) {
+  const struct {
+    const char* unit;     // with "，" where the special copy has the far end
+    const char* special;
+  } cases[] = {{"台面前郭尔罗斯蒙古族自治，", "台面前郭尔罗斯蒙古族自治县"},
+               {"，家发展计划委员会种上蒺藜就要扎脚", "国家发展计划委员会种上蒺藜就要扎脚"}};
+  for (const auto& c : cases) {
+    for (size_t unitBytes : {size_t{60}, size_t{62}, size_t{64}}) {
+      std::string unit = gb(c.unit), special = gb(c.special);
+      unit.resize(unitBytes, 'x');
+      special.resize(unitBytes, 'x');
+      const std::string mappedUnit = map(ScriptTarget::Traditional, unit);
+      const std::string mappedSpecial = map(ScriptTarget::Traditional, special);
+      ASSERT_NE(mappedUnit, mappedSpecial);
+      for (size_t prefix = 0; prefix < 64; ++prefix) {
+        std::string text(prefix, 'a'), want(prefix, 'a');
+        for (int k = 0; k < 80; ++k) {
+          text += k == 40 ? special : unit;
+          want += k == 40 ? mappedSpecial : mappedUnit;
+        }
+        ASSERT_EQ(map(ScriptTarget::Traditional, text), want)
+            << c.special << ", units of " << unitBytes << " bytes after " << prefix;
+        mapScriptGbInPlace(ScriptTarget::Traditional, text.data(), text.size());
+        ASSERT_EQ(text, want) << c.special << " in place, after " << prefix;
+      }
+    }
+  }
+}
+
 // Bytes that are not a valid GB pair are copied, and the byte after them is read on its own.
 TEST(ScriptMapping, InvalidBytesAreCopied) {
   const std::string fa = gb("发");
