@@ -336,6 +336,16 @@ TEST(ScriptMapping, RepeatedPatternsMapAsEachCharacterAlone) {
           std::string inPlace = text;
           mapScriptGbInPlace(target, inPlace.data(), inPlace.size());
           ASSERT_EQ(inPlace, whole) << pattern;
+          // Streamed, in chunks that leave long runs of lead bytes to walk through.
+          ScriptStreamMapper mapper(target);
+          std::string streamed;
+          for (size_t at = 0; at < text.size();) {
+            const size_t n = std::min<size_t>(text.size() - at, 1 + random() % 700);
+            mapper.feed(text.data() + at, n, streamed);
+            at += n;
+          }
+          mapper.finish(streamed);
+          ASSERT_EQ(streamed, whole) << pattern << " streamed";
           for (size_t k = 0; k < starts.size(); ++k) {
             const size_t p = starts[k];
             // Every character near the start, the batch boundaries and the break; some elsewhere.
