@@ -336,13 +336,15 @@ TEST(ScriptMapping, RepeatedPatternsMapAsEachCharacterAlone) {
           std::string inPlace = text;
           mapScriptGbInPlace(target, inPlace.data(), inPlace.size());
           ASSERT_EQ(inPlace, whole) << pattern;
-          // Streamed, in chunks that leave long runs of lead bytes to walk through.
+          // Streamed, in chunks that leave long runs of lead bytes to walk through; the mapper
+          // holds back no more than the characters that wait for what follows them.
           ScriptStreamMapper mapper(target);
           std::string streamed;
           for (size_t at = 0; at < text.size();) {
             const size_t n = std::min<size_t>(text.size() - at, 1 + random() % 700);
             mapper.feed(text.data() + at, n, streamed);
             at += n;
+            ASSERT_LE(at - streamed.size(), 2 * ScriptStreamMapper::kLookAheadChars + 1);
           }
           mapper.finish(streamed);
           ASSERT_EQ(streamed, whole) << pattern << " streamed";
