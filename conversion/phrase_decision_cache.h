@@ -90,6 +90,9 @@ class DecisionCache {
 
   Slot slots_[size_t{1} << kSlotBits];
 };
+#else
+// Without SSE2 every decision is made afresh.
+class DecisionCache {};
 #endif
 
 }  // namespace hanverto::script_detail

@@ -280,9 +280,10 @@ inline void gatherWide(const unsigned char* bytes, uint16_t* codes) {
 
 // The counterpart of the ambiguous character at src[p] (a lead and a valid trail) that its
 // neighbours may let phrases decide. Kept out of line: the loop that calls it stays small.
-[[gnu::noinline]] uint16_t decideFresh(const Decisions& decisions, const Direction& d,
-                                       uint32_t entry, const Original& text, size_t n, size_t p,
-                                       const StartsBehind& starts, bool before, bool after) {
+[[gnu::noinline]] uint16_t decideAt(const Decisions& decisions, const Direction& d, uint32_t entry,
+                                    const Original& text, size_t n, size_t p,
+                                    const StartsBehind& starts, bool before, bool after,
+                                    DecisionCache& cache) {
   const uint16_t code = codeAt(text.at(p));
   const uint16_t counterpart = static_cast<uint16_t>(entry);
   const uint16_t fallback = counterpart != 0 ? counterpart : code;
@@ -296,55 +297,41 @@ inline void gatherWide(const unsigned char* bytes, uint16_t* codes) {
   // the run; kLookAhead after it, as far as the run goes): in one piece away from the ends of
   // what may be read, else one by one.
   uint16_t codes[kLookBehind + 1 + kLookAhead];
-  size_t left = 0, count = 0;
 #ifdef __SSE2__
   if (p >= text.from + kWideBehind && p + kWideAhead <= text.end) {
-    const PairRun run = pairRunAt(text.at(p), starts.startsFrom(p - kWideBehind), before);
+    // A decision here reads nothing beyond these bytes (and where characters start among them),
+    // and text that repeats a pattern asks the same question again and again.
+    const DecisionCache::Key key{text.at(p - kWideBehind), starts.startsFrom(p - kWideBehind),
+                                 before, after};
+    if (const uint16_t known = cache.find(key)) return known;
+    const PairRun run = pairRunAt(text.at(p), key.starts, before);
     gatherWide(text.at(p - kWideBehind), codes);
-    left = run.left;
-    count = run.left + 1 + run.ahead;
-  } else
-#endif
-  {
-    if (before) {
-      left = 1;
-      while (left < kLookBehind && starts.pairEndsBefore(text, p - 2 * left)) ++left;
-    }
-    uint16_t* next = codes + (kLookBehind - left);
-    for (size_t k = left; k > 0; --k) *next++ = codeAt(text.at(p - 2 * k));
-    *next++ = code;
-    for (size_t k = 1; k <= kLookAhead; ++k) {
-      const size_t q = p + 2 * k;
-      if (q + 1 >= n || !isPair(text.at(q))) break;
-      *next++ = codeAt(text.at(q));
-    }
-    count = static_cast<size_t>(next - (codes + (kLookBehind - left)));
+    const uint16_t decided = decideInRun(decisions, d, entry, codes + (kLookBehind - run.left),
+                                         run.left, run.left + 1 + run.ahead, fallback, leftShapes,
+                                         rightShapes);
+    cache.keep(key, decided);
+    return decided;
   }
+#else
+  (void)cache;
+#endif
+  size_t left = 0;
+  if (before) {
+    left = 1;
+    while (left < kLookBehind && starts.pairEndsBefore(text, p - 2 * left)) ++left;
+  }
+  uint16_t* next = codes + (kLookBehind - left);
+  for (size_t k = left; k > 0; --k) *next++ = codeAt(text.at(p - 2 * k));
+  *next++ = code;
+  for (size_t k = 1; k <= kLookAhead; ++k) {
+    const size_t q = p + 2 * k;
+    if (q + 1 >= n || !isPair(text.at(q))) break;
+    *next++ = codeAt(text.at(q));
+  }
+  const size_t count = static_cast<size_t>(next - (codes + (kLookBehind - left)));
   return decideInRun(decisions, d, entry, codes + (kLookBehind - left), left, count, fallback,
                      leftShapes, rightShapes);
 }
-
-#ifdef __SSE2__
-// The same through the decisions already made in the batch, where the text has the bytes around
-// the character: a decision there reads nothing beyond them (and where characters start among
-// them), and text that repeats a pattern asks the same question again and again.
-[[gnu::noinline]] uint16_t decideAt(const Decisions& decisions, const Direction& d, uint32_t entry,
-                                    const Original& text, size_t n, size_t p,
-                                    const StartsBehind& starts, bool before, bool after,
-                                    DecisionCache& cache) {
-  if (p >= text.from + kWideBehind && p + kWideAhead <= text.end) {
-    const DecisionCache::Key key{text.at(p - kWideBehind), starts.startsFrom(p - kWideBehind),
-                                 before, after};
-    uint16_t decided = cache.find(key);
-    if (decided == 0) {
-      decided = decideFresh(decisions, d, entry, text, n, p, starts, before, after);
-      cache.keep(key, decided);
-    }
-    return decided;
-  }
-  return decideFresh(decisions, d, entry, text, n, p, starts, before, after);
-}
-#endif
 
 // Writes over dst the counterparts of the characters that start at the set bits of leadStarts
 // (relative to base), each a lead byte with a byte after it; those that phrases decide are
@@ -445,18 +432,12 @@ void decidePlaces(ScriptTarget target, const Direction& d, const Original& text,
       decisions.neighbours.prefetch(Decisions::rightKey(code, codeAt(text.at(p + 2))));
     }
   }
-#ifdef __SSE2__
   DecisionCache cache;
-#endif
   for (size_t k = 0; k < passed; ++k) {
     const size_t p = batchStart + (pending[k] & (kBefore - 1));
     const uint32_t entry = d.entries[cellOfCode(codeAt(text.at(p)))];
     const bool before = (pending[k] & kBefore) != 0, after = (pending[k] & kAfter) != 0;
-#ifdef __SSE2__
     put(dst + p, decideAt(decisions, d, entry, text, n, p, starts, before, after, cache));
-#else
-    put(dst + p, decideFresh(decisions, d, entry, text, n, p, starts, before, after));
-#endif
   }
 }
 
@@ -465,6 +446,8 @@ void decidePlaces(ScriptTarget target, const Direction& d, const Original& text,
 // 32 characters long, or a multiple of 2 bytes up to 32 dividing 64, 60 or 56. Deciding its
 // characters one by one, each reading dozens of characters and phrases, would be most of the work.
 constexpr size_t kRepeatShifts[] = {64, 60, 56};
+// The fewest characters of a block left for the phrases to decide for which repeatShiftOf looks.
+constexpr int kRepeatCheckFrom = 8;
 
 // A shift S (of kRepeatShifts) at which each character of the block at `base` reads what the
 // character S bytes before it reads, or 0: every decision there reads no more than the bytes
@@ -505,8 +488,12 @@ void decideAll(ScriptTarget target, const Direction& d, const Original& text, si
   for (size_t block = 0; block < blocks; ++block) {
     shifts[block] = 0;
     if (ambiguous[block] == 0) continue;
-    shifts[block] =
-        static_cast<uint8_t>(repeatShiftOf(text, n, starts, batchStart + block * kBlock));
+    // Text dense in such characters is worth the check (ordinary text seldom is, and a block with
+    // few of them costs little to decide one by one).
+    if (__builtin_popcountll(ambiguous[block]) >= kRepeatCheckFrom) {
+      shifts[block] =
+          static_cast<uint8_t>(repeatShiftOf(text, n, starts, batchStart + block * kBlock));
+    }
     if (shifts[block] != 0) {
       repeats = true;
     } else {
