@@ -367,8 +367,8 @@ TEST(ScriptMapping, RepeatedPatternsMapAsEachCharacterAlone) {
 // Text that repeats a unit of 60, 62 or 64 bytes, except that one copy holds the far end of a
 // decision that reads furthest (县 twelve characters after 台, 国 fifteen before 扎): that copy
 // must map as it does alone, wherever it falls in the blocks, though the rest of its block (or of
-// what the decision reads) repeats what came before. ASCII after each unit keeps the units'
-// decisions apart, so each maps as it does alone.
+// what the decision reads) repeats what came before. ASCII bytes keep the units' decisions apart,
+// so each maps as it does alone.
 TEST(ScriptMapping, RepeatedTextKeepsTheDecisionsThatReadFurthest) {
   const struct {
     const char* unit;     // with "，" where the special copy has the far end
@@ -377,9 +377,12 @@ TEST(ScriptMapping, RepeatedTextKeepsTheDecisionsThatReadFurthest) {
                {"，家发展计划委员会种上蒺藜就要扎脚", "国家发展计划委员会种上蒺藜就要扎脚"}};
   for (const auto& c : cases) {
     for (size_t unitBytes : {size_t{60}, size_t{62}, size_t{64}}) {
-      std::string unit = gb(c.unit), special = gb(c.special);
-      unit.resize(unitBytes, 'x');
-      special.resize(unitBytes, 'x');
+      // Filled up with 干 (a run of its own between ASCII bytes), so that the blocks are dense
+      // in characters to decide.
+      std::string unit = gb(c.unit) + "x", special = gb(c.special) + "x";
+      while (unit.size() + 1 < unitBytes) unit += gb("干");
+      unit += "x";
+      special += unit.substr(special.size());
       const std::string mappedUnit = map(ScriptTarget::Traditional, unit);
       const std::string mappedSpecial = map(ScriptTarget::Traditional, special);
       ASSERT_NE(mappedUnit, mappedSpecial);
