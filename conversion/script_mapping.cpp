@@ -442,8 +442,8 @@ void decidePlaces(ScriptTarget target, const Direction& d, const Original& text,
 }
 
 // Text that repeats a short pattern (a phrase-dependent character over and over) finds a block
-// again at one of these shifts, in bytes: whenever the pattern is 1 to 8, 10, 14 to 16, 28, 30 or
-// 32 characters long, or a multiple of 2 bytes up to 32 dividing 64, 60 or 56. Deciding its
+// again at one of these shifts, in bytes, whenever the pattern's length in bytes divides one of
+// them: a pattern of 1 to 8, 10, 14 to 16, 28, 30 or 32 two-byte characters. Deciding its
 // characters one by one, each reading dozens of characters and phrases, would be most of the work.
 constexpr size_t kRepeatShifts[] = {64, 60, 56};
 // The fewest characters of a block left for the phrases to decide for which repeatShiftOf looks.
