@@ -350,7 +350,7 @@ TEST(ScriptMapping, RepeatedPatternsMapAsEachCharacterAlone) {
           ASSERT_EQ(streamed, whole) << pattern << " streamed";
           for (size_t k = 0; k < starts.size(); ++k) {
             const size_t p = starts[k];
-            // Every character near the start, the batch boundaries and the break; some elsewhere.
+            // Every character near the start and the batch boundaries, every fifth elsewhere.
             if (p > 400 && p % 4096 > 200 && p % 4096 < 3896 && k % 5 != 0) continue;
             const size_t from = starts[k >= 34 ? k - 34 : 0];
             const size_t to = k + 24 < starts.size() ? starts[k + 24] : text.size();
