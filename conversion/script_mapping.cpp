@@ -441,30 +441,34 @@ void decidePlaces(ScriptTarget target, const Direction& d, const Original& text,
   }
 }
 
-// Text that repeats a short pattern (a phrase-dependent character over and over) finds a block
-// again at one of these shifts, in bytes, whenever the pattern's length in bytes divides one of
-// them: a pattern of 1 to 8, 10, 14 to 16, 28, 30 or 32 two-byte characters. Deciding its
-// characters one by one, each reading dozens of characters and phrases, would be most of the work.
-constexpr size_t kRepeatShifts[] = {64, 60, 56};
+// Text that repeats a short pattern (a phrase-dependent character over and over, or a few in
+// turn) finds a block again as many bytes before as the pattern is long: up to this many.
+// Deciding its characters one by one, each reading dozens of characters and phrases, would be
+// most of the work.
+constexpr size_t kLongestRepeat = 64;
 // The fewest characters of a block left for the phrases to decide for which repeatShiftOf looks.
 constexpr int kRepeatCheckFrom = 8;
 
-// A shift S (of kRepeatShifts) at which each character of the block at `base` reads what the
-// character S bytes before it reads, or 0: every decision there reads no more than the bytes
-// from kWideBehind before the character up to kWideAhead from it on, and where characters start
-// among the bytes before it. Then each character maps as the one S bytes before it does, and
-// the two are ambiguous alike. Only where the text has all those bytes and their starts.
+// A shift S (2 to kLongestRepeat bytes) at which each character of the block at `base` reads
+// what the character S bytes before it reads, or 0: every decision there reads no more than the
+// bytes from kWideBehind before the character up to kWideAhead from it on, and where characters
+// start among the bytes before it. Then each character maps as the one S bytes before it does,
+// and the two are ambiguous alike. Only where the text has all those bytes and their starts.
 size_t repeatShiftOf(const Original& text, size_t n, const StartsBehind& starts, size_t base) {
   constexpr size_t kBehind = 2 * kLookBehind, kAhead = 2 * kLookAhead + 6;
   constexpr size_t kSpan = kBehind + kBlock + kAhead;
   if (base + kBlock + kAhead > std::min(n, text.end)) return 0;
   const size_t known = std::max(text.from, starts.knownFrom());
-  for (const size_t shift : kRepeatShifts) {
-    if (base < known + shift + kBehind) continue;
-    const unsigned char* here = text.at(base - kBehind);
+  if (base < known + kBehind + 2) return 0;
+  const size_t longest = std::min(kLongestRepeat, base - known - kBehind);
+  const unsigned char* here = text.at(base - kBehind);
+  uint64_t first;
+  std::memcpy(&first, here + kBehind, 8);
+  for (size_t shift = 2; shift <= longest; ++shift) {
     const unsigned char* there = here - shift;
-    if (std::memcmp(here + kBehind, there + kBehind, 8) != 0) continue;
-    if (std::memcmp(here, there, kSpan) != 0) continue;
+    uint64_t earlier;
+    std::memcpy(&earlier, there + kBehind, 8);
+    if (earlier != first || std::memcmp(here, there, kSpan) != 0) continue;
     if (starts.startsFrom(base - kBehind) != starts.startsFrom(base - kBehind - shift) ||
         starts.startsFrom(base - 2) != starts.startsFrom(base - 2 - shift) ||
         starts.startsFrom(base) != starts.startsFrom(base - shift)) {

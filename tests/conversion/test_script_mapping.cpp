@@ -311,20 +311,20 @@ std::vector<size_t> characterStarts(const std::string& text) {
 // after: a short text, decided one by one): the decisions that text repeats must not be shared
 // wrongly, whatever the pattern's length, where it breaks off, or how the bytes pair up.
 TEST(ScriptMapping, RepeatedPatternsMapAsEachCharacterAlone) {
-  const char* const patterns[] = {"干",
-                                  "发干",
-                                  "发干干",
-                                  "头发干",
-                                  "干净的干部",
-                                  "里面后台只表面",
-                                  "于干发后里面系统的",
-                                  "乾著瞭發",
-                                  "松干发后里只台面系复历"};
+  std::vector<std::string> patterns;
+  for (const char* characters : {"干", "发干", "发干干", "头发干", "干净的干部", "里面后台只表面",
+                                 "于干发后里面系统的", "乾著瞭發", "松干发后里只台面系复历"}) {
+    patterns.push_back(gb(characters));
+  }
+  // Lead bytes only, an odd number of them: the same bytes recur at an odd distance, where the
+  // characters pair up the other way (干 then half of 发, and so on).
+  patterns.push_back(gb("干") + gb("发").substr(0, 1));
+  patterns.push_back(gb("发干") + gb("干").substr(0, 1));
   // Breaks in the pattern: another character, a lone byte that pairs with the next, ASCII.
   const std::string breaks[] = {"", gb("净"), "\x81", "a"};
   std::mt19937 random(950);
-  for (const char* pattern : patterns) {
-    const std::string unit = gb(pattern);
+  for (const std::string& unit : patterns) {
+    const std::string pattern = utf8FromGb(unit);
     for (const std::string& brk : breaks) {
       for (const std::string& prefix : {std::string(), std::string("a")}) {
         std::string text = prefix;
