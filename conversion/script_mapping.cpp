@@ -462,22 +462,19 @@ size_t repeatShiftOf(const Original& text, size_t n, const StartsBehind& starts,
   if (base < known + kBehind + 2) return 0;
   const size_t longest = std::min(kLongestRepeat, base - known - kBehind);
   const unsigned char* here = text.at(base - kBehind);
-  auto repeatsAt = [&](size_t shift) {
-    return std::memcmp(here, here - shift, kSpan) == 0 &&
-           starts.startsFrom(base - kBehind) == starts.startsFrom(base - kBehind - shift) &&
-           starts.startsFrom(base - 2) == starts.startsFrom(base - 2 - shift) &&
-           starts.startsFrom(base) == starts.startsFrom(base - shift);
-  };
   uint64_t first;
   std::memcpy(&first, here + kBehind, 8);
   for (size_t shift = 2; shift <= longest; ++shift) {
+    const unsigned char* there = here - shift;
     uint64_t earlier;
-    std::memcpy(&earlier, here + kBehind - shift, 8);
-    if (earlier != first || !repeatsAt(shift)) continue;
-    // The furthest multiple, when the text repeats that far too: each character is then copied
-    // from a block written before, not from one just written in this block.
-    const size_t furthest = longest / shift * shift;
-    return furthest != shift && repeatsAt(furthest) ? furthest : shift;
+    std::memcpy(&earlier, there + kBehind, 8);
+    if (earlier != first || std::memcmp(here, there, kSpan) != 0) continue;
+    if (starts.startsFrom(base - kBehind) != starts.startsFrom(base - kBehind - shift) ||
+        starts.startsFrom(base - 2) != starts.startsFrom(base - 2 - shift) ||
+        starts.startsFrom(base) != starts.startsFrom(base - shift)) {
+      continue;
+    }
+    return shift;
   }
   return 0;
 }
