@@ -19,6 +19,7 @@
 #include "conversion/platform/cpu_features.h"
 #include "conversion/script/gb_pairs.h"
 #include "conversion/generated/script_tables.h"
+#include "conversion/script/phrase_decision_cache.h"
 #include "conversion/script/phrase_decisions.h"
 
 namespace hanverto {
@@ -170,32 +171,44 @@ struct Original {
   const unsigned char* at(size_t p) const { return bytes + (p - from); }
 };
 
-// Where characters start in the blocks of a batch and the two blocks before it: enough for the
-// look-behind of a decision (kLookBehind characters, 66 bytes, before a character of the batch).
+// Where characters start in the blocks of a batch and the three blocks before it: enough for the
+// look-behind of a decision (kLookBehind characters, 66 bytes, before a character of the batch),
+// and for that of a decision up to a block before it (repeatShiftOf).
 class StartsBehind {
  public:
+  static constexpr size_t kHistoryBlocks = 3;
+
   // The batch starting with block `first` begins; the previous batch, if any, was whole.
   void beginBatch(size_t first) {
-    starts_[0] = first == 0 ? 0 : starts_[kBatchBlocks];
-    starts_[1] = first == 0 ? 0 : starts_[kBatchBlocks + 1];
+    for (size_t k = 0; k < kHistoryBlocks; ++k) {
+      starts_[k] = first == 0 ? 0 : starts_[kBatchBlocks + k];
+    }
     first_ = first;
   }
-  void set(size_t block, uint64_t leadStarts) { starts_[block + 2 - first_] = leadStarts; }
+  void set(size_t block, uint64_t leadStarts) {
+    starts_[block + kHistoryBlocks - first_] = leadStarts;
+  }
   // True when a 2-byte character (lead and valid trail) ends just before the character at q.
   bool pairEndsBefore(const Original& text, size_t q) const {
     if (q < 2) return false;
     const size_t at = q - 2;
-    return ((starts_[at / kBlock + 2 - first_] >> (at % kBlock)) & 1) & isTrail(*text.at(q - 1));
+    return ((starts_[at / kBlock + kHistoryBlocks - first_] >> (at % kBlock)) & 1) &
+           isTrail(*text.at(q - 1));
   }
-  // Bit k set when a character starts at byte p + k, for p from two blocks before the batch on.
+  // Bit k set when a character starts at byte p + k, for p from three blocks before the batch on,
+  // up to the batch's last block.
   uint64_t startsFrom(size_t p) const {
-    const size_t word = p / kBlock + 2 - first_, shift = p % kBlock;
+    const size_t word = p / kBlock + kHistoryBlocks - first_, shift = p % kBlock;
     const uint64_t low = starts_[word] >> shift;
     return shift == 0 ? low : low | starts_[word + 1] << (kBlock - shift);
   }
+  // The first byte whose start is known.
+  size_t knownFrom() const {
+    return first_ >= kHistoryBlocks ? (first_ - kHistoryBlocks) * kBlock : 0;
+  }
 
  private:
-  uint64_t starts_[kBatchBlocks + 2] = {};
+  uint64_t starts_[kBatchBlocks + kHistoryBlocks] = {};
   size_t first_ = 0;
 };
 
@@ -204,6 +217,10 @@ class StartsBehind {
 // kWideBehind bytes before the character and kWideAhead from it on.
 constexpr size_t kWideBehind = 2 * kLookBehind, kWideAhead = 2 * kLookAhead + 6;
 static_assert(kWideBehind == 66 && kWideAhead == 50, "the masks below read 64 and 48 bytes");
+static_assert(script_detail::DecisionCache::kBehind == kWideBehind &&
+                  script_detail::DecisionCache::kAhead == kWideAhead,
+              "the cache keeps what a decision reads");
+using script_detail::DecisionCache;
 
 // Bit k set when bytes[k] is a lead byte (0x81-0xFE), and when it is a trail byte (0x40-0x7E,
 // 0x80-0xFE), for k < 16 * count.
@@ -263,9 +280,10 @@ inline void gatherWide(const unsigned char* bytes, uint16_t* codes) {
 
 // The counterpart of the ambiguous character at src[p] (a lead and a valid trail) that its
 // neighbours may let phrases decide. Kept out of line: the loop that calls it stays small.
-[[gnu::noinline]] uint16_t decideAt(const Decisions& decisions, const Direction& d,
-                                    uint32_t entry, const Original& text, size_t n, size_t p,
-                                    const StartsBehind& starts, bool before, bool after) {
+[[gnu::noinline]] uint16_t decideAt(const Decisions& decisions, const Direction& d, uint32_t entry,
+                                    const Original& text, size_t n, size_t p,
+                                    const StartsBehind& starts, bool before, bool after,
+                                    DecisionCache& cache) {
   const uint16_t code = codeAt(text.at(p));
   const uint16_t counterpart = static_cast<uint16_t>(entry);
   const uint16_t fallback = counterpart != 0 ? counterpart : code;
@@ -279,30 +297,38 @@ inline void gatherWide(const unsigned char* bytes, uint16_t* codes) {
   // the run; kLookAhead after it, as far as the run goes): in one piece away from the ends of
   // what may be read, else one by one.
   uint16_t codes[kLookBehind + 1 + kLookAhead];
-  size_t left = 0, count = 0;
 #ifdef __SSE2__
   if (p >= text.from + kWideBehind && p + kWideAhead <= text.end) {
-    const PairRun run = pairRunAt(text.at(p), starts.startsFrom(p - kWideBehind), before);
+    // A decision here reads nothing beyond these bytes (and where characters start among them),
+    // and text that repeats a pattern asks the same question again and again.
+    const DecisionCache::Key key{text.at(p - kWideBehind), starts.startsFrom(p - kWideBehind),
+                                 before, after};
+    if (const uint16_t known = cache.find(key)) return known;
+    const PairRun run = pairRunAt(text.at(p), key.starts, before);
     gatherWide(text.at(p - kWideBehind), codes);
-    left = run.left;
-    count = run.left + 1 + run.ahead;
-  } else
-#endif
-  {
-    if (before) {
-      left = 1;
-      while (left < kLookBehind && starts.pairEndsBefore(text, p - 2 * left)) ++left;
-    }
-    uint16_t* next = codes + (kLookBehind - left);
-    for (size_t k = left; k > 0; --k) *next++ = codeAt(text.at(p - 2 * k));
-    *next++ = code;
-    for (size_t k = 1; k <= kLookAhead; ++k) {
-      const size_t q = p + 2 * k;
-      if (q + 1 >= n || !isPair(text.at(q))) break;
-      *next++ = codeAt(text.at(q));
-    }
-    count = static_cast<size_t>(next - (codes + (kLookBehind - left)));
+    const uint16_t decided = decideInRun(decisions, d, entry, codes + (kLookBehind - run.left),
+                                         run.left, run.left + 1 + run.ahead, fallback, leftShapes,
+                                         rightShapes);
+    cache.keep(key, decided);
+    return decided;
   }
+#else
+  (void)cache;
+#endif
+  size_t left = 0;
+  if (before) {
+    left = 1;
+    while (left < kLookBehind && starts.pairEndsBefore(text, p - 2 * left)) ++left;
+  }
+  uint16_t* next = codes + (kLookBehind - left);
+  for (size_t k = left; k > 0; --k) *next++ = codeAt(text.at(p - 2 * k));
+  *next++ = code;
+  for (size_t k = 1; k <= kLookAhead; ++k) {
+    const size_t q = p + 2 * k;
+    if (q + 1 >= n || !isPair(text.at(q))) break;
+    *next++ = codeAt(text.at(q));
+  }
+  const size_t count = static_cast<size_t>(next - (codes + (kLookBehind - left)));
   return decideInRun(decisions, d, entry, codes + (kLookBehind - left), left, count, fallback,
                      leftShapes, rightShapes);
 }
@@ -368,17 +394,11 @@ inline size_t appendPlaces(uint64_t found, size_t block, uint16_t* places) {
   return count;
 }
 
-// Writes the characters written as kDecide in the blocks of a batch (bits of ambiguous[block]):
-// each its default, unless a bigram with a neighbour is in the filter and the phrases around it
-// decide otherwise.
-void decideAll(ScriptTarget target, const Direction& d, const Original& text, size_t n,
-               unsigned char* dst, size_t batchStart, const uint64_t* ambiguous, size_t blocks,
-               const StartsBehind& starts) {
-  uint16_t places[kBatchBlocks * kBlock / 2 + 8];
-  size_t count = 0;
-  for (size_t block = 0; block < blocks; ++block) {
-    if (ambiguous[block] != 0) count += appendPlaces(ambiguous[block], block, places + count);
-  }
+// Writes the characters written as kDecide at batchStart + places[0..count): each its default,
+// unless a bigram with a neighbour is in the filter and the phrases around it decide otherwise.
+void decidePlaces(ScriptTarget target, const Direction& d, const Original& text, size_t n,
+                  unsigned char* dst, size_t batchStart, const uint16_t* places, size_t count,
+                  const StartsBehind& starts) {
   // Those that pass the filter: their places, and whether a pair stands before (kBefore) and
   // after (kAfter) them. Each is written without a branch on the text, as most do not pass.
   constexpr uint32_t kBefore = uint32_t{1} << 30, kAfter = uint32_t{1} << 31;
@@ -412,11 +432,87 @@ void decideAll(ScriptTarget target, const Direction& d, const Original& text, si
       decisions.neighbours.prefetch(Decisions::rightKey(code, codeAt(text.at(p + 2))));
     }
   }
+  DecisionCache cache;
   for (size_t k = 0; k < passed; ++k) {
     const size_t p = batchStart + (pending[k] & (kBefore - 1));
     const uint32_t entry = d.entries[cellOfCode(codeAt(text.at(p)))];
-    put(dst + p, decideAt(decisions, d, entry, text, n, p, starts, (pending[k] & kBefore) != 0,
-                          (pending[k] & kAfter) != 0));
+    const bool before = (pending[k] & kBefore) != 0, after = (pending[k] & kAfter) != 0;
+    put(dst + p, decideAt(decisions, d, entry, text, n, p, starts, before, after, cache));
+  }
+}
+
+// Text that repeats a short pattern (a phrase-dependent character over and over, or a few in
+// turn) finds a block again as many bytes before as the pattern is long: up to this many.
+// Deciding its characters one by one, each reading dozens of characters and phrases, would be
+// most of the work.
+constexpr size_t kLongestRepeat = 64;
+// The fewest characters of a block left for the phrases to decide for which repeatShiftOf looks.
+constexpr int kRepeatCheckFrom = 8;
+
+// A shift S (2 to kLongestRepeat bytes) at which each character of the block at `base` reads
+// what the character S bytes before it reads, or 0: every decision there reads no more than the
+// bytes from kWideBehind before the character up to kWideAhead from it on, and where characters
+// start among the bytes before it. Then each character maps as the one S bytes before it does,
+// and the two are ambiguous alike. Only where the text has all those bytes and their starts.
+size_t repeatShiftOf(const Original& text, size_t n, const StartsBehind& starts, size_t base) {
+  constexpr size_t kBehind = 2 * kLookBehind, kAhead = 2 * kLookAhead + 6;
+  constexpr size_t kSpan = kBehind + kBlock + kAhead;
+  if (base + kBlock + kAhead > std::min(n, text.end)) return 0;
+  const size_t known = std::max(text.from, starts.knownFrom());
+  if (base < known + kBehind + 2) return 0;
+  const size_t longest = std::min(kLongestRepeat, base - known - kBehind);
+  const unsigned char* here = text.at(base - kBehind);
+  uint64_t first;
+  std::memcpy(&first, here + kBehind, 8);
+  for (size_t shift = 2; shift <= longest; ++shift) {
+    const unsigned char* there = here - shift;
+    uint64_t earlier;
+    std::memcpy(&earlier, there + kBehind, 8);
+    if (earlier != first || std::memcmp(here, there, kSpan) != 0) continue;
+    if (starts.startsFrom(base - kBehind) != starts.startsFrom(base - kBehind - shift) ||
+        starts.startsFrom(base - 2) != starts.startsFrom(base - 2 - shift) ||
+        starts.startsFrom(base) != starts.startsFrom(base - shift)) {
+      continue;
+    }
+    return shift;
+  }
+  return 0;
+}
+
+// Writes the characters written as kDecide in the blocks of a batch (bits of ambiguous[block]):
+// in a block that repeats one before it (repeatShiftOf) each as the character it repeats, after
+// that one is written; elsewhere as decidePlaces decides.
+void decideAll(ScriptTarget target, const Direction& d, const Original& text, size_t n,
+               unsigned char* dst, size_t batchStart, const uint64_t* ambiguous, size_t blocks,
+               const StartsBehind& starts) {
+  uint16_t places[kBatchBlocks * kBlock / 2 + 8];
+  uint8_t shifts[kBatchBlocks];
+  size_t count = 0;
+  bool repeats = false;
+  for (size_t block = 0; block < blocks; ++block) {
+    shifts[block] = 0;
+    if (ambiguous[block] == 0) continue;
+    // Text dense in such characters is worth the check (ordinary text seldom is, and a block with
+    // few of them costs little to decide one by one).
+    if (__builtin_popcountll(ambiguous[block]) >= kRepeatCheckFrom) {
+      shifts[block] =
+          static_cast<uint8_t>(repeatShiftOf(text, n, starts, batchStart + block * kBlock));
+    }
+    if (shifts[block] != 0) {
+      repeats = true;
+    } else {
+      count += appendPlaces(ambiguous[block], block, places + count);
+    }
+  }
+  if (count != 0) decidePlaces(target, d, text, n, dst, batchStart, places, count, starts);
+  if (!repeats) return;
+  // In order, so that the character repeated is written first (it may itself repeat another).
+  for (size_t block = 0; block < blocks; ++block) {
+    if (shifts[block] == 0) continue;
+    for (uint64_t rest = ambiguous[block]; rest != 0; rest &= rest - 1) {
+      const size_t p = batchStart + block * kBlock + static_cast<size_t>(__builtin_ctzll(rest));
+      std::memcpy(dst + p, dst + p - shifts[block], 2);
+    }
   }
 }
 

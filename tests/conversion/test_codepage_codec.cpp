@@ -439,5 +439,32 @@ TEST(MeasuringTest, LengthsEqualWhatDecodeAndEncodeWrite) {
   }
 }
 
+// UTF-8 is measured, and copied as UTF-8, 1 KiB at a time: a sequence that a chunk boundary cuts
+// is still one character, counted once and copied whole, wherever it is cut.
+TEST(MeasuringTest, Utf8AcrossTheKibibyteChunksCountsEachCharacterOnce) {
+  const CodePage& utf8 = *CodePage::find(65001);
+  const struct {
+    const char* bytes;
+    size_t units;
+  } sequences[] = {{"\xC3\xA9", 1}, {"\xE4\xB8\xAD", 1}, {"\xF0\x9F\x98\x80", 2}};
+  for (const auto& sequence : sequences) {
+    const std::string bytes = sequence.bytes;
+    for (size_t boundary : {size_t{1024}, size_t{2048}}) {
+      // Starting from the one ending just before the boundary to the one starting on it.
+      for (size_t start = boundary - bytes.size(); start <= boundary; ++start) {
+        const std::string text = std::string(start, 'a') + bytes + std::string(100, 'b');
+        const size_t units = start + sequence.units + 100;
+        SCOPED_TRACE(std::to_string(bytes.size()) + " bytes at " + std::to_string(start));
+        EXPECT_EQ(utf8.decodedLength(text.data(), text.size()), units);
+        EXPECT_EQ(decode(utf8, text).size(), units);
+        std::string copy(3 * text.size(), '\0');
+        const CodecResult r = utf8.decodeToUtf8(text.data(), text.size(), copy.data());
+        EXPECT_EQ(copy.substr(0, r.written), text);
+        EXPECT_EQ(r.replaced, 0u);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace hanverto

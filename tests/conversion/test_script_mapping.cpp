@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/codepage_services.h"
 #include "conversion/generated/script_tables.h"
 #include "conversion/script_mapping.h"
 #include "tests/conversion/test_script_text.h"
@@ -155,6 +156,28 @@ const Case kPhrasesToTraditional[] = {
     // Phrases never reach across a character that is not a 2-byte GB character.
     {"头 发", "頭 發"},
     {"干\r\n净", "幹\r\n淨"},
+    // A word to the left claims only the first character of a phrase that starts before the
+    // character being decided, never that character itself: 能干 does not take 干着急 (乾), nor
+    // 多只 the 只 of 只能.
+    {"我们不能干着急", "我們不能乾著急"},
+    {"最多只能有35个别名", "最多只能有35個別名"},
+    // Only a more common word claims: of two overlapping phrases of the same weight neither
+    // claims the other, from the left (只准|折扇, 发硬|冲天, 又云|谷旦) or from the right (签出|出到,
+    // 干掉|掉那, 电须|须刀, 系丝|丝带).
+    {"只准折扇", "只准折扇"},
+    {"发硬冲天", "發硬衝天"},
+    {"又云谷旦", "又云谷旦"},
+    {"并把它签出到目录", "並把它簽出到目錄"},
+    {"干掉那杯后", "乾掉那杯後"},
+    {"电须刀面", "電鬚刀面"},
+    {"系丝带凶", "繫絲帶凶"},
+    // The furthest the data's decisions reach: 台 is decided by 县, twelve characters on (a
+    // phrase and the word that claims its end), and 扎 by 国, fifteen characters back (words that
+    // claim one another's first characters); without them both read otherwise.
+    {"台面前郭尔罗斯蒙古族自治县", "臺面前郭爾羅斯蒙古族自治縣"},
+    {"台面前郭尔罗斯蒙古族自治", "檯面前郭爾羅斯蒙古族自治"},
+    {"国家发展计划委员会种上蒺藜就要扎脚", "國家發展計劃委員會種上蒺藜就要扎腳"},
+    {"家发展计划委员会种上蒺藜就要扎脚", "家發展計劃委員會種上蒺藜就要紮腳"},
 };
 
 const Case kPhrasesToSimplified[] = {
@@ -269,6 +292,115 @@ TEST(ScriptMapping, SingleCharactersToSimplified) {
   }
 }
 
+// Character starts of GB text, as code page 936 pairs its bytes from the front.
+std::vector<size_t> characterStarts(const std::string& text) {
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < text.size();) {
+    starts.push_back(i);
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const auto trail = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    const bool pair =
+        lead >= 0x81 && lead <= 0xFE && trail >= 0x40 && trail <= 0xFE && trail != 0x7F;
+    i += pair ? 2 : 1;
+  }
+  return starts;
+}
+
+// Text that repeats a short pattern of characters whose counterpart depends on the phrase maps
+// each character as it maps within only the characters a decision reads around it (34 before, 23
+// after: a short text, decided one by one): the decisions that text repeats must not be shared
+// wrongly, whatever the pattern's length, where it breaks off, or how the bytes pair up.
+TEST(ScriptMapping, RepeatedPatternsMapAsEachCharacterAlone) {
+  std::vector<std::string> patterns;
+  for (const char* characters : {"干", "发干", "发干干", "头发干", "干净的干部", "里面后台只表面",
+                                 "于干发后里面系统的", "乾著瞭發", "松干发后里只台面系复历"}) {
+    patterns.push_back(gb(characters));
+  }
+  // Lead bytes only, an odd number of them: the same bytes recur at an odd distance, where the
+  // characters pair up the other way (干 then half of 发, and so on).
+  patterns.push_back(gb("干") + gb("发").substr(0, 1));
+  patterns.push_back(gb("发干") + gb("干").substr(0, 1));
+  // Breaks in the pattern: another character, a lone byte that pairs with the next, ASCII.
+  const std::string breaks[] = {"", gb("净"), "\x81", "a"};
+  std::mt19937 random(950);
+  for (const std::string& unit : patterns) {
+    const std::string pattern = utf8FromGb(unit);
+    for (const std::string& brk : breaks) {
+      for (const std::string& prefix : {std::string(), std::string("a")}) {
+        std::string text = prefix;
+        while (text.size() < 3 * 4096 + 300) text += unit;
+        if (!brk.empty()) text.insert(4096 + random() % 4096, brk);
+        const std::vector<size_t> starts = characterStarts(text);
+        for (ScriptTarget target : {ScriptTarget::Traditional, ScriptTarget::Simplified}) {
+          const std::string whole = map(target, text);
+          std::string inPlace = text;
+          mapScriptGbInPlace(target, inPlace.data(), inPlace.size());
+          ASSERT_EQ(inPlace, whole) << pattern;
+          // Streamed, in chunks that leave long runs of lead bytes to walk through; the mapper
+          // holds back no more than the characters that wait for what follows them.
+          ScriptStreamMapper mapper(target);
+          std::string streamed;
+          for (size_t at = 0; at < text.size();) {
+            const size_t n = std::min<size_t>(text.size() - at, 1 + random() % 700);
+            mapper.feed(text.data() + at, n, streamed);
+            at += n;
+            ASSERT_LE(at - streamed.size(), 2 * ScriptStreamMapper::kLookAheadChars + 1);
+          }
+          mapper.finish(streamed);
+          ASSERT_EQ(streamed, whole) << pattern << " streamed";
+          for (size_t k = 0; k < starts.size(); ++k) {
+            const size_t p = starts[k];
+            // Every character near the start and the batch boundaries, every fifth elsewhere.
+            if (p > 400 && p % 4096 > 200 && p % 4096 < 3896 && k % 5 != 0) continue;
+            const size_t from = starts[k >= 34 ? k - 34 : 0];
+            const size_t to = k + 24 < starts.size() ? starts[k + 24] : text.size();
+            const std::string alone = map(target, text.substr(from, to - from));
+            ASSERT_EQ(whole.substr(p, 2), alone.substr(p - from, 2))
+                << utf8FromGb(unit) << " at byte " << p << " of " << text.size();
+          }
+        }
+      }
+    }
+  }
+}
+
+// Text that repeats a unit of 60, 62 or 64 bytes, except that one copy holds the far end of a
+// decision that reads furthest (县 twelve characters after 台, 国 fifteen before 扎): that copy
+// must map as it does alone, wherever it falls in the blocks, though the rest of its block (or of
+// what the decision reads) repeats what came before. ASCII bytes keep the units' decisions apart,
+// so each maps as it does alone.
+TEST(ScriptMapping, RepeatedTextKeepsTheDecisionsThatReadFurthest) {
+  const struct {
+    const char* unit;     // with "，" where the special copy has the far end
+    const char* special;
+  } cases[] = {{"台面前郭尔罗斯蒙古族自治，", "台面前郭尔罗斯蒙古族自治县"},
+               {"，家发展计划委员会种上蒺藜就要扎脚", "国家发展计划委员会种上蒺藜就要扎脚"}};
+  for (const auto& c : cases) {
+    for (size_t unitBytes : {size_t{60}, size_t{62}, size_t{64}}) {
+      // Filled up with 干 (a run of its own between ASCII bytes), so that the blocks are dense
+      // in characters to decide.
+      std::string unit = gb(c.unit) + "x", special = gb(c.special) + "x";
+      while (unit.size() + 1 < unitBytes) unit += gb("干");
+      unit += "x";
+      special += unit.substr(special.size());
+      const std::string mappedUnit = map(ScriptTarget::Traditional, unit);
+      const std::string mappedSpecial = map(ScriptTarget::Traditional, special);
+      ASSERT_NE(mappedUnit, mappedSpecial);
+      for (size_t prefix = 0; prefix < 64; ++prefix) {
+        std::string text(prefix, 'a'), want(prefix, 'a');
+        for (int k = 0; k < 80; ++k) {
+          text += k == 40 ? special : unit;
+          want += k == 40 ? mappedSpecial : mappedUnit;
+        }
+        ASSERT_EQ(map(ScriptTarget::Traditional, text), want)
+            << c.special << ", units of " << unitBytes << " bytes after " << prefix;
+        mapScriptGbInPlace(ScriptTarget::Traditional, text.data(), text.size());
+        ASSERT_EQ(text, want) << c.special << " in place, after " << prefix;
+      }
+    }
+  }
+}
+
 // Bytes that are not a valid GB pair are copied, and the byte after them is read on its own.
 TEST(ScriptMapping, InvalidBytesAreCopied) {
   const std::string fa = gb("发");
@@ -288,6 +420,51 @@ TEST(ScriptMapping, InvalidBytesAreCopied) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(map(ScriptTarget::Traditional, c.input), c.traditional);
+  }
+}
+
+// A text that ends in a lead byte, in memory followed by the trail that would complete a
+// character with a counterpart: the lead byte stands alone and is copied, and nothing is read as
+// part of the text or written past its end, wherever the end falls in the 64-byte blocks. The
+// output buffer has exactly the text's size, with a canary after it (callers' terminating zero
+// bytes would hide a write one byte too far).
+TEST(ScriptMapping, LeadByteAtTheEndStandsAloneAndNothingIsWrittenPastIt) {
+  const struct {
+    ScriptTarget target;
+    unsigned long flag;
+    const char* character;  // one whose counterpart differs in the lead byte
+  } directions[] = {{ScriptTarget::Traditional, LCMAP_TRADITIONAL_CHINESE, "发"},
+                    {ScriptTarget::Simplified, LCMAP_SIMPLIFIED_CHINESE, "髮"}};
+  const char kCanary = '\x5A';
+  for (const auto& direction : directions) {
+    const std::string character = gb(direction.character);
+    ASSERT_NE(map(direction.target, character).substr(0, 1), character.substr(0, 1));
+    for (size_t before : {0, 1, 2, 61, 62, 63, 64, 65, 126, 127, 4094, 4095, 4096, 4097}) {
+      // `before` bytes of ASCII or of 2-byte characters (one ASCII byte when odd), then the
+      // character of which only the lead byte belongs to the text.
+      std::string chinese(before % 2, 'a');
+      while (chinese.size() < before) chinese += gb("中");
+      for (const std::string& prefix : {std::string(before, 'a'), chinese}) {
+        const std::string memory = prefix + character;
+        const size_t n = memory.size() - 1;
+        const std::string want = memory.substr(0, n);
+        SCOPED_TRACE(std::to_string(before) + " bytes before the lead byte");
+
+        std::string out(n + 1, kCanary);
+        mapScriptGb(direction.target, memory.data(), n, out.data());
+        EXPECT_EQ(out, want + kCanary);
+
+        std::string inPlace = memory;
+        mapScriptGbInPlace(direction.target, inPlace.data(), n);
+        EXPECT_EQ(inPlace, memory);
+
+        std::string service(n + 1, kCanary);
+        EXPECT_EQ(LCMapStringA(2052, direction.flag, memory.data(), static_cast<int>(n),
+                               service.data(), static_cast<int>(n)),
+                  static_cast<int>(n));
+        EXPECT_EQ(service, want + kCanary);
+      }
+    }
   }
 }
 
@@ -423,6 +600,30 @@ TEST(ScriptStreamMapper, KeepsTheFurthestContextTheDataNeeds) {
     }
     EXPECT_GE(furthestRight, target == ScriptTarget::Traditional ? 6u : 2u);
     EXPECT_GE(furthestLeft, target == ScriptTarget::Traditional ? 6u : 2u);
+  }
+}
+
+// The decisions that read furthest, amid 45 characters that stand in no phrase on each side (so
+// that the mapper has written some text before them and holds some back after them), streamed in
+// two pieces split at every byte: each split must give the whole result.
+TEST(ScriptStreamMapper, FarReachingDecisionsGiveTheWholeResultWhereverSplit) {
+  const char* const examples[] = {"台面前郭尔罗斯蒙古族自治县", "国家发展计划委员会种上蒺藜就要扎脚",
+                                  "舍身为国务院台湾事务", "我们不能干着急", "参数里面声明了"};
+  std::string filler;
+  for (int k = 0; k < 45; ++k) filler += gb(k % 9 == 8 ? "。" : "，");
+  for (const char* example : examples) {
+    const std::string text = filler + gb(example) + filler;
+    for (ScriptTarget target : {ScriptTarget::Traditional, ScriptTarget::Simplified}) {
+      const std::string whole = map(target, text);
+      for (size_t split = 0; split <= text.size(); ++split) {
+        ScriptStreamMapper mapper(target);
+        std::string out;
+        mapper.feed(text.data(), split, out);
+        mapper.feed(text.data() + split, text.size() - split, out);
+        mapper.finish(out);
+        ASSERT_EQ(utf8FromGb(out), utf8FromGb(whole)) << example << " split at " << split;
+      }
+    }
   }
 }
 

@@ -369,6 +369,8 @@ const EncodeRow kEncodeRows[] = {
      "E4 B8 AD F0 9F 98 80 E6 96 87", 0},
     {"chinese_then_two_bytes", std::u16string{0x4E2D, 0x00E9, 0x6587}, "E4 B8 AD C3 A9 E6 96 87",
      0},
+    // Split before the low surrogate, the first call writes "ab" and holds the high one back.
+    {"ascii_then_pair", std::u16string{u'a', u'b', 0xD83D, 0xDE00}, "61 62 F0 9F 98 80", 0},
 };
 
 class EncodeTable : public ::testing::TestWithParam<EncodeRow> {};
@@ -402,15 +404,22 @@ TEST_P(EncodeTable, WholeSplitAndIcuAgree) {
 TEST_P(EncodeTable, SplitAtEveryUnitEqualsWhole) {
   const EncodeRow& row = GetParam();
   const std::string expected = bytes(row.hex);
+  // Each call writes nothing past the count it returns (the rest of the chunk keeps its canary).
+  const size_t room = maxUtf8BytesForUtf16(row.units.size());
+  auto written = [room](const std::string& chunk, const CodecResult& r) {
+    EXPECT_EQ(chunk.substr(r.written), std::string(room - r.written, '#')) << "wrote past the count";
+    return chunk.substr(0, r.written);
+  };
   for (size_t cut = 0; cut <= row.units.size(); ++cut) {
     std::string out;
     std::u16string pending = row.units.substr(0, cut);
-    std::string chunk(maxUtf8BytesForUtf16(row.units.size()), '\0');
+    std::string chunk(room, '#');
     CodecResult first = encodeUtf8Lenient(pending.data(), pending.size(), chunk.data(), false);
-    out.append(chunk, 0, first.written);
+    out += written(chunk, first);
     pending = pending.substr(first.read) + row.units.substr(cut);
+    chunk.assign(room, '#');
     CodecResult second = encodeUtf8Lenient(pending.data(), pending.size(), chunk.data(), true);
-    out.append(chunk, 0, second.written);
+    out += written(chunk, second);
     EXPECT_EQ(out, expected) << "split at " << cut;
     EXPECT_EQ(first.replaced + second.replaced, row.replaced) << "split at " << cut;
   }
