@@ -18,6 +18,7 @@
 #include "bench/corpus.h"
 #include "conversion/big5_gb.h"
 #include "conversion/codepage.h"
+#include "conversion/reference/big5_gb_in_steps.h"
 #include "conversion/script_conversion.h"
 #include "conversion/script_mapping.h"
 
