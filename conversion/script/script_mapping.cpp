@@ -349,7 +349,7 @@ inline void mapCharacters(const PairTable& table, const unsigned char* src, unsi
 // Of the characters of a mapped block starting at leadStarts, those written as kDecide: the only
 // ones whose first byte is now zero, as a lead byte never is. Reads only the bytes at leadStarts
 // (for the last block, which may be partial).
-inline uint64_t kDecideInPart(const unsigned char* block, uint64_t leadStarts) {
+inline uint64_t undecidedInPart(const unsigned char* block, uint64_t leadStarts) {
   uint64_t found = 0;
   for (uint64_t rest = leadStarts; rest != 0; rest &= rest - 1) {
     const unsigned k = static_cast<unsigned>(__builtin_ctzll(rest));
@@ -360,7 +360,7 @@ inline uint64_t kDecideInPart(const unsigned char* block, uint64_t leadStarts) {
 
 // The same, reading the whole block: after its batch, when the small writes to it are done.
 template <bool kWide>
-inline uint64_t kDecideIn(const unsigned char* block, uint64_t leadStarts) {
+inline uint64_t undecidedIn(const unsigned char* block, uint64_t leadStarts) {
 #ifdef HANVERTO_SCRIPT_WIDE
   if constexpr (kWide) return zerosInBlockAvx2(block) & leadStarts;
 #endif
@@ -374,7 +374,7 @@ inline uint64_t kDecideIn(const unsigned char* block, uint64_t leadStarts) {
   }
   return zeros & leadStarts;
 #else
-  return kDecideInPart(block, leadStarts);
+  return undecidedInPart(block, leadStarts);
 #endif
 }
 
@@ -585,8 +585,8 @@ inline void mapTextWith(ScriptTarget target, const unsigned char* src, size_t n,
       uint64_t& found = ambiguous[block - first];
       if (found == 0) continue;
       const unsigned char* mapped = dst + block * kBlock;
-      found = n - block * kBlock >= kBlock ? kDecideIn<kWide>(mapped, found)
-                                           : kDecideInPart(mapped, found);
+      found = n - block * kBlock >= kBlock ? undecidedIn<kWide>(mapped, found)
+                                           : undecidedInPart(mapped, found);
     }
     decideAll(target, d, original, n, dst, first * kBlock, ambiguous, last - first, starts);
   }

@@ -150,24 +150,24 @@ constexpr size_t kEncodeBlock = 8;
 
 constexpr uint8_t kZeroLane = 0x80;  // a PSHUFB index that yields a zero byte
 
-// Decoding works on windows of eight input bytes and decodes the characters that END in the
-// window, so windows do not depend on each other. The key has one bit per byte that ends a
-// character, for the window's eight bytes and the two before it (bits 0 and 1), which place the
-// start of the first character. The window is loaded from two bytes before it, so byte p of the
-// window is byte p + 2 of the load. For each character k, 16-bit lane k of `last` gets its last
+// Decoding works on groups of eight input bytes and decodes the characters that END in the
+// group, so groups do not depend on each other. The key has one bit per byte that ends a
+// character, for the group's eight bytes and the two before it (bits 0 and 1), which place the
+// start of the first character. The group is loaded from two bytes before it, so byte p of the
+// group is byte p + 2 of the load. For each character k, 16-bit lane k of `last` gets its last
 // byte (low half) and the byte before it if the character has two or more bytes (high half);
 // lane k of `lead` gets the lead byte of a 3-byte character in its high half.
-struct DecodeWindow {
+struct DecodeGroup {
   uint8_t last[16];
   uint8_t lead[16];
 };
 
-struct DecodeWindowTable {
-  DecodeWindow rows[1024]{};
+struct DecodeGroupTable {
+  DecodeGroup rows[1024]{};
   uint8_t units[1024]{};
-  constexpr DecodeWindowTable() {
+  constexpr DecodeGroupTable() {
     for (unsigned key = 0; key < 1024; ++key) {
-      DecodeWindow& row = rows[key];
+      DecodeGroup& row = rows[key];
       for (unsigned b = 0; b < 16; ++b) row.last[b] = row.lead[b] = kZeroLane;
       int previousEnd = (key & 2) ? -1 : (key & 1) ? -2 : -3;
       unsigned lane = 0;
@@ -184,7 +184,7 @@ struct DecodeWindowTable {
     }
   }
 };
-constexpr DecodeWindowTable kDecodeWindows;
+constexpr DecodeGroupTable kDecodeGroups;
 
 // Encoding works on four units at a time, each first spread to four bytes holding its 1-3
 // UTF-8 bytes. The key is four bits "unit < 0x80" and above them four bits "unit < 0x800"; the
@@ -211,8 +211,8 @@ constexpr EncodeGroupTable kEncodeGroups;
 inline __m128i load16(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
 
 // Bytes the block decoder must have after i: a 64-byte chunk, the byte after it, the last
-// window's load (to i + 70), and enough input left after the chunk (at least 34 bytes, of which
-// a non-last chunk may leave 3 unread) that what follows is at least 8 units long. Each window
+// group's load (to i + 70), and enough input left after the chunk (at least 34 bytes, of which
+// a non-last chunk may leave 3 unread) that what follows is at least 8 units long. Each group
 // stores 8 units, possibly more than it decodes; the later output overwrites the surplus.
 constexpr size_t kDecodeRoom = 96;
 
@@ -280,7 +280,7 @@ void validateChunks(const uint8_t* s, size_t n, size_t& i) {
 
 // Decodes 64-byte chunks at s[i..) made of ASCII and well-formed 2- and 3-byte sequences (up to
 // the end of the last character that ends in the chunk). Returns at the first chunk that holds
-// anything else, or when fewer than kDecodeRoom bytes remain; needs i >= 2, as window loads
+// anything else, or when fewer than kDecodeRoom bytes remain; needs i >= 2, as group loads
 // start two bytes early.
 __attribute__((target("ssse3"))) void decodeChunks(const uint8_t* s, size_t n, size_t& i,
                                                    char16_t* dst, size_t& o) {
@@ -306,11 +306,11 @@ __attribute__((target("ssse3"))) void decodeChunks(const uint8_t* s, size_t n, s
     }
     const uint64_t ends = chunkEnds(p, v);
     if (ends == 0) return;
-    // Window k decodes the characters that end in bytes 8k..8k+7.
+    // Group k decodes the characters that end in bytes 8k..8k+7.
     for (unsigned k = 0; k < 8; ++k) {
       const unsigned key = k == 0 ? static_cast<unsigned>(((ends & 0xFF) << 2) | 2)
                                   : static_cast<unsigned>((ends >> (8 * k - 2)) & 0x3FF);
-      const DecodeWindow& row = kDecodeWindows.rows[key];
+      const DecodeGroup& row = kDecodeGroups.rows[key];
       const __m128i in = load16(p + 8 * k - 2);
       const __m128i last = _mm_shuffle_epi8(in, load16(row.last));
       const __m128i lead3Byte = _mm_shuffle_epi8(in, load16(row.lead));
@@ -321,7 +321,7 @@ __attribute__((target("ssse3"))) void decodeChunks(const uint8_t* s, size_t n, s
           _mm_or_si128(_mm_and_si128(last, low7), _mm_srli_epi16(_mm_and_si128(last, middle6), 2)),
           _mm_slli_epi16(lead3Byte, 4));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o), units);
-      o += kDecodeWindows.units[key];
+      o += kDecodeGroups.units[key];
     }
     i += kDecodeChunk - static_cast<size_t>(__builtin_clzll(ends));
   }
