@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "conversion/codepage.h"
+#include "conversion/encodings.h"
 
 namespace hanverto {
 namespace {
@@ -197,8 +198,9 @@ TEST(CodePageTest, FindsExactlyTheSupportedCodePages) {
 // Every character a code page has comes back from a decode of its bytes, so a long text of all
 // of them survives the round trip, across every internal buffer boundary.
 TEST(CodePageTest, EveryMappedCharacterRoundTrips) {
-  for (unsigned n : {874u, 932u, 936u, 949u, 950u, 1250u, 1251u, 1252u, 1253u, 1254u, 1255u, 1256u,
-                     1257u, 1258u}) {
+  for (const Encoding& row : encodings()) {
+    if (row.table == nullptr) continue;  // UTF-8 has its own tests
+    const unsigned n = row.number;
     const CodePage& page = *CodePage::find(n);
     std::u16string all;
     for (unsigned u = 1; u < 0x10000; ++u) {
