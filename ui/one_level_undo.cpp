@@ -1,0 +1,138 @@
+#include "ui/one_level_undo.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+
+namespace hanverto {
+
+OneLevelUndo::OneLevelUndo(QPlainTextEdit* pane) : QObject(pane), pane_(pane) {
+  pane->installEventFilter(this);
+  pane->viewport()->installEventFilter(this);  // drops and mouse buttons reach the viewport
+  watchDocument();
+}
+
+void OneLevelUndo::watchDocument() {
+  QTextDocument* document = pane_->document();
+  if (document == watched_) return;
+  watched_ = document;
+  run_ = Run::kNone;
+  // Queued: the document is in the middle of its edit when it says a step was added.
+  connect(document, &QTextDocument::undoCommandAdded, this, &OneLevelUndo::dropOlderEdits,
+          Qt::QueuedConnection);
+  connect(document, &QTextDocument::contentsChange, this,
+          [this](int position, int, int added) { changeEnd_ = position + added; });
+}
+
+void OneLevelUndo::startNewEdit() {
+  run_ = Run::kNone;
+  QTextDocument* document = pane_->document();
+  if (document->isUndoAvailable() || document->isRedoAvailable()) document->clearUndoRedoStacks();
+}
+
+void OneLevelUndo::dropOlderEdits() {
+  QTextDocument* document = pane_->document();
+  if (document->availableUndoSteps() <= 1) return;
+  // The last edit steps aside (onto the redo side), what lies under it goes, and it comes back.
+  const bool modified = document->isModified();
+  pane_->undo();
+  document->clearUndoRedoStacks(QTextDocument::UndoStack);
+  pane_->redo();
+  document->setModified(modified);
+}
+
+OneLevelUndo::Run OneLevelUndo::runOf(const QKeyEvent* event) const {
+  const Qt::KeyboardModifiers modifiers =
+      event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+  if (modifiers != Qt::NoModifier) return Run::kNone;
+  if (event->key() == Qt::Key_Backspace) return Run::kBackspace;
+  if (event->key() == Qt::Key_Delete) return Run::kDelete;
+  const QString text = event->text();
+  if (!text.isEmpty() && text.at(0).isPrint()) return Run::kTyping;
+  return Run::kNone;
+}
+
+bool OneLevelUndo::mayEdit(const QKeyEvent* event) {
+  static const QKeySequence::StandardKey kEditing[] = {
+      QKeySequence::Cut,
+      QKeySequence::Paste,
+      QKeySequence::Delete,
+      QKeySequence::Backspace,
+      QKeySequence::DeleteEndOfWord,
+      QKeySequence::DeleteStartOfWord,
+      QKeySequence::DeleteEndOfLine,
+      QKeySequence::DeleteCompleteLine,
+      QKeySequence::InsertParagraphSeparator,
+      QKeySequence::InsertLineSeparator,
+  };
+  for (const QKeySequence::StandardKey key : kEditing) {
+    if (event->matches(key)) return true;
+  }
+  const QString text = event->text();
+  return !text.isEmpty() && text.at(0).isPrint();
+}
+
+bool OneLevelUndo::keyPress(QKeyEvent* event) {
+  QTextDocument* document = pane_->document();
+  if (event == QKeySequence::Undo) {
+    // The second Ctrl+Z takes back the first.
+    if (document->isRedoAvailable()) {
+      pane_->redo();
+    } else {
+      pane_->undo();
+    }
+    run_ = Run::kNone;
+    return true;
+  }
+  if (event == QKeySequence::Redo) {
+    pane_->redo();
+    run_ = Run::kNone;
+    return true;
+  }
+  if (pane_->isReadOnly()) return false;
+  const Run run = runOf(event);
+  if (run == Run::kNone && !mayEdit(event)) {
+    // Modifiers, moves of the caret, selecting, copying: the history stays, a run ends.
+    if (event->key() < Qt::Key_Shift || event->key() > Qt::Key_ScrollLock) run_ = Run::kNone;
+    return false;
+  }
+  const QTextCursor cursor = pane_->textCursor();
+  const bool goesOn = run != Run::kNone && run == run_ && !cursor.hasSelection() &&
+                      cursor.position() == changeEnd_ && document->availableUndoSteps() == 1;
+  if (!goesOn) startNewEdit();
+  run_ = run;
+  return false;
+}
+
+bool OneLevelUndo::eventFilter(QObject* watched, QEvent* event) {
+  watchDocument();
+  switch (event->type()) {
+    case QEvent::KeyPress:
+      if (watched == pane_) return keyPress(static_cast<QKeyEvent*>(event));
+      break;
+    case QEvent::ShortcutOverride:
+      if (watched == pane_) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key == QKeySequence::Undo || key == QKeySequence::Redo) {
+          key->accept();  // ours, not a shortcut of the window
+          return true;
+        }
+      }
+      break;
+    case QEvent::InputMethod:
+      if (!static_cast<QInputMethodEvent*>(event)->commitString().isEmpty()) startNewEdit();
+      break;
+    case QEvent::Drop:
+      startNewEdit();
+      break;
+    case QEvent::MouseButtonRelease:
+      if (static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton) startNewEdit();
+      break;
+    default:
+      break;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace hanverto
