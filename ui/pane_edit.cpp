@@ -106,6 +106,8 @@ void PaneEdit::insertText(const QMimeData* source) {
     plain.setText(fromLittleEndianUnits(source->data(QLatin1String(kPaneTextMimeType))));
   } else if (source->hasText()) {
     plain.setText(readableText(source->text()));
+  } else {
+    return;  // nothing a plain pane can paste (the toolkit's own paste fails on no format at all)
   }
   // The text goes in as a fragment made from it: a document of its own, then its pieces.
   const QString text = plain.text();
