@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextDocument>
+#include <QTimer>
 
 namespace hanverto {
 
@@ -18,9 +19,16 @@ void OneLevelUndo::watchDocument() {
   if (document == watched_) return;
   watched_ = document;
   run_ = Run::kNone;
-  // Queued: the document is in the middle of its edit when it says a step was added.
-  connect(document, &QTextDocument::undoCommandAdded, this, &OneLevelUndo::dropOlderEdits,
-          Qt::QueuedConnection);
+  // An edit that makes undo available lands on an empty history; one that does not lands on an
+  // older edit, which goes once the document has finished this one.
+  connect(document, &QTextDocument::undoAvailable, this, [this](bool available) {
+    if (available) undoBecameAvailable_ = true;
+  });
+  connect(document, &QTextDocument::undoCommandAdded, this, [this] {
+    const bool onOlderEdit = !undoBecameAvailable_;
+    undoBecameAvailable_ = false;
+    if (onOlderEdit) QTimer::singleShot(0, this, &OneLevelUndo::dropOlderEdits);
+  });
   connect(document, &QTextDocument::contentsChange, this,
           [this](int position, int, int added) { changeEnd_ = position + added; });
 }
@@ -33,13 +41,18 @@ void OneLevelUndo::startNewEdit() {
 
 void OneLevelUndo::dropOlderEdits() {
   QTextDocument* document = pane_->document();
-  if (document->availableUndoSteps() <= 1) return;
+  if (!document->isUndoAvailable()) return;
   // The last edit steps aside (onto the redo side), what lies under it goes, and it comes back.
   const bool modified = document->isModified();
   pane_->undo();
   document->clearUndoRedoStacks(QTextDocument::UndoStack);
-  pane_->redo();
+  redo();
   document->setModified(modified);
+}
+
+void OneLevelUndo::redo() {
+  pane_->redo();
+  undoBecameAvailable_ = false;  // the edit redone is no empty history for the next one
 }
 
 OneLevelUndo::Run OneLevelUndo::runOf(const QKeyEvent* event) const {
@@ -78,7 +91,7 @@ bool OneLevelUndo::keyPress(QKeyEvent* event) {
   if (event == QKeySequence::Undo) {
     // The second Ctrl+Z takes back the first.
     if (document->isRedoAvailable()) {
-      pane_->redo();
+      redo();
     } else {
       pane_->undo();
     }
@@ -86,7 +99,7 @@ bool OneLevelUndo::keyPress(QKeyEvent* event) {
     return true;
   }
   if (event == QKeySequence::Redo) {
-    pane_->redo();
+    redo();
     run_ = Run::kNone;
     return true;
   }
@@ -99,7 +112,7 @@ bool OneLevelUndo::keyPress(QKeyEvent* event) {
   }
   const QTextCursor cursor = pane_->textCursor();
   const bool goesOn = run != Run::kNone && run == run_ && !cursor.hasSelection() &&
-                      cursor.position() == changeEnd_ && document->availableUndoSteps() == 1;
+                      cursor.position() == changeEnd_ && document->isUndoAvailable();
   if (!goesOn) startNewEdit();
   run_ = run;
   return false;

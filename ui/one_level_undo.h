@@ -36,10 +36,12 @@ class OneLevelUndo : public QObject {
   void startNewEdit();
   void watchDocument();
   void dropOlderEdits();
+  void redo();
 
   QPlainTextEdit* pane_;
   QPointer<QTextDocument> watched_;
   Run run_ = Run::kNone;
+  bool undoBecameAvailable_ = false;  // since the last edit was added
   int changeEnd_ = -1;  // where the last change of the text ended: the caret, after a key
 };
 

@@ -44,6 +44,9 @@ class OneLevelUndoTest : public QObject {
     QTest::newRow("typing over the whole text, then more typing elsewhere")
         << all({key(Qt::Key_A, Qt::ControlModifier), type("new"), key(Qt::Key_Home), type("x")})
         << QStringList{"xnew", "new", "xnew", "new"};
+    QTest::newRow("typing over the whole text")
+        << all({key(Qt::Key_A, Qt::ControlModifier), type("new")})
+        << QStringList{"new", "start", "new", "start"};
     QTest::newRow("paste with Ctrl+V after typing")
         << all({type("ab"),
                 [](QPlainTextEdit*) { QGuiApplication::clipboard()->setText("PASTED"); },
@@ -72,12 +75,13 @@ class OneLevelUndoTest : public QObject {
     edits(pane);
     QCOMPARE(pane->toPlainText(), texts[0]);
     for (int i = 1; i < texts.size(); ++i) {
-      QVERIFY2(pane->document()->availableUndoSteps() + pane->document()->availableRedoSteps() <= 1,
-               "the history holds more than the last edit");
       QTest::keyClick(pane, Qt::Key_Z, Qt::ControlModifier);
       QCoreApplication::processEvents();
       QCOMPARE(pane->toPlainText(), texts[i]);
     }
+    // Undone, the last edit leaves nothing older to undo.
+    pane->document()->undo();
+    QCOMPARE(pane->toPlainText(), texts.last());
   }
 };
 
