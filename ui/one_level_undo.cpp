@@ -34,6 +34,7 @@ void OneLevelUndo::watchDocument() {
 }
 
 void OneLevelUndo::startNewEdit() {
+  watchDocument();
   run_ = Run::kNone;
   QTextDocument* document = pane_->document();
   if (document->isUndoAvailable() || document->isRedoAvailable()) document->clearUndoRedoStacks();
@@ -87,6 +88,7 @@ bool OneLevelUndo::mayEdit(const QKeyEvent* event) {
 }
 
 bool OneLevelUndo::keyPress(QKeyEvent* event) {
+  watchDocument();  // the pane may have been given a new document (idle_memory_release.h)
   QTextDocument* document = pane_->document();
   if (event == QKeySequence::Undo) {
     // The second Ctrl+Z takes back the first.
@@ -119,7 +121,6 @@ bool OneLevelUndo::keyPress(QKeyEvent* event) {
 }
 
 bool OneLevelUndo::eventFilter(QObject* watched, QEvent* event) {
-  watchDocument();
   switch (event->type()) {
     case QEvent::KeyPress:
       if (watched == pane_) return keyPress(static_cast<QKeyEvent*>(event));
@@ -141,6 +142,9 @@ bool OneLevelUndo::eventFilter(QObject* watched, QEvent* event) {
       break;
     case QEvent::MouseButtonRelease:
       if (static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton) startNewEdit();
+      break;
+    case QEvent::ContextMenu:
+      watchDocument();  // its edits are told apart once they are made
       break;
     default:
       break;
