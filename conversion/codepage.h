@@ -23,6 +23,9 @@ struct EncodeTables;
 // firstReplaced when nothing was replaced.
 constexpr size_t kNothingReplaced = static_cast<size_t>(-1);
 
+// The escape of byte 00 in decodeEscapingBytes(); byte b becomes kFirstByteEscape + b.
+constexpr char16_t kFirstByteEscape = 0xDC00;
+
 // What one call to decode() or encode() did.
 struct CodecResult {
   size_t read = 0;      // input units consumed
@@ -53,6 +56,13 @@ class CodePage {
   // incomplete character at the end is left unread (result.read < n) for the caller to pass
   // again in front of the next chunk, so splitting the input never changes the output.
   CodecResult decode(const char* src, size_t n, char16_t* dst, bool last = true) const;
+
+  // As decode(), except that each byte of a piece of input that forms no character is written
+  // as its escape, the lone low surrogate kFirstByteEscape + byte, instead of one U+FFFD for the
+  // piece (the "surrogate escape" of Python's PEP 383): no table code page decodes to a
+  // surrogate, so the bytes can be told back from the text. read, replaced and firstReplaced are
+  // those of decode(). UTF-8 (65001) writes U+FFFD as decode() does.
+  CodecResult decodeEscapingBytes(const char* src, size_t n, char16_t* dst, bool last = true) const;
 
   // Encodes src[0..n) into dst, which must hold maxEncodedBytes(n) bytes. With last == false a
   // high surrogate at the end is left unread, as in decode().

@@ -17,6 +17,7 @@
 #include "ui/enter_watcher.h"
 #include "ui/error_report.h"
 #include "ui/idle_memory_release.h"
+#include "ui/one_level_undo.h"
 #include "ui/outer_geometry.h"
 #include "ui/pane_edit.h"
 #include "ui/pane_text.h"
@@ -74,6 +75,7 @@ constexpr CommandButton kCommandButtons[] = {
 
 QPlainTextEdit* newPane(QWidget* parent, const char* name, const QString& text, QRect geometry) {
   auto* pane = new PaneEdit(parent);
+  new OneLevelUndo(pane);
   pane->setObjectName(QLatin1String(name));
   pane->setGeometry(geometry);
   pane->setPlainText(text);

@@ -6,6 +6,13 @@
 namespace hanverto {
 
 void requireMemory(size_t bytes) {
+  // With room to spare: the toolkit takes the memory in many pieces, each rounded up and some
+  // briefly held twice, and a thread's first allocation may reserve a heap arena of its own
+  // (64 MiB of address space) in the middle of it. Measured under address-space limits, the
+  // estimates alone left too little room about once in twenty runs.
+  constexpr size_t kSpare = size_t(64) << 20;
+  if (bytes > std::numeric_limits<size_t>::max() / 2) throw std::bad_alloc();
+  bytes += bytes / 4 + kSpare;
   void* probe = ::operator new(bytes, std::nothrow);
   if (probe == nullptr) throw std::bad_alloc();
   ::operator delete(probe);

@@ -10,8 +10,8 @@
 
 namespace hanverto {
 
-// Throws std::bad_alloc unless `bytes` can be allocated now (asked of operator new, which is
-// where the tests fail allocations on demand).
+// Throws std::bad_alloc unless `bytes`, and room to spare beyond them, can be allocated now
+// (asked of operator new, which is where the tests fail allocations on demand).
 void requireMemory(size_t bytes);
 
 // About what a document takes at its peak while it is filled with `units` UTF-16 units in

@@ -5,6 +5,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextLayout>
 #include <QTimer>
 #include <QtEndian>
 
@@ -21,6 +22,10 @@ QByteArray toLittleEndianUnits(const QString& text) {
   return data;
 }
 
+// Units from which a line keeps its shaped text while it holds the caret: shaping a shorter one
+// again costs well under a millisecond.
+constexpr int kLongLineUnits = 10000;
+
 QString fromLittleEndianUnits(const QByteArray& data) {
   QString text(data.size() / 2, Qt::Uninitialized);
   qFromLittleEndian<char16_t>(data.constData(), text.size(), text.data());
@@ -28,6 +33,23 @@ QString fromLittleEndianUnits(const QByteArray& data) {
 }
 
 }  // namespace
+
+void PaneEdit::paintEvent(QPaintEvent* event) {
+  caretLineKeepsGlyphs();
+  QPlainTextEdit::paintEvent(event);
+}
+
+void PaneEdit::caretLineKeepsGlyphs() {
+  const QTextBlock caretBlock = textCursor().block();
+  const int bottom = viewport()->height();
+  for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+    block.layout()->setCacheEnabled(block == caretBlock && block.length() >= kLongLineUnits);
+    if (blockBoundingGeometry(block).translated(contentOffset()).top() > bottom) break;
+  }
+  // The caret's line is laid out even when scrolled out of view: its place is looked up.
+  if (caretBlock.isValid() && caretBlock.length() >= kLongLineUnits)
+    caretBlock.layout()->setCacheEnabled(true);
+}
 
 void PaneEdit::reportLater(const std::exception& error) const {
   // Reported once the toolkit's own handling of the key or the drag has ended.
@@ -84,6 +106,8 @@ void PaneEdit::insertText(const QMimeData* source) {
     plain.setText(fromLittleEndianUnits(source->data(QLatin1String(kPaneTextMimeType))));
   } else if (source->hasText()) {
     plain.setText(readableText(source->text()));
+  } else {
+    return;  // nothing a plain pane can paste (the toolkit's own paste fails on no format at all)
   }
   // The text goes in as a fragment made from it: a document of its own, then its pieces.
   const QString text = plain.text();

@@ -3,7 +3,8 @@
 // bytes a pane holds (byte_markers.h). Copies carry the exact text, markers included, in a format
 // of this program's own for pasting within the window, and readable text (U+FFFD for each
 // marker) for other programs. Text that comes from elsewhere cannot bring markers in. Memory
-// running out in a copy or a paste is reported and changes nothing.
+// running out in a copy or a paste is reported and changes nothing. A long line holding the
+// caret keeps its shaped text between paints (caretLineKeepsGlyphs).
 
 #include <QPlainTextEdit>
 #include <exception>
@@ -23,6 +24,7 @@ class PaneEdit : public QPlainTextEdit {
   QMimeData* createMimeDataFromSelection() const override;
   bool canInsertFromMimeData(const QMimeData* source) const override;
   void insertFromMimeData(const QMimeData* source) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   // Memory running out while copying or pasting is reported, as it is in a command, and
@@ -30,6 +32,12 @@ class PaneEdit : public QPlainTextEdit {
   QMimeData* copyOfSelection() const;
   void insertText(const QMimeData* source);
   void reportLater(const std::exception& error) const;
+
+  // A line's layout drops its shaped text after each use unless told to keep it, so every
+  // blink of the caret and every lookup of its place would shape the whole line again: for a
+  // line of millions of characters, hundreds of milliseconds each. The line that holds the caret
+  // keeps it when it is long; the other lines painted drop theirs, as the toolkit does.
+  void caretLineKeepsGlyphs();
 };
 
 }  // namespace hanverto

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "conversion/codepage.h"
 #include "conversion/user_codepage.h"
@@ -21,10 +20,6 @@ namespace {
 // Source units encoded per round when a pane is read: the round's bytes stay in the cache
 // between encoding them and copying them out with CR LF line breaks.
 constexpr size_t kRoundUnits = 4096;
-
-// Bytes decoded per round when a pane is written: a round's units stay in the cache while bytes
-// that form no character are marked.
-constexpr size_t kDecodeChunk = 64 * 1024;
 
 const CodePage& userPage() {
   const CodePage* page = CodePage::find(userCodePage());
@@ -68,75 +63,6 @@ CodecResult encodeKeepingBytes(const CodePage& page, const char16_t* text, size_
   }
   total.read = to - from;
   return total;
-}
-
-// How many bytes each character of a code page takes, told from the character itself: one for
-// those a single byte decodes to, two for the rest. This holds for a double-byte code page only
-// when no pair of bytes decodes to a character a single byte also gives (checked once), and
-// lets a text's byte offsets be counted without walking the bytes one character after another.
-class CharacterWidths {
- public:
-  explicit CharacterWidths(const CodePage& page) : singleByte_(0x10000 / 8) {
-    char16_t units[2];
-    for (int b = 0; b < 256; ++b) {
-      const char byte = static_cast<char>(b);
-      const CodecResult r = page.decode(&byte, 1, units, /*last=*/false);
-      lead_[b] = r.read == 0;  // alone it decodes to nothing yet: it starts a pair
-      if (r.written == 1 && units[0] != 0xFFFD) setSingleByte(units[0]);
-      pairs_ |= lead_[b];
-    }
-    usable_ = page.maxBytesPerChar() <= 2;
-    for (int lead = 0; usable_ && pairs_ && lead < 256; ++lead) {
-      if (!lead_[lead]) continue;
-      for (int trail = 0; trail < 256; ++trail) {
-        const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-        const CodecResult r = page.decode(pair, 2, units);
-        if (r.written == 1 && units[0] != 0xFFFD && singleByte(units[0])) usable_ = false;
-      }
-    }
-  }
-
-  bool usable() const { return usable_; }
-  bool lead(unsigned char byte) const { return lead_[byte]; }
-
-  // How many bytes `c`, a character of the code page, takes.
-  size_t bytesOf(char16_t c) const { return 1 + (pairs_ && !singleByte(c)); }
-
- private:
-  bool singleByte(char16_t c) const { return (singleByte_[c >> 3] >> (c & 7)) & 1; }
-  void setSingleByte(char16_t c) { singleByte_[c >> 3] |= static_cast<uint8_t>(1u << (c & 7)); }
-
-  std::vector<uint8_t> singleByte_;  // one bit per BMP character
-  bool lead_[256] = {};
-  bool pairs_ = false;
-  bool usable_ = false;
-};
-
-// Writes to `out` what shows src[0..n) in the user code page: `units` (`count` units), the
-// plain decoding of those bytes, with each U+FFFD replaced by the markers of the bytes that form
-// no character. Returns the units written, or SIZE_MAX when the plain decoding does not follow
-// the bytes as expected. `out` and `units` must not overlap.
-size_t markUndecodableBytes(const CharacterWidths& widths, const char* src, size_t n,
-                            const char16_t* units, size_t count, char16_t* out) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(src);
-  char16_t* const start = out;
-  size_t i = 0, k = 0;
-  for (; k < count && i < n; ++k) {
-    const char16_t c = units[k];
-    if (c != 0xFFFD) {
-      *out++ = c;
-      i += widths.bytesOf(c);
-      continue;
-    }
-    // A lead byte with a byte it cannot go with gives one U+FFFD for both, or for the lead alone
-    // when the other, being ASCII, is read again on its own (codepage.h); any other byte that is
-    // no character, one.
-    const size_t length = widths.lead(bytes[i]) && i + 1 < n && bytes[i + 1] >= 0x80 ? 2 : 1;
-    for (size_t j = 0; j < length; ++j) *out++ = byteMarker(bytes[i + j]);
-    i += length;
-  }
-  if (i != n || k != count) return SIZE_MAX;
-  return static_cast<size_t>(out - start);
 }
 
 bool isBreak(char16_t c) {
@@ -256,32 +182,13 @@ QString fromUserCodePage(const AnsiText& bytes) {
   if (n == 0) return {};
   // A document counts its characters in int: a longer text could not be shown whole.
   if (n > static_cast<size_t>(INT_MAX)) throw std::length_error("The text is too long to convert");
-  // Decoded straight into the string, a chunk at a time: no byte string decodes to more units
-  // than it has bytes, nor takes more than one marker a byte. A chunk with bytes that form no
-  // character is decoded again from a copy of its units, with markers.
-  static const CharacterWidths widths(page);  // the user code page's
+  // Decoded straight into the string, each byte that forms no character as its marker: the
+  // decoding's escape (codepage.h) is the marker. No byte string decodes to more units than it
+  // has bytes.
+  static_assert(kFirstByteEscape == kFirstByteMarker);
   QString text(static_cast<qsizetype>(CodePage::maxDecodedUnits(n)), Qt::Uninitialized);
-  auto* out = reinterpret_cast<char16_t*>(text.data());
-  const char* src = bytes.data();
-  std::vector<char16_t> plain;
-  for (size_t done = 0; done < n;) {
-    const size_t take = std::min(n - done, kDecodeChunk);
-    const CodecResult r = page.decode(src + done, take, out, done + take == n);
-    size_t written = r.written;
-    if (r.replaced != 0 && widths.usable()) {
-      plain.assign(out, out + r.written);
-      const size_t marked =
-          markUndecodableBytes(widths, src + done, r.read, plain.data(), plain.size(), out);
-      if (marked != SIZE_MAX) {
-        written = marked;
-      } else {
-        std::copy(plain.begin(), plain.end(), out);  // shown as decoded, U+FFFD for each
-      }
-    }
-    out += written;
-    done += r.read;
-  }
-  text.truncate(out - reinterpret_cast<char16_t*>(text.data()));
+  auto* units = reinterpret_cast<char16_t*>(text.data());
+  text.truncate(static_cast<qsizetype>(page.decodeEscapingBytes(bytes.data(), n, units).written));
   return text;
 }
 

@@ -130,6 +130,20 @@ struct Utf16Sink {
   void endBlock(Cursor o) { out = o; }
 };
 
+// Writes UTF-16 as Utf16Sink does, but each byte of input that forms no character as its escape
+// (CodePage::decodeEscapingBytes) instead of one U+FFFD for the piece.
+struct EscapingUtf16Sink : Utf16Sink {};
+
+// Writes the replacement for the piece bytes[0..count) of input that forms no character.
+template <typename Sink>
+inline void putReplacement(Sink& sink, const unsigned char* bytes, size_t count) {
+  if constexpr (std::is_same_v<Sink, EscapingUtf16Sink>) {
+    for (size_t k = 0; k < count; ++k) sink.put(static_cast<char16_t>(kFirstByteEscape + bytes[k]));
+  } else {
+    sink.put(kReplacement);
+  }
+}
+
 // Counts the units a decode would write, writing nothing: what a measuring call needs.
 struct CountSink {
   size_t count = 0;
@@ -354,7 +368,7 @@ CodecResult decodeTable(const CodePageData& table, const DecodeTables* tables,
     const uint16_t single = table.singleByte[b];
     if (single != kLeadByte) {
       if (single == kInvalidByte) {
-        sink.put(kReplacement);
+        putReplacement(sink, src + i, 1);
         if (replaced++ == 0) firstReplaced = i;
       } else {
         sink.put(single);
@@ -369,11 +383,12 @@ CodecResult decodeTable(const CodePageData& table, const DecodeTables* tables,
       i += 2;
       continue;
     }
-    sink.put(kReplacement);
-    if (replaced++ == 0) firstReplaced = i;
     // A bad pair swallows its second byte unless that byte is ASCII: a quote, backslash or line
     // break after a stray lead byte must survive. A lead byte at the very end is one bad byte.
-    i += (i + 1 == n || src[i + 1] < 0x80) ? 1 : 2;
+    const size_t bad = (i + 1 == n || src[i + 1] < 0x80) ? 1 : 2;
+    putReplacement(sink, src + i, bad);
+    if (replaced++ == 0) firstReplaced = i;
+    i += bad;
   }
   CodecResult r;
   r.read = i;
@@ -627,6 +642,17 @@ CodecResult CodePage::decode(const char* src, size_t n, char16_t* dst, bool last
   return r;
 }
 
+CodecResult CodePage::decodeEscapingBytes(const char* src, size_t n, char16_t* dst,
+                                           bool last) const {
+  if (data_ == nullptr) return decodeUtf8Lenient(src, n, dst, last);
+  const DecodeTables* tables = decodeTables();
+  EscapingUtf16Sink sink{{dst, tables != nullptr ? tables->charAt : nullptr}};
+  CodecResult r =
+      decodeTable(*data_, tables, reinterpret_cast<const unsigned char*>(src), n, sink, last);
+  r.written = static_cast<size_t>(sink.out - dst);
+  return r;
+}
+
 size_t CodePage::decodedLength(const char* src, size_t n) const {
   if (data_ == nullptr) {
     size_t total = 0;
@@ -713,7 +739,7 @@ CodecResult CodePage::decodeToUtf8(const char* src, size_t n, char* dst, bool la
 }
 
 CodecResult CodePage::transcode(const CodePage& to, const char* src, size_t n, char* dst,
-                               bool last) const {
+                                bool last) const {
   if (to.data_ == nullptr) return decodeToUtf8(src, n, dst, last);
   if (data_ == nullptr) return to.encodeFromUtf8(src, n, dst, last);
   const DecodeTables* tables = decodeTables();

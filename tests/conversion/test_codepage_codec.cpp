@@ -470,3 +470,91 @@ TEST(MeasuringTest, Utf8AcrossTheKibibyteChunksCountsEachCharacterOnce) {
 
 }  // namespace
 }  // namespace hanverto
+
+namespace hanverto {
+namespace {
+
+std::u16string decodeEscaping(const CodePage& page, const std::string& bytes, CodecResult* r) {
+  std::u16string out(CodePage::maxDecodedUnits(bytes.size()), u'\0');
+  *r = page.decodeEscapingBytes(bytes.data(), bytes.size(), out.data());
+  out.resize(r->written);
+  return out;
+}
+
+// Each byte that forms no character comes out as its escape, where decode() writes one U+FFFD
+// for the piece it belongs to.
+TEST(EscapingDecodeTest, EscapesEachByteOfWhatFormsNoCharacter) {
+  const struct {
+    const char* name;
+    unsigned codePage;
+    std::string bytes;
+    std::u16string expected;
+  } cases[] = {
+      {"UTF-8 of 中 read as GB: a lead byte at the end", 936, "\xE4\xB8\xAD", u"涓\xDCAD"},
+      {"lead before a line feed", 936, "\xD6\nx", u"\xDCD6\nx"},
+      {"lead before a byte that is no trail", 936, "\x81\xFFx", u"\xDC81\xDCFFx"},
+      {"bad Big5 pair then a pair", 950, "\xA3\xE2\xA4\xA4", u"\xDCA3\xDCE2中"},
+      {"Big5 trail out of range", 950, "\xA4\x80\x41", u"\xDCA4\xDC80\x41"},
+      {"Shift-JIS lead before a space", 932, "\x81 ", u"\xDC81 "},
+      {"valid text", 936, "\xD6\xD0\x80\xFF", u"中\u20AC\uF8F5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CodecResult escaping;
+    EXPECT_EQ(decodeEscaping(*CodePage::find(c.codePage), c.bytes, &escaping), c.expected);
+    const CodecResult plain =
+        CodePage::find(c.codePage)
+            ->decode(c.bytes.data(), c.bytes.size(), std::u16string(c.bytes.size(), u'\0').data());
+    EXPECT_EQ(escaping.replaced, plain.replaced);
+    EXPECT_EQ(escaping.firstReplaced, plain.firstReplaced);
+  }
+}
+
+// On random bytes, the escaping decode is decode() with each U+FFFD replaced by the escapes of
+// exactly the bytes it stood for (found by walking the input along the decoded characters),
+// whole and fed a few bytes at a time.
+TEST(EscapingDecodeTest, EqualsDecodeWithTheBytesOfEachReplacement) {
+  std::mt19937 random(1216);
+  for (unsigned number : {936u, 950u, 932u, 949u, 1252u}) {
+    const CodePage& page = *CodePage::find(number);
+    for (int round = 0; round < 300; ++round) {
+      SCOPED_TRACE(testing::Message() << number << " round " << round);
+      const std::string bytes = denseBytes(random, page, random() % 300);
+      const std::u16string plain = decode(page, bytes);
+      CodecResult r;
+      const std::u16string escaped = decodeEscaping(page, bytes, &r);
+      const CodecResult p =
+          page.decode(bytes.data(), bytes.size(), std::u16string(bytes.size(), u'\0').data());
+      ASSERT_EQ(r.read, p.read);
+      ASSERT_EQ(r.replaced, p.replaced);
+      ASSERT_EQ(r.firstReplaced, p.firstReplaced);
+      size_t at = 0, e = 0;  // in bytes and in escaped
+      for (const char16_t c : plain) {
+        if (c != u'\uFFFD') {
+          ASSERT_EQ(escaped.at(e++), c) << "at byte " << at;
+          const int32_t encoded = page.encodeChar(c);
+          ASSERT_GE(encoded, 0);
+          at += encoded > 0xFF ? 2 : 1;
+          continue;
+        }
+        // The piece: a lead byte and the non-ASCII byte after it, or one byte.
+        char16_t unit;
+        const bool lead = at + 1 < bytes.size() && bytes[at + 1] & 0x80 &&
+                          page.decode(&bytes[at], 1, &unit, /*last=*/false).read == 0;
+        for (const size_t end = at + (lead ? 2 : 1); at < end; ++at) {
+          ASSERT_EQ(escaped.at(e++), kFirstByteEscape + static_cast<unsigned char>(bytes[at]))
+              << "at byte " << at;
+        }
+      }
+      ASSERT_EQ(e, escaped.size());
+      ASSERT_EQ(at, bytes.size());
+      ASSERT_EQ(escaped, (inSmallChunks<char16_t>(
+                             random, bytes, 1, [&](const char* s, size_t n, char16_t* d, bool l) {
+                               return page.decodeEscapingBytes(s, n, d, l);
+                             })));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace hanverto

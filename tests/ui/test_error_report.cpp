@@ -194,6 +194,12 @@ class ErrorReportTest : public QObject {
     failFrom = SIZE_MAX;
     QVERIFY(QApplication::clipboard()->text().isEmpty());  // nothing copied
     QCOMPARE(form.Memo1->toPlainText(), big);
+    // The failed copy left a clipboard without any format; pasting it pastes nothing.
+    const QString memo2 = form.Memo2->toPlainText();
+    form.Memo2->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), form.Memo2);
+    QTest::keyClick(form.Memo2, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(form.Memo2->toPlainText(), memo2);
 
     QApplication::clipboard()->setText(big);
     form.Memo2->setFocus();
