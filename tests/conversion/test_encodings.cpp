@@ -27,8 +27,10 @@ TEST(EncodingRegistry, EveryRowIsACodePageOfItsWidth) {
     EXPECT_EQ(page->number(), e.number);
     EXPECT_EQ(page->maxBytesPerChar(), e.maxBytesPerChar);
     EXPECT_EQ(findEncoding(e.number), &e);
+    EXPECT_EQ(e.table == nullptr, e.scheme != EncodingScheme::Table);
+    EXPECT_EQ(page->scheme(), e.scheme);
     if (e.table == nullptr) {
-      EXPECT_EQ(e.number, kCodePageUtf8);
+      // UTF-8, GB 18030 and UTF-16: a character may take four bytes.
       EXPECT_EQ(e.maxBytesPerChar, 4u);
     } else {
       // The width is the table's: two bytes exactly where the table has pairs.
@@ -51,7 +53,10 @@ TEST(EncodingRegistry, EveryNameFindsItsOwnRow) {
     });
     for (const std::string& numbered : {std::to_string(e.number), "cp" + std::to_string(e.number),
                                         "windows-" + std::to_string(e.number)}) {
-      EXPECT_EQ(parseCodePageName(numbered), std::optional<unsigned>(e.number)) << numbered;
+      // "UTF-16" (byte-order mark) has no Windows number: only its name reaches it.
+      const auto expected =
+          e.number == kCodePageUtf16 ? std::nullopt : std::optional<unsigned>(e.number);
+      EXPECT_EQ(parseCodePageName(numbered), expected) << numbered;
     }
   }
 }
