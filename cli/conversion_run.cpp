@@ -46,7 +46,14 @@ uint64_t totalInputBytes(const std::vector<std::string>& inputs) {
 }
 
 std::string codePageText(unsigned number) {
-  return number == kCodePageUtf8 ? "UTF-8" : "code page " + std::to_string(number);
+  if (number == kCodePageUtf8 || number == kCodePageUtf16) return findEncoding(number)->name;
+  if (number == kCodePageGb18030) return "GB18030 (code page 54936)";
+  return "code page " + std::to_string(number);
+}
+
+// Whether invalid input becomes U+FFFD in the target, rather than '?'.
+bool writesReplacementCharacter(unsigned number) {
+  return findEncoding(number)->scheme != EncodingScheme::Table;
 }
 
 std::string charText(char32_t c) {
@@ -178,9 +185,10 @@ class Run {
   void reportLosses(const std::string& name, const StreamConverter& c) {
     const LossTally invalid = c.invalid();
     const LossTally unmappable = c.unmappable();
-    if (invalid.count == 0 && unmappable.count == 0) return;
+    if ((invalid.count == 0 && unmappable.count == 0) || options_.silent) return;
     clearProgress();
-    const std::string substitute = c.targetCodePage() == kCodePageUtf8 ? "U+FFFD" : "'?'";
+    const std::string substitute =
+        writesReplacementCharacter(c.targetCodePage()) ? "U+FFFD" : "'?'";
     if (invalid.count != 0) {
       printMessage(name + ": " + counted(invalid.count, "invalid byte sequence") + " in " +
                    codePageText(c.sourceCodePage()) + " input became " + substitute +
@@ -188,8 +196,12 @@ class Run {
     }
     if (unmappable.count != 0) {
       printMessage(name + ": " + counted(unmappable.count, "character") + " not in " +
-                   codePageText(c.targetCodePage()) + " became '?' (the first is " +
-                   charText(unmappable.firstChar) + " at " + where(unmappable) + ")");
+                   codePageText(c.targetCodePage()) +
+                   (options_.request.dropLacking
+                        ? (unmappable.count == 1 ? " was left out" : " were left out")
+                        : " became '?'") +
+                   " (the first is " + charText(unmappable.firstChar) + " at " + where(unmappable) +
+                   ")");
     }
   }
 

@@ -25,6 +25,7 @@ struct ConversionRequest {
   unsigned from = 0;          // transcode: source code page
   unsigned to = 0;            // transcode: target code page
   unsigned gbCodePage = 936;  // gb2utf8 and utf82gb: the code page of the GB side
+  bool dropLacking = false;   // a character the target lacks is left out, not written as '?'
 };
 
 class StreamConverter {
