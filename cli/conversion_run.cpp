@@ -150,7 +150,9 @@ class Run {
     struct stat st;
     if (fstat(fd, &st) == 0) refuseIfOutput(name, st);
 
-    StreamConverter converter(options_.request);
+    ConversionRequest request = options_.request;
+    request.startsOutput = !wroteOutput_;
+    StreamConverter converter(request);
     pending_.clear();
     for (;;) {
       char* room = pending_.reserveMore(kReadChunkBytes);
@@ -174,6 +176,7 @@ class Run {
         throw RunFailure{strictFailureText(name, converter)};
       }
       output_->write(converted_.data(), converted_.size());
+      wroteOutput_ |= !converted_.empty();
       converted_.clear();
       done_ += static_cast<uint64_t>(got);
       if (progress_) progress_->update(done_);
@@ -212,6 +215,7 @@ class Run {
   ByteBuffer pending_;    // read and not yet converted
   ByteBuffer converted_;  // converted and not yet written
   uint64_t done_ = 0;
+  bool wroteOutput_ = false;  // any text of the output yet (a UTF-16 byte-order mark comes once)
   std::optional<struct stat> written_;  // the file written in place, if any
 };
 

@@ -37,12 +37,13 @@ size_t completeUtf8Prefix(const char* src, size_t n) {
   return start + length > n ? start : n;
 }
 
-Transcoder::Transcoder(const CodePage& from, const CodePage& to, Source source, bool dropLacking)
+Transcoder::Transcoder(const CodePage& from, const CodePage& to, Source source, bool dropLacking,
+                       bool startsOutput)
     : from_(&from),
       to_(to),
       source_(source),
       dropLacking_(dropLacking),
-      markToWrite_(to.number() == kCodePageUtf16),
+      markToWrite_(startsOutput && to.number() == kCodePageUtf16),
       targetLacksReplacement_([&to] {
         const char16_t replacement = utf8::kReplacementCharacter;
         char bytes[4];

@@ -29,7 +29,9 @@ class Transcoder {
   // target it writes little-endian after a mark, which starts the output of a non-empty text.
   // With dropLacking a character the target lacks is left out instead of becoming '?', and still
   // counted (U+FFFD, which stands for invalid input, still becomes '?').
-  Transcoder(const CodePage& from, const CodePage& to, Source source, bool dropLacking = false);
+  // startsOutput == false: the output continues another text's, so no mark is written.
+  Transcoder(const CodePage& from, const CodePage& to, Source source, bool dropLacking = false,
+             bool startsOutput = true);
 
   // Converts src[0..n), the next piece of the text, appending to out. Returns the bytes consumed:
   // an incomplete character at the end (a few bytes at most) is left for the caller to pass again
