@@ -38,8 +38,7 @@ StreamConverter::StreamConverter(const ConversionRequest& request) {
   startMapping(row.after, mapAfter_);
   const auto source = row.strictUtf8 ? Transcoder::Source::StrictUtf8 : Transcoder::Source::Lenient;
   if (from_ != kNoCodePage) {
-    transcoder_.emplace(page(from_), page(to_), source, request.dropLacking,
-                        request.startsOutput);
+    transcoder_.emplace(page(from_), page(to_), source, request.dropLacking, request.startsOutput);
   }
 }
 

@@ -91,9 +91,9 @@ TEST(CommandLine, IconvHabits) {
 
 TEST(CommandLine, ListNamesEveryEncodingOfTheRegistry) {
   const std::string list = encodingList();
-  for (const char* line : {"GB18030 54936 CP54936\n", "UTF-16LE 1200 CP1200\n",
-                           "UTF-16BE 1201 CP1201\n", "UTF-16\n", "UTF-8 65001 CP65001\n",
-                           "GBK 936 CP936 GB2312 EUC-CN MS936\n", "CP949 949 UHC EUC-KR"}) {
+  for (const char* line :
+       {"GB18030 54936 CP54936\n", "UTF-16LE 1200 CP1200\n", "UTF-16BE 1201 CP1201\n", "UTF-16\n",
+        "UTF-8 65001 CP65001\n", "GBK 936 CP936 GB2312 EUC-CN MS936\n", "CP949 949 UHC EUC-KR"}) {
     EXPECT_NE(list.find(line), std::string::npos) << line;
   }
   EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 19);
@@ -108,10 +108,10 @@ TEST(CommandLine, WrongCommandLinesAreUsageErrors) {
       {"chs2cht", "--to", "950"},
       {"transcode", "--from", "936", "--to", "950", "--codepage", "936"},
       {"gb2utf8", "-x"},
-      {"-f", "gbk"},                       // -t missing
-      {"-f", "gbk", "-t", "utf-32"},       // not supported
-      {"-f", "gbk", "-t", "1201200"},      // "UTF-16" has no number
-      {"chs2cht", "-c"},                   // writes no code page of its choosing
+      {"-f", "gbk"},                   // -t missing
+      {"-f", "gbk", "-t", "utf-32"},   // not supported
+      {"-f", "gbk", "-t", "1201200"},  // "UTF-16" has no number
+      {"chs2cht", "-c"},               // writes no code page of its choosing
       {"gb2big5", "-f", "936"},
       {"--fromage"},
   };

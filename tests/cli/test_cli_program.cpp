@@ -320,8 +320,9 @@ TEST_F(Program, Gb18030AndUtf16AsIconvUsersAskForThem) {
   // UTF-16 output: little-endian after one byte-order mark, however many files.
   const fs::path second = file("second.txt", "a");
   o = run({"-f", "gb18030", "-t", "UTF-16", in, second});
-  const std::string utf16 = "\xFF\xFE\x68\x88\xC5\x60\x3D\xD8\x00\xDE\x20\x00\xAC\x20\x0A\x00"
-                            "a\x00"s;
+  const std::string utf16 =
+      "\xFF\xFE\x68\x88\xC5\x60\x3D\xD8\x00\xDE\x20\x00\xAC\x20\x0A\x00"
+      "a\x00"s;
   EXPECT_EQ(o.out, utf16);
   EXPECT_EQ(run({"-f", "utf-16", "-t", "gb18030"}, utf16.substr(0, 16)).out, gb18030);
 
@@ -343,7 +344,9 @@ TEST_F(Program, Gb18030AndUtf16AsIconvUsersAskForThem) {
 
   // Invalid GB 18030 becomes U+FFFD, counted, and the digit after a cut four-byte form survives.
   o = run({"-f", "gb18030", "-t", "utf-8"}, "\x81\x30\n");
-  EXPECT_EQ(o.out, "\xEF\xBF\xBD" "0\n");
+  EXPECT_EQ(o.out,
+            "\xEF\xBF\xBD"
+            "0\n");
   EXPECT_EQ(o.err,
             "hanverto-convert: standard input: 1 invalid byte sequence in GB18030 (code page "
             "54936) input became U+FFFD (the first at byte 0, line 1)\n");

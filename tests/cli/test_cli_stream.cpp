@@ -55,8 +55,8 @@ const char* const kBadGb[] = {"\x81", "\x81\\", "\xA1\x7F", "\xFE\"", "\x81\n"};
 const char* const kBadBig5[] = {"\x81", "\xA1'", "\xFF", "\xC8\x40", "\xF9\n"};
 const char* const kBadUtf8[] = {"\xC3", "\xE4\xB8", "\xF0\x9F", "\xC0\x80", "\xED\xA0\x80", "\xFF"};
 // GB 18030: four-byte forms cut short or without a character, bytes that start nothing.
-const char* const kBadGb18030[] = {"\x81\x30", "\x81\x30\x81", "\x80", "\x84\x31\xA5\x30",
-                                   "\x81\x30\x81\n", "\xFE\""};
+const char* const kBadGb18030[] = {"\x81\x30",         "\x81\x30\x81",   "\x80",
+                                   "\x84\x31\xA5\x30", "\x81\x30\x81\n", "\xFE\""};
 // UTF-16LE: lone surrogates, and a byte that shifts the rest.
 const std::string kBadUtf16[] = {"\x00\xD8"s, "\x00\xDC"s, "\x3D\xD8\x41\x00"s, "\xFF"s};
 // Characters that only GB 18030 and UTF-16 have of all these code pages: four-byte GB 18030 forms,
@@ -321,7 +321,8 @@ const LossCase kLossCases[] = {
     {"gb18030_cut_four_byte_form",
      {Command::Transcode, 54936, 65001},
      "a\n\x81\x30\x81\n"s,
-     "a\n\xEF\xBF\xBD" "0\xEF\xBF\xBD\n",
+     "a\n\xEF\xBF\xBD"
+     "0\xEF\xBF\xBD\n",
      {2, 2, 2},
      {}},
     {"gb18030_emoji_and_euro",
@@ -345,7 +346,8 @@ const LossCase kLossCases[] = {
      {}},
     {"utf16_le_mark_decides",
      {Command::Transcode, kCodePageUtf16, 65001},
-     "\xFF\xFE" "a\0"s,
+     "\xFF\xFE"
+     "a\0"s,
      "a",
      {},
      {}},
@@ -364,7 +366,8 @@ const LossCase kLossCases[] = {
     // Only the very start holds a byte-order mark; later, U+FEFF is a character.
     {"utf16le_drops_only_its_leading_mark",
      {Command::Transcode, 1200, 65001},
-     "\xFF\xFE" "a\0\xFF\xFE"s,
+     "\xFF\xFE"
+     "a\0\xFF\xFE"s,
      "a\xEF\xBB\xBF",
      {},
      {}},
@@ -377,7 +380,8 @@ const LossCase kLossCases[] = {
     {"utf16_output_starts_with_a_mark",
      {Command::Transcode, 65001, kCodePageUtf16},
      "a中"s,
-     "\xFF\xFE" "a\0-N"s,
+     "\xFF\xFE"
+     "a\0-N"s,
      {},
      {}},
     {"utf16_output_of_nothing_is_nothing",
@@ -395,7 +399,8 @@ const LossCase kLossCases[] = {
     // -c: what the target lacks is left out, and counted; invalid input still becomes '?'.
     {"drop_lacking",
      {Command::Transcode, 54936, 936, 936, true},
-     "a\x94\x39\xFC\x36" "b"s,
+     "a\x94\x39\xFC\x36"
+     "b"s,
      "ab",
      {},
      {1, 1, 1, 0x1F600}},
