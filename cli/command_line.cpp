@@ -178,6 +178,9 @@ Options parseCommandLine(const std::vector<std::string>& args) {
                        commandText};
     }
     options.request.gbCodePage = codePageArgument(*codePage);
+    if (!isByteString(findEncoding(options.request.gbCodePage)->scheme)) {
+      throw UsageError{"--codepage takes a code page of bytes, not UTF-16 (use transcode)"};
+    }
   }
   if (options.output && *options.output == "-") options.output.reset();
   return options;

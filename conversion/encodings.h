@@ -52,6 +52,13 @@ struct Encoding {
   EncodingScheme scheme;
 };
 
+// Whether text in the scheme is a string of bytes that a zero byte ends, as the Windows-style
+// services (codepage_services.h) and the commands' GB side take it: all but UTF-16, which Windows'
+// MultiByteToWideChar refuses too.
+inline bool isByteString(EncodingScheme scheme) {
+  return scheme != EncodingScheme::Utf16Le && scheme != EncodingScheme::Utf16Be;
+}
+
 // The rows, in order of number.
 struct EncodingList {
   const Encoding* first;

@@ -114,6 +114,7 @@ TEST(CommandLine, WrongCommandLinesAreUsageErrors) {
       {"chs2cht", "-c"},               // writes no code page of its choosing
       {"gb2big5", "-f", "936"},
       {"--fromage"},
+      {"gb2utf8", "--codepage", "utf-16le"},  // the GB side is a code page of bytes
   };
   for (const auto& args : wrong) {
     EXPECT_THROW(parseCommandLine(args), UsageError) << (args.empty() ? "" : args[0]);

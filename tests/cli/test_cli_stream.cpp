@@ -11,6 +11,7 @@
 
 #include "cli/stream_converter.h"
 #include "conversion/big5_gb.h"
+#include "conversion/codepage.h"
 #include "conversion/encodings.h"
 #include "conversion/gb_utf8.h"
 #include "conversion/script_conversion.h"
@@ -20,8 +21,22 @@ namespace {
 
 using namespace std::string_literals;
 
+// Any code page, UTF-16 too (which the Windows-style services refuse), through CodePage.
+std::u16string decodeWhole(const std::string& bytes, unsigned codePage) {
+  std::u16string units(bytes.size(), u'\0');
+  units.resize(CodePage::find(codePage)->decode(bytes.data(), bytes.size(), units.data()).written);
+  return units;
+}
+
+std::string encodeWhole(const std::u16string& units, unsigned codePage) {
+  const CodePage& page = *CodePage::find(codePage);
+  std::string bytes(page.maxEncodedBytes(units.size()), '\0');
+  bytes.resize(page.encode(units.data(), units.size(), bytes.data()).written);
+  return bytes;
+}
+
 std::string toCodePage(const std::string& utf8, unsigned codePage) {
-  return codePage == 65001 ? utf8 : WideToCodePage(CodePageToWide(utf8, 65001), codePage);
+  return codePage == 65001 ? utf8 : encodeWhole(decodeWhole(utf8, 65001), codePage);
 }
 
 // Pieces of text, in UTF-8: both scripts, phrases whose mapping needs context, line breaks of
@@ -140,6 +155,12 @@ std::string libraryConversion(const ConversionRequest& request, const std::strin
     case Command::Cht2Chs:
       return eachPart(text, [](const std::string& s) { return GBCht2Chs(s); });
     case Command::Transcode:
+      if (!isByteString(findEncoding(request.from)->scheme) ||
+          !isByteString(findEncoding(request.to)->scheme)) {
+        return encodeWhole(
+            decodeWhole(request.from == 65001 ? withoutLeadingBom(text) : text, request.from),
+            request.to);
+      }
       return WideToCodePage(
           CodePageToWide(request.from == 65001 ? withoutLeadingBom(text) : text, request.from),
           request.to);
