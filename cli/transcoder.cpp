@@ -79,7 +79,7 @@ size_t Transcoder::convert(const char* src, size_t n, bool last, ByteBuffer& out
   if (unmappable != 0 && unmappable_.count == 0) placeFirstUnmappable(src, read, step.lossFrom);
   invalid_.count += invalid;
   unmappable_.count += unmappable;
-  lines_ += countLineFeeds(src, read);
+  lines_ += lineFeeds(src, read);
   offset_ += read;
   return skipped + read;
 }
@@ -174,7 +174,13 @@ Transcoder::Step Transcoder::transcode(const char* src, size_t n, bool last, Byt
 }
 
 uint64_t Transcoder::lineAt(const char* src, size_t offset) const {
-  return lines_ + countLineFeeds(src, offset) + 1;
+  return lines_ + lineFeeds(src, offset) + 1;
+}
+
+size_t Transcoder::lineFeeds(const char* src, size_t n) const {
+  const EncodingScheme scheme = from_->scheme();
+  if (isByteString(scheme)) return countLineFeeds(src, n);
+  return countUtf16LineFeeds(src, n, scheme == EncodingScheme::Utf16Be);
 }
 
 void Transcoder::placeFirstUnmappable(const char* src, size_t n, size_t from) {

@@ -57,6 +57,8 @@ class Transcoder {
   // Records the first unmappable character of src[0..n), searched from `from`.
   void placeFirstUnmappable(const char* src, size_t n, size_t from);
   uint64_t lineAt(const char* src, size_t offset) const;
+  // Line feeds in src[0..n), a piece of the source that starts on a character.
+  size_t lineFeeds(const char* src, size_t n) const;
 
   // Skips a byte-order mark at the start of the source, choosing the byte order of "UTF-16".
   // Returns the bytes to skip, or -1 to wait for more of the text.
