@@ -30,8 +30,8 @@ constexpr const char* kHelpBeforeCommands =
     R"(Usage: hanverto-convert COMMAND [OPTIONS] [FILE...]
        hanverto-convert -f FROM -t TO [OPTIONS] [FILE...]     (as iconv: transcode)
        hanverto-convert -l
-Converts Chinese text between GB (code page 936), GB 18030, Big5 (code page 950), UTF-8, UTF-16,
-and Simplified and Traditional characters. Reads the FILEs in order (standard input when there
+Converts Chinese text between GB (code page 936), GB 18030, Big5 (code page 950), Big5-HKSCS,
+UTF-8, UTF-16, and Simplified and Traditional characters. Reads the FILEs in order (standard input when there
 are none, or for "-") and writes the converted text, one after the other, to standard output or
 to OUT.
 
@@ -45,7 +45,8 @@ Options:
                      the whole run succeeds, and it may be one of the FILEs (links, devices and
                      ownership: man hanverto-convert)
   -f, --from CP      the code pages of transcode: a number (936) or a name, any case (gbk,
-  -t, --to CP        gb18030, big5, utf-8, utf-16, shift_jis, windows-1252, ...: -l lists them)
+  -t, --to CP        gb18030, big5, big5-hkscs, utf-8, utf-16, shift_jis, windows-1252, ...:
+                     -l lists them)
   --codepage CP      the code page of the GB side of gb2utf8 and utf82gb (default 936; 54936
                      is GB 18030)
   -c                 leave out characters the target lacks instead of writing '?' (still
@@ -189,9 +190,9 @@ Options parseCommandLine(const std::vector<std::string>& args) {
 std::string encodingList() {
   std::string list;
   for (const Encoding& e : encodings()) {
-    // Windows numbers are names too; "UTF-16" has none.
+    // Windows numbers are names too; "UTF-16" and Big5-HKSCS have none.
     std::string names = e.name;
-    if (e.number != kCodePageUtf16) {
+    if (isWindowsNumber(e.number)) {
       const std::string n = std::to_string(e.number);
       names += " " + n + (names == "CP" + n ? "" : " CP" + n);
     }

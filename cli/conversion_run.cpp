@@ -46,7 +46,7 @@ uint64_t totalInputBytes(const std::vector<std::string>& inputs) {
 }
 
 std::string codePageText(unsigned number) {
-  if (number == kCodePageUtf8 || number == kCodePageUtf16) return findEncoding(number)->name;
+  if (number == kCodePageUtf8 || !isWindowsNumber(number)) return findEncoding(number)->name;
   if (number == kCodePageGb18030) return "GB18030 (code page 54936)";
   return "code page " + std::to_string(number);
 }

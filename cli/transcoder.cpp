@@ -103,9 +103,11 @@ long Transcoder::startOfText(const char* src, size_t n, bool last) {
   return maybe && n >= size ? static_cast<long>(size) : 0;
 }
 
-CodecResult Transcoder::encodeDroppingLacking(const char16_t* units, size_t n, char* out) const {
-  const CodecResult whole = to_.encode(units, n, out, true);
+CodecResult Transcoder::encodeDroppingLacking(const char16_t* units, size_t n, char* out,
+                                              bool last) const {
+  const CodecResult whole = to_.encode(units, n, out, last);
   if (whole.replaced == 0) return whole;
+  n = whole.read;  // what the encoder held back waits for the next piece
   // Again, a character at a time, each written only when the target has it.
   CodecResult r = whole;
   r.written = 0;
@@ -137,14 +139,15 @@ Transcoder::Step Transcoder::transcode(const char* src, size_t n, bool last, Byt
     const size_t complete = last ? n : completeUtf8Prefix(src, n);
     if (!toUtf8 && targetLacksReplacement_ && !dropLacking_) {
       char* bytes = out.reserveMore(to_.maxEncodedBytesFromUtf8(complete));
-      const CodecResult e = to_.encodeFromUtf8(src, complete, bytes, true);
+      // `last` lets the encoder hold back a last character that what follows may join.
+      const CodecResult e = to_.encodeFromUtf8(src, complete, bytes, last);
       // An ill-formed sequence would have become U+FFFD and so a '?': none means well-formed,
       // and the usual text needs no separate validation pass.
       const Utf8Result r = e.replaced == 0 ? Utf8Result{Utf8Error::None, complete, 0}
                                            : validateUtf8WithErrors(src, complete);
       if (r.ok()) {
         out.commit(e.written);
-        return {complete, 0, e.replaced, kNothingReplaced, e.firstReplaced};
+        return {e.read, 0, e.replaced, kNothingReplaced, e.firstReplaced};
       }
       if (source_ == Source::StrictUtf8) {
         throw MalformedInput{offset_ + r.position, lineAt(src, r.position), utf8ErrorName(r.error)};
@@ -161,16 +164,18 @@ Transcoder::Step Transcoder::transcode(const char* src, size_t n, bool last, Byt
   units_.clear();
   char16_t* units = units_.reserveMore(n);
   const CodecResult d = from_->decode(src, n, units, last);
-  // Decoded pieces end at a character boundary (a surrogate pair is never split), so the
-  // encoder may take each piece as complete.
+  // Decoded pieces end at a character boundary (a surrogate pair is never split); the encoder
+  // may still hold back the last character to see what follows (Big5-HKSCS writes Ê and a
+  // combining mark as one code), whose bytes then come again with the next piece.
   char* bytes = out.reserveMore(to_.maxEncodedBytes(d.written));
-  const CodecResult e = dropLacking_ ? encodeDroppingLacking(units, d.written, bytes)
-                                     : to_.encode(units, d.written, bytes, true);
+  const CodecResult e = dropLacking_ ? encodeDroppingLacking(units, d.written, bytes, last)
+                                     : to_.encode(units, d.written, bytes, last);
   out.commit(e.written);
+  const size_t read = e.read < d.written ? from_->offsetOfUnit(src, d.read, e.read) : d.read;
   const size_t unmappable = e.replaced - (targetLacksReplacement_ ? d.replaced : 0);
   // Every unit before e's first '?' went through, so the search starts at its character.
   const size_t lossFrom = unmappable != 0 ? from_->offsetOfUnit(src, d.read, e.firstReplaced) : 0;
-  return {d.read, d.replaced, unmappable, d.firstReplaced, lossFrom};
+  return {read, d.replaced, unmappable, d.firstReplaced, lossFrom};
 }
 
 uint64_t Transcoder::lineAt(const char* src, size_t offset) const {

@@ -64,7 +64,7 @@ class Transcoder {
   // Returns the bytes to skip, or -1 to wait for more of the text.
   long startOfText(const char* src, size_t n, bool last);
   // to_.encode() leaving out what the target lacks; the same result but for what it wrote.
-  CodecResult encodeDroppingLacking(const char16_t* units, size_t n, char* out) const;
+  CodecResult encodeDroppingLacking(const char16_t* units, size_t n, char* out, bool last) const;
 
   const CodePage* from_;  // "UTF-16" becomes UTF-16BE when its mark says so
   const CodePage& to_;

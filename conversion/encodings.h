@@ -24,6 +24,11 @@ constexpr unsigned kCodePageUtf16Be = 1201;
 // writes it. Windows gives it no number of its own, so it has one that no name made of digits
 // reaches (those have at most five).
 constexpr unsigned kCodePageUtf16 = 1201200;
+// Big5-HKSCS (HKSCS-2008) as glibc has it: no Windows number either.
+constexpr unsigned kCodePageBig5Hkscs = 1000950;
+
+// Whether a registry number is Windows' own, which users may type; the others are above it.
+constexpr bool isWindowsNumber(unsigned number) { return number <= 0xFFFF; }
 
 // How a code page's bytes are read and written.
 enum class EncodingScheme {
@@ -32,6 +37,7 @@ enum class EncodingScheme {
   Gb18030,  // one, two or four bytes (GB 18030), tables of its own
   Utf16Le,  // two bytes per unit, little-endian first
   Utf16Be,  // two bytes per unit, big-endian first
+  Big5Hkscs,  // one or two bytes, a few codes of two characters, tables of its own
 };
 
 struct Encoding {

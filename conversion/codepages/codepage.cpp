@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "conversion/codepages/codepage_data.h"
+#include "conversion/codepages/big5_hkscs_codec.h"
 #include "conversion/codepages/flat_tables.h"
 #include "conversion/codepages/gb18030_codec.h"
 #include "conversion/codepages/simd/ascii_widening.h"
@@ -624,12 +625,14 @@ size_t CodePage::maxEncodedBytes(size_t units) const {
 CodecResult CodePage::decodeStepwise(const char* src, size_t n, char16_t* dst, bool last) const {
   const auto* s = reinterpret_cast<const unsigned char*>(src);
   if (scheme_ == EncodingScheme::Gb18030) return gb18030::decode(s, n, dst, last);
+  if (scheme_ == EncodingScheme::Big5Hkscs) return big5hkscs::decode(s, n, dst, last);
   return utf16::decode(s, n, dst, last, scheme_ == EncodingScheme::Utf16Be);
 }
 
 CodecResult CodePage::encodeStepwise(const char16_t* src, size_t n, char* dst, bool last) const {
   auto* out = reinterpret_cast<unsigned char*>(dst);
   if (scheme_ == EncodingScheme::Gb18030) return gb18030::encode(src, n, out, last);
+  if (scheme_ == EncodingScheme::Big5Hkscs) return big5hkscs::encode(src, n, out, last);
   return utf16::encode(src, n, out, last, scheme_ == EncodingScheme::Utf16Be);
 }
 
@@ -780,15 +783,20 @@ CodecResult CodePage::transcodeThroughUtf16(const CodePage& to, const char* src,
     const bool chunkIsLast = last && total.read + take == n;
     const CodecResult d = decode(src + total.read, take, units, chunkIsLast);
     if (d.read == 0) break;
+    // The encoder may hold back the last character to see what follows it (Big5-HKSCS writes Ê
+    // and a combining mark as one code): its bytes are then read again with the next chunk.
     const CodecResult e =
-        to.encode(units, d.written, untilFirstLoss ? dst : dst + total.written, true);
+        to.encode(units, d.written, untilFirstLoss ? dst : dst + total.written, chunkIsLast);
+    const size_t read =
+        e.read < d.written ? offsetOfUnit(src + total.read, d.read, e.read) : d.read;
+    if (read == 0) break;
     if (total.replaced == 0 && (e.replaced != 0 || (d.replaced != 0 && !targetLacksReplacement))) {
       const size_t lacking =
-          e.replaced != 0 ? offsetOfUnit(src + total.read, d.read, e.firstReplaced) : d.read;
-      const size_t invalid = d.replaced != 0 ? d.firstReplaced : d.read;
+          e.replaced != 0 ? offsetOfUnit(src + total.read, d.read, e.firstReplaced) : read;
+      const size_t invalid = d.replaced != 0 ? d.firstReplaced : read;
       total.firstReplaced = total.read + std::min(lacking, invalid);
     }
-    total.read += d.read;
+    total.read += read;
     total.written += e.written;
     total.replaced += e.replaced + (targetLacksReplacement ? 0 : d.replaced);
     if (untilFirstLoss && total.replaced != 0) break;
@@ -804,8 +812,9 @@ size_t CodePage::offsetOfUnit(const char* src, size_t n, size_t unit) const {
     size_t at = 0;
     for (size_t units = 0; at < n && units < unit;) {
       const size_t length =
-          scheme_ == EncodingScheme::Gb18030
-              ? gb18030::characterLength(s + at, n - at)
+          scheme_ == EncodingScheme::Gb18030 ? gb18030::characterLength(s + at, n - at)
+          : scheme_ == EncodingScheme::Big5Hkscs
+              ? big5hkscs::characterLength(s + at, n - at)
               : utf16::characterLength(s + at, n - at, scheme_ == EncodingScheme::Utf16Be);
       char16_t out[2];
       units += decode(src + at, length, out, true).written;
@@ -836,17 +845,18 @@ CodecResult CodePage::encodeFromUtf8(const char* src, size_t n, char* dst, bool 
       const bool chunkIsLast = last && total.read + take == n;
       const CodecResult d = decodeUtf8Lenient(src + total.read, take, units, chunkIsLast);
       if (d.read == 0) break;
-      const CodecResult e = encodeStepwise(units, d.written, dst + total.written, true);
+      // The encoder may hold back its last character, as in transcodeThroughUtf16.
+      const CodecResult e = encodeStepwise(units, d.written, dst + total.written, chunkIsLast);
+      const auto* s = reinterpret_cast<const unsigned char*>(src) + total.read;
+      const size_t read = e.read < d.written ? utf8OffsetOfUnit(s, d.read, e.read) : d.read;
+      if (read == 0) break;
       if (total.replaced == 0 && d.replaced + e.replaced != 0) {
         const size_t lacking =
-            e.replaced != 0
-                ? utf8OffsetOfUnit(reinterpret_cast<const unsigned char*>(src) + total.read, d.read,
-                                   e.firstReplaced)
-                : d.read;
-        const size_t invalid = d.replaced != 0 ? d.firstReplaced : d.read;
+            e.replaced != 0 ? utf8OffsetOfUnit(s, d.read, e.firstReplaced) : read;
+        const size_t invalid = d.replaced != 0 ? d.firstReplaced : read;
         total.firstReplaced = total.read + std::min(lacking, invalid);
       }
-      total.read += d.read;
+      total.read += read;
       total.written += e.written;
       total.replaced += d.replaced + e.replaced;
     }

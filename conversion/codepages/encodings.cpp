@@ -12,6 +12,7 @@ constexpr EncodingScheme Utf8 = EncodingScheme::Utf8;
 constexpr EncodingScheme Gb18030 = EncodingScheme::Gb18030;
 constexpr EncodingScheme Utf16Le = EncodingScheme::Utf16Le;
 constexpr EncodingScheme Utf16Be = EncodingScheme::Utf16Be;
+constexpr EncodingScheme Big5Hkscs = EncodingScheme::Big5Hkscs;
 
 // clang-format off
 constexpr Encoding kEncodings[] = {
@@ -37,6 +38,7 @@ constexpr Encoding kEncodings[] = {
     // Never a user code page: Windows keeps 936 for Chinese locales.
     {kCodePageGb18030, "GB18030", "", 4, nullptr, "", Gb18030},
     {kCodePageUtf8, "UTF-8", "", 4, nullptr, "", Utf8},
+    {kCodePageBig5Hkscs, "BIG5-HKSCS", "", 2, nullptr, "", Big5Hkscs},
     // Byte-order mark on input and output (kCodePageUtf16).
     {kCodePageUtf16, "UTF-16", "", 4, nullptr, "", Utf16Le},
 };

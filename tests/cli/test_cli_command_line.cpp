@@ -96,7 +96,8 @@ TEST(CommandLine, ListNamesEveryEncodingOfTheRegistry) {
         "UTF-8 65001 CP65001\n", "GBK 936 CP936 GB2312 EUC-CN MS936\n", "CP949 949 UHC EUC-KR"}) {
     EXPECT_NE(list.find(line), std::string::npos) << line;
   }
-  EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 19);
+  EXPECT_NE(list.find("\nBIG5-HKSCS\n"), std::string::npos);
+  EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 20);
 }
 
 TEST(CommandLine, WrongCommandLinesAreUsageErrors) {

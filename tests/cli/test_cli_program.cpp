@@ -355,6 +355,17 @@ TEST_F(Program, Gb18030AndUtf16AsIconvUsersAskForThem) {
   EXPECT_EQ(o.err,
             "hanverto-convert: standard input: not valid code page 1200 text at byte 2, line 1\n");
 
+  // Hong Kong characters: Big5-HKSCS has them; Big5 (950) lacks them, which --strict refuses.
+  const std::string hkscs = "\x95\xDA\x9D\xF7\x9D\xCF";
+  o = run({"-f", "BIG5-HKSCS", "-t", "utf-8", "--strict"}, hkscs);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, "啱咗嘢");
+  EXPECT_EQ(run({"-f", "utf-8", "-t", "big5-hkscs", "--strict"}, "啱咗嘢").out, hkscs);
+  o = run({"-f", "utf-8", "-t", "big5", "--strict"}, "啱咗嘢");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("U+5571 at byte 0, line 1 is not in code page 950"), std::string::npos)
+      << o.err;
+
   const Outcome list = run({"-l"});
   EXPECT_EQ(list.status, 0);
   EXPECT_NE(list.out.find("GB18030 54936"), std::string::npos);

@@ -118,6 +118,13 @@ const DecodeCase kDecodeCases[] = {
                  3),
      u"\uFFFD\uFFFD"},
     {"Utf16OddByte", 1201, std::string("\0a\0", 3), u"a\uFFFD"},
+    // Big5-HKSCS: characters beyond the BMP, codes of two characters, 0x80 its own character.
+    {"HkscsBeyondBmp", kCodePageBig5Hkscs, "\x87\x45\x88\x40", u"\U00027267\u31C0"},
+    {"HkscsTwoCharacters", kCodePageBig5Hkscs, "\x88\x62\x88\x66", u"\u00CA\u0304\u00CA"},
+    {"HkscsCantonese", kCodePageBig5Hkscs, "\x95\xDA\x9D\xF7\x9D\xCF", u"啱咗嘢"},
+    {"HkscsSingle80AndFF", kCodePageBig5Hkscs, "\x80\xFF" "a", u"\u0080\uFFFDa"},
+    {"HkscsLeadBeforeQuote", kCodePageBig5Hkscs, "\x88'\x88\x7F", u"\uFFFD'\uFFFD\x7F"},
+    {"HkscsLeadAtEnd", kCodePageBig5Hkscs, "a\x88", u"a\uFFFD"},
     {"Utf16NoBomHandling", 1200,
      std::string("\xFF\xFE"
                  "a\0",
@@ -213,6 +220,11 @@ const EncodeCase kEncodeCases[] = {
      "?a?", 2},
     {"Utf16Le", 1200, u"a中\U0001F600", std::string("a\0-N=\xD8\0\xDE", 8), 0},
     {"Utf16Be", 1201, u"a中\U0001F600", std::string("\0aN-\xD8=\xDE\0", 8), 0},
+    {"HkscsTwoCharactersOneCode", kCodePageBig5Hkscs, u"\u00CA\u0304\u00EA\u030C\u00CA",
+     "\x88\x62\x88\xA5\x88\x66", 0},
+    {"HkscsCantonese", kCodePageBig5Hkscs, u"啱咗嘢\U00027267", "\x95\xDA\x9D\xF7\x9D\xCF\x87\x45",
+     0},
+    {"HkscsLacking", kCodePageBig5Hkscs, u"a\u0304\U0001F600", "a??", 2},
     {"Utf16LoneSurrogates", 1201,
      u"\xDE00"
      u"a\xD83D",
@@ -334,7 +346,8 @@ std::string convertInChunks(std::mt19937& random, const std::string& input, size
 
 TEST(FusedUtf8Test, OnePassEqualsTwoPassesWholeAndChunked) {
   std::mt19937 random(20261215);
-  for (unsigned number : {936u, 950u, 932u, 1252u, 65001u, 54936u, 1200u, 1201u}) {
+  for (unsigned number :
+       {936u, 950u, 932u, 1252u, 65001u, 54936u, 1200u, 1201u, kCodePageBig5Hkscs}) {
     const CodePage& page = *CodePage::find(number);
     const CodePage& utf8 = *CodePage::find(65001);
     for (int round = 0; round < 200 + 10; ++round) {
@@ -411,7 +424,7 @@ std::basic_string<Unit> inSmallChunks(std::mt19937& random, const std::string& i
 TEST(BlockPathTest, LongTextEqualsTheSameFedAFewBytesAtATime) {
   std::mt19937 random(1215);
   const CodePage& utf8 = *CodePage::find(65001);
-  for (unsigned number : {936u, 950u, 932u, 949u, 54936u, 1200u, 1201u}) {
+  for (unsigned number : {936u, 950u, 932u, 949u, 54936u, 1200u, 1201u, kCodePageBig5Hkscs}) {
     const CodePage& page = *CodePage::find(number);
     for (int round = 0; round < 150; ++round) {
       SCOPED_TRACE(testing::Message() << number << " round " << round);
@@ -450,7 +463,9 @@ TEST(TranscodeTest, OnePassEqualsDecodeThenEncode) {
   const unsigned pairs[][2] = {{950, 936},     {936, 950},     {932, 936},    {949, 950},
                                {1252, 936},    {936, 1252},    {936, 65001},  {65001, 950},
                                {54936, 936},   {936, 54936},   {54936, 1200}, {1201, 54936},
-                               {54936, 65001}, {65001, 54936}, {1200, 1201},  {65001, 1200}};
+                               {54936, 65001}, {65001, 54936}, {1200, 1201},  {65001, 1200},
+                               {kCodePageBig5Hkscs, 950}, {54936, kCodePageBig5Hkscs},
+                               {kCodePageBig5Hkscs, 65001}, {65001, kCodePageBig5Hkscs}};
   for (const auto& pair : pairs) {
     const CodePage& from = *CodePage::find(pair[0]);
     const CodePage& to = *CodePage::find(pair[1]);
@@ -501,7 +516,8 @@ namespace {
 TEST(MeasuringTest, LengthsEqualWhatDecodeAndEncodeWrite) {
   std::mt19937 random(7);
   const char16_t units[] = u"a\r中文①\u0E01\uFFFD\xD83D\xDE00\xDC00";
-  for (unsigned number : {936u, 950u, 932u, 1252u, 65001u, 54936u, 1200u, 1201u}) {
+  for (unsigned number :
+       {936u, 950u, 932u, 1252u, 65001u, 54936u, 1200u, 1201u, kCodePageBig5Hkscs}) {
     const CodePage& page = *CodePage::find(number);
     for (int round = 0; round < 500; ++round) {
       const std::string bytes = randomBytes(random, page, random() % 40);

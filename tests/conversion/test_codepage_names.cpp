@@ -53,6 +53,8 @@ TEST(CodePageNamesTest, NamesOfDetectorsAndIconv) {
       {"CP874", 874},
       {"1200", 1200},
       {"cp1201", 1201},
+      {"BIG5-HKSCS", kCodePageBig5Hkscs},
+      {"big5hkscs", kCodePageBig5Hkscs},
   };
   for (const auto& [name, number] : known) {
     EXPECT_EQ(parseCodePageName(name), std::optional<unsigned>(number)) << name;

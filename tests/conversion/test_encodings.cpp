@@ -30,8 +30,8 @@ TEST(EncodingRegistry, EveryRowIsACodePageOfItsWidth) {
     EXPECT_EQ(e.table == nullptr, e.scheme != EncodingScheme::Table);
     EXPECT_EQ(page->scheme(), e.scheme);
     if (e.table == nullptr) {
-      // UTF-8, GB 18030 and UTF-16: a character may take four bytes.
-      EXPECT_EQ(e.maxBytesPerChar, 4u);
+      // UTF-8, GB 18030 and UTF-16: a character may take four bytes; Big5-HKSCS two.
+      EXPECT_EQ(e.maxBytesPerChar, e.scheme == EncodingScheme::Big5Hkscs ? 2u : 4u);
     } else {
       // The width is the table's: two bytes exactly where the table has pairs.
       EXPECT_EQ(e.maxBytesPerChar, e.table->doubleByte != nullptr ? 2u : 1u);
@@ -53,9 +53,10 @@ TEST(EncodingRegistry, EveryNameFindsItsOwnRow) {
     });
     for (const std::string& numbered : {std::to_string(e.number), "cp" + std::to_string(e.number),
                                         "windows-" + std::to_string(e.number)}) {
-      // "UTF-16" (byte-order mark) has no Windows number: only its name reaches it.
+      // "UTF-16" (byte-order mark) and Big5-HKSCS have no Windows number: only their names
+      // reach them.
       const auto expected =
-          e.number == kCodePageUtf16 ? std::nullopt : std::optional<unsigned>(e.number);
+          isWindowsNumber(e.number) ? std::optional<unsigned>(e.number) : std::nullopt;
       EXPECT_EQ(parseCodePageName(numbered), expected) << numbered;
     }
   }
