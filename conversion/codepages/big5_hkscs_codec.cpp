@@ -22,8 +22,28 @@ uint32_t cellOf(unsigned lead, unsigned trail) {
   return kBig5HkscsCells[(lead - kFirstLead) * kTrailCount + trail - kFirstTrail];
 }
 
+// The codes of the BMP characters (lead byte high, 0 for none) in one flat table, and whether a
+// character starts one of the codes of two: built on first use, as the table code pages' are.
+struct BmpCodes {
+  uint16_t code[0x10000] = {};
+  bool startsPair[0x10000] = {};
+};
+
+const BmpCodes& bmpCodes() {
+  static const BmpCodes* const codes = [] {
+    auto* t = new BmpCodes;
+    for (size_t i = 0; i < kBig5HkscsEncodeCount && kBig5HkscsEncodeScalars[i] < 0x10000; ++i) {
+      t->code[kBig5HkscsEncodeScalars[i]] = kBig5HkscsEncodeCodes[i];
+    }
+    for (const Big5HkscsPair& p : kBig5HkscsPairs) t->startsPair[p.first] = true;
+    return t;
+  }();
+  return *codes;
+}
+
 // The code of a scalar value (lead byte high), or 0.
 unsigned codeOf(char32_t c) {
+  if (c < 0x10000) return bmpCodes().code[c];
   const uint32_t* end = kBig5HkscsEncodeScalars + kBig5HkscsEncodeCount;
   const uint32_t* at = std::lower_bound(kBig5HkscsEncodeScalars, end, static_cast<uint32_t>(c));
   return at != end && *at == c ? kBig5HkscsEncodeCodes[at - kBig5HkscsEncodeScalars] : 0;
@@ -35,13 +55,6 @@ unsigned pairCode(char16_t first, char16_t second) {
     if (p.first == first && p.second == second) return p.code;
   }
   return 0;
-}
-
-bool startsPair(char16_t c) {
-  for (const Big5HkscsPair& p : kBig5HkscsPairs) {
-    if (p.first == c) return true;
-  }
-  return false;
 }
 
 unsigned char* putCode(unsigned code, unsigned char* out) {
@@ -91,6 +104,7 @@ CodecResult decode(const unsigned char* src, size_t n, char16_t* dst, bool last)
 }
 
 CodecResult encode(const char16_t* src, size_t n, unsigned char* dst, bool last) {
+  const BmpCodes& bmp = bmpCodes();
   CodecResult r;
   unsigned char* out = dst;
   size_t i = 0;
@@ -100,8 +114,14 @@ CodecResult encode(const char16_t* src, size_t n, unsigned char* dst, bool last)
       *out++ = static_cast<unsigned char>(c);
       continue;
     }
-    if ((isHighSurrogate(c) || startsPair(c)) && i + 1 == n && !last) break;  // see what follows
-    if (i + 1 < n) {
+    const unsigned direct = bmp.code[c];
+    if (direct != 0 && !bmp.startsPair[c]) {  // the common case: a BMP character with its code
+      out = putCode(direct, out);
+      continue;
+    }
+    if ((isHighSurrogate(c) || bmp.startsPair[c]) && i + 1 == n && !last)
+      break;  // see what follows
+    if (bmp.startsPair[c] && i + 1 < n) {
       if (const unsigned code = pairCode(c, src[i + 1])) {
         out = putCode(code, out);
         ++i;
