@@ -837,7 +837,11 @@ size_t CodePage::offsetOfUnit(const char* src, size_t n, size_t unit) const {
 
 CodecResult CodePage::encodeFromUtf8(const char* src, size_t n, char* dst, bool last) const {
   if (stepwise()) {
-    // Through UTF-16 a chunk at a time; U+FFFD, for ill-formed UTF-8, is a character here.
+    // Through UTF-16 a chunk at a time. U+FFFD, for ill-formed UTF-8, is a character in GB 18030
+    // and UTF-16; Big5-HKSCS lacks it, and then counts it as a table code page does, once.
+    char replacementBytes[4];
+    const bool lacksReplacement =
+        encodeStepwise(&kReplacement, 1, replacementBytes, true).replaced != 0;
     CodecResult total;
     char16_t units[1024];
     while (total.read < n) {
@@ -850,7 +854,7 @@ CodecResult CodePage::encodeFromUtf8(const char* src, size_t n, char* dst, bool 
       const auto* s = reinterpret_cast<const unsigned char*>(src) + total.read;
       const size_t read = e.read < d.written ? utf8OffsetOfUnit(s, d.read, e.read) : d.read;
       if (read == 0) break;
-      if (total.replaced == 0 && d.replaced + e.replaced != 0) {
+      if (total.replaced == 0 && e.replaced + (lacksReplacement ? 0 : d.replaced) != 0) {
         const size_t lacking =
             e.replaced != 0 ? utf8OffsetOfUnit(s, d.read, e.firstReplaced) : read;
         const size_t invalid = d.replaced != 0 ? d.firstReplaced : read;
@@ -858,7 +862,7 @@ CodecResult CodePage::encodeFromUtf8(const char* src, size_t n, char* dst, bool 
       }
       total.read += read;
       total.written += e.written;
-      total.replaced += d.replaced + e.replaced;
+      total.replaced += e.replaced + (lacksReplacement ? 0 : d.replaced);
     }
     return total;
   }

@@ -529,6 +529,19 @@ TEST(MeasuringTest, LengthsEqualWhatDecodeAndEncodeWrite) {
   }
 }
 
+// Ill-formed UTF-8 is one replaced character whether the target writes it as U+FFFD (GB 18030,
+// UTF-16) or lacks U+FFFD and writes '?' (the table code pages, Big5-HKSCS): never counted twice.
+TEST(MeasuringTest, IllFormedUtf8IsCountedOnceInEveryTarget) {
+  const std::string text = "a\xC3(b";
+  for (const Encoding& row : encodings()) {
+    const CodePage& page = *CodePage::find(row.number);
+    std::string out(page.maxEncodedBytesFromUtf8(text.size()), '\0');
+    const CodecResult r = page.encodeFromUtf8(text.data(), text.size(), out.data());
+    EXPECT_EQ(r.replaced, 1u) << row.name;
+    EXPECT_EQ(r.firstReplaced, 1u) << row.name;
+  }
+}
+
 // UTF-8 is measured, and copied as UTF-8, 1 KiB at a time: a sequence that a chunk boundary cuts
 // is still one character, counted once and copied whole, wherever it is cut.
 TEST(MeasuringTest, Utf8AcrossTheKibibyteChunksCountsEachCharacterOnce) {
