@@ -113,9 +113,24 @@ CodecResult Transcoder::encodeDroppingLacking(const char16_t* units, size_t n, c
   r.written = 0;
   char bytes[8];
   for (size_t i = 0; i < n;) {
-    const size_t length =
+    size_t length =
         i + 1 < n && utf8::isHighSurrogate(units[i]) && utf8::isLowSurrogate(units[i + 1]) ? 2 : 1;
-    const CodecResult e = to_.encode(units + i, length, bytes, true);
+    CodecResult e = to_.encode(units + i, length, bytes, true);
+    if (length == 1 && i + 1 < n && e.replaced == 0) {
+      // Two characters the target writes as one code (Big5-HKSCS: Ê and a combining macron)
+      // stay together: their code differs from their codes one after the other.
+      char two[8];
+      char second[8];
+      const CodecResult joined = to_.encode(units + i, 2, two, true);
+      const CodecResult next = to_.encode(units + i + 1, 1, second, true);
+      if (joined.replaced == 0 &&
+          std::string(two, joined.written) !=
+              std::string(bytes, e.written) + std::string(second, next.written)) {
+        std::memcpy(bytes, two, joined.written);
+        e = joined;
+        length = 2;
+      }
+    }
     if (e.replaced == 0 || units[i] == utf8::kReplacementCharacter) {
       std::memcpy(out + r.written, bytes, e.written);
       r.written += e.written;
