@@ -76,6 +76,21 @@ TEST(EncodingRegistry, EveryLocaleListedGivesItsOwnRow) {
   }
 }
 
+// The user code page comes from the locales of the rows. The window sizes its buffers for code
+// pages of at most two bytes a character, and Windows keeps 936 for Chinese locales: GB 18030,
+// UTF-16 and Big5-HKSCS are chosen by name only.
+TEST(EncodingRegistry, OnlyTableCodePagesAreUserCodePages) {
+  for (const Encoding& e : encodings()) {
+    if (e.scheme == EncodingScheme::Table) continue;
+    EXPECT_STREQ(e.locales, "") << e.name;
+  }
+  for (const char* locale : {"zh_CN.GB18030", "zh_HK.BIG5-HKSCS", "zh_CN.UTF-8", "zh_HK"}) {
+    EXPECT_LE(CodePage::find(ansiCodePageForLocale(locale))->maxBytesPerChar(), 2u) << locale;
+  }
+  EXPECT_EQ(ansiCodePageForLocale("zh_CN.GB18030"), kCodePageGbk);
+  EXPECT_EQ(ansiCodePageForLocale("zh_HK.BIG5-HKSCS"), kCodePageBig5);
+}
+
 TEST(EncodingRegistry, SplitsWordLists) {
   std::string joined;
   forEachWord("  a bc  d ", [&](std::string_view w) { joined += std::string(w) + "|"; });
