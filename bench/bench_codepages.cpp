@@ -28,13 +28,17 @@ namespace {
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "UTF-16 buffers are named UTF-16LE");
 
-enum class Encoding { kGb, kBig5, kUtf8, kUtf16 };
+// kUtf16 is the units themselves (our CodePage's other side); kUtf16Le is code page 1200.
+enum class Encoding { kGb, kBig5, kUtf8, kUtf16, kGb18030, kUtf16Le, kBig5Hkscs };
 
 unsigned windowsNumber(Encoding e) {
   switch (e) {
     case Encoding::kGb: return 936;
     case Encoding::kBig5: return 950;
     case Encoding::kUtf8: return 65001;
+    case Encoding::kGb18030: return kCodePageGb18030;
+    case Encoding::kUtf16Le: return kCodePageUtf16Le;
+    case Encoding::kBig5Hkscs: return kCodePageBig5Hkscs;
     case Encoding::kUtf16: break;
   }
   return 0;
@@ -45,6 +49,9 @@ const char* iconvName(Encoding e) {
     case Encoding::kGb: return "CP936";
     case Encoding::kBig5: return "CP950";
     case Encoding::kUtf8: return "UTF-8";
+    case Encoding::kGb18030: return "GB18030";
+    case Encoding::kBig5Hkscs: return "BIG5-HKSCS";
+    case Encoding::kUtf16Le:
     case Encoding::kUtf16: break;
   }
   return "UTF-16LE";
@@ -55,6 +62,9 @@ const char* icuName(Encoding e) {
     case Encoding::kGb: return "windows-936-2000";
     case Encoding::kBig5: return "windows-950-2000";
     case Encoding::kUtf8: return "UTF-8";
+    case Encoding::kGb18030: return "gb18030";
+    case Encoding::kBig5Hkscs: return "Big5-HKSCS";  // ICU's is HKSCS-2004: not the reference
+    case Encoding::kUtf16Le:
     case Encoding::kUtf16: break;
   }
   return "UTF-16LE";
@@ -215,7 +225,62 @@ struct Direction {
   Encoding from;
   Encoding to;
   Bytes (*input)();
+  bool iconvIsReference = false;  // where ICU's mappings are not the ones we follow
 };
+
+// Text in one of our code pages, from UTF-16.
+std::string encodedAs(unsigned codePage, const std::u16string& units) {
+  const CodePage& page = *CodePage::find(codePage);
+  std::string out(page.maxEncodedBytes(units.size()), '\0');
+  out.resize(page.encode(units.data(), units.size(), out.data()).written);
+  return out;
+}
+
+// The Simplified corpus with every eighth character one that GB 18030 writes in four bytes (CJK
+// Extension A, from U+3400), as in text with rare characters.
+const std::u16string& corpusUtf16FourByte() {
+  static const std::u16string text = [] {
+    std::u16string t = corpusUtf16Simplified();
+    for (size_t i = 7; i < t.size(); i += 8) {
+      if (t[i] >= 0x4E00 && t[i] < 0xA000) t[i] = static_cast<char16_t>(0x3400 + t[i] % 0x1900);
+    }
+    return t;
+  }();
+  return text;
+}
+
+const std::string& corpusUtf8FourByte() {
+  static const std::string text = encodedAs(65001, corpusUtf16FourByte());
+  return text;
+}
+
+const std::string& corpusGb18030() {
+  static const std::string text = encodedAs(kCodePageGb18030, corpusUtf16Simplified());
+  return text;
+}
+
+const std::string& corpusGb18030FourByte() {
+  static const std::string text = encodedAs(kCodePageGb18030, corpusUtf16FourByte());
+  return text;
+}
+
+const std::string& corpusBig5Hkscs() {
+  static const std::string text = encodedAs(kCodePageBig5Hkscs, corpusUtf16Traditional());
+  return text;
+}
+
+// The Traditional corpus as UTF-8 with only characters Big5-HKSCS has (the few others '?'): the
+// iconv wrapper substitutes byte by byte, so a lacking character would make the references differ.
+const std::string& corpusUtf8Big5Hkscs() {
+  static const std::string text = [] {
+    const CodePage& page = *CodePage::find(kCodePageBig5Hkscs);
+    const std::string& bytes = corpusBig5Hkscs();
+    std::string out(CodePage::maxUtf8FromBytes(bytes.size()), '\0');
+    out.resize(page.decodeToUtf8(bytes.data(), bytes.size(), out.data()).written);
+    return out;
+  }();
+  return text;
+}
 
 const Direction kDirections[] = {
     {"decode_936", Encoding::kGb, Encoding::kUtf16, [] { return bytesOf(corpusGb()); }},
@@ -230,6 +295,28 @@ const Direction kDirections[] = {
     {"950_to_utf8", Encoding::kBig5, Encoding::kUtf8, [] { return bytesOf(corpusBig5()); }},
     {"utf8_to_950", Encoding::kUtf8, Encoding::kBig5,
      [] { return bytesOf(corpusUtf8Traditional()); }},
+    {"decode_54936", Encoding::kGb18030, Encoding::kUtf16, [] { return bytesOf(corpusGb18030()); }},
+    {"encode_54936", Encoding::kUtf16, Encoding::kGb18030,
+     [] { return bytesOf(corpusUtf16Simplified()); }},
+    {"54936_to_utf8", Encoding::kGb18030, Encoding::kUtf8, [] { return bytesOf(corpusGb18030()); }},
+    {"utf8_to_54936", Encoding::kUtf8, Encoding::kGb18030,
+     [] { return bytesOf(corpusUtf8Simplified()); }},
+    {"decode_54936_four_byte", Encoding::kGb18030, Encoding::kUtf16,
+     [] { return bytesOf(corpusGb18030FourByte()); }},
+    {"encode_54936_four_byte", Encoding::kUtf16, Encoding::kGb18030,
+     [] { return bytesOf(corpusUtf16FourByte()); }},
+    {"54936_to_utf8_four_byte", Encoding::kGb18030, Encoding::kUtf8,
+     [] { return bytesOf(corpusGb18030FourByte()); }},
+    {"utf8_to_54936_four_byte", Encoding::kUtf8, Encoding::kGb18030,
+     [] { return bytesOf(corpusUtf8FourByte()); }},
+    {"utf16le_to_utf8", Encoding::kUtf16Le, Encoding::kUtf8,
+     [] { return bytesOf(corpusUtf16Simplified()); }},
+    {"utf8_to_utf16le", Encoding::kUtf8, Encoding::kUtf16Le,
+     [] { return bytesOf(corpusUtf8Simplified()); }},
+    {"big5hkscs_to_utf8", Encoding::kBig5Hkscs, Encoding::kUtf8,
+     [] { return bytesOf(corpusBig5Hkscs()); }, true},
+    {"utf8_to_big5hkscs", Encoding::kUtf8, Encoding::kBig5Hkscs,
+     [] { return bytesOf(corpusUtf8Big5Hkscs()); }, true},
     {"decode_936_ascii", Encoding::kGb, Encoding::kUtf16, [] { return bytesOf(corpusAscii()); }},
     {"encode_936_ascii", Encoding::kUtf16, Encoding::kGb, [] {
        static const std::u16string units(corpusAscii().begin(), corpusAscii().end());
@@ -276,7 +363,8 @@ const std::string& referenceOutput(const Direction& d) {
   auto it = cache.find(d.name);
   if (it != cache.end()) return it->second;
   std::string error;
-  std::unique_ptr<Converter> icu = makeConverter(Implementation::kIcu, d, &error);
+  std::unique_ptr<Converter> icu = makeConverter(
+      d.iconvIsReference ? Implementation::kIconv : Implementation::kIcu, d, &error);
   std::string out;
   if (icu) {
     Bytes in = d.input();

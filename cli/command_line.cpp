@@ -5,6 +5,7 @@
 
 #include "cli/failures.h"
 #include "conversion/codepage_names.h"
+#include "conversion/encodings.h"
 
 namespace hanverto::cli {
 namespace {
@@ -15,6 +16,9 @@ unsigned codePageArgument(const std::string& name) {
   return *number;
 }
 
+// Whether a command writes a code page whose missing characters -c can leave out.
+bool hasTarget(Command c) { return commandRow(c).from != kNoCodePage; }
+
 // Whether a command has a GB side that --codepage chooses.
 bool hasGbSide(Command c) {
   const CommandRow& row = commandRow(c);
@@ -24,9 +28,12 @@ bool hasGbSide(Command c) {
 // --help: this, a line for each command, then the options.
 constexpr const char* kHelpBeforeCommands =
     R"(Usage: hanverto-convert COMMAND [OPTIONS] [FILE...]
-Converts Chinese text between GB (code page 936), Big5 (code page 950), UTF-8, and Simplified and
-Traditional characters. Reads the FILEs in order (standard input when there are none, or for
-"-") and writes the converted text, one after the other, to standard output or to OUT.
+       hanverto-convert -f FROM -t TO [OPTIONS] [FILE...]     (as iconv: transcode)
+       hanverto-convert -l
+Converts Chinese text between GB (code page 936), GB 18030, Big5 (code page 950), Big5-HKSCS,
+UTF-8, UTF-16, and Simplified and Traditional characters. Reads the FILEs in order (standard input when there
+are none, or for "-") and writes the converted text, one after the other, to standard output or
+to OUT.
 
 Commands:
 )";
@@ -37,23 +44,43 @@ Options:
   -o, --output OUT   write OUT instead of standard output; a regular file is replaced only when
                      the whole run succeeds, and it may be one of the FILEs (links, devices and
                      ownership: man hanverto-convert)
-  --from CP, --to CP the code pages of transcode: a number (936) or a name (gbk, cp936, big5,
-                     utf-8, shift_jis, windows-1252, ...)
-  --codepage CP      the code page of the GB side of gb2utf8 and utf82gb (default 936)
+  -f, --from CP      the code pages of transcode: a number (936) or a name, any case (gbk,
+  -t, --to CP        gb18030, big5, big5-hkscs, utf-8, utf-16, shift_jis, windows-1252, ...:
+                     -l lists them)
+  --codepage CP      the code page of the GB side of gb2utf8 and utf82gb (default 936; 54936
+                     is GB 18030)
+  -c                 leave out characters the target lacks instead of writing '?' (still
+                     counted; invalid input still becomes U+FFFD or '?')
   --strict           a character the target lacks, or input that forms no character, is an
-                     error instead of becoming '?' (or U+FFFD in UTF-8)
+                     error instead of becoming '?' (or U+FFFD in UTF-8, UTF-16 and GB 18030)
+  -s, --silent       do not count on standard error what could not be converted
+  -l, --list         list every encoding with its names and exit
   -h, --help         show this help and exit
-  --version          show the version and exit
+  -V, --version      show the version and exit
 
 Characters that could not be converted are counted on standard error. Offsets in messages count
-bytes from 0 within each FILE; lines count from 1. A UTF-8 byte-order mark at the start of a FILE
-is dropped.
+bytes from 0 within each FILE; lines count from 1. A byte-order mark at the start of a UTF-8 or
+UTF-16 FILE is dropped; for utf-16 it decides the byte order (little-endian without one), and
+utf-16 output is little-endian after a byte-order mark.
 
 Exit status: 0 on success, 1 when the conversion failed (OUT is then left as it was), 2 for a
 wrong command line.
 )";
 
 }  // namespace
+
+// iconv's way: options first, "-f FROM" or "-t TO" (or --from, --to, -l, -c, -s) among them.
+bool iconvStyle(const std::string& first) {
+  for (const char* option :
+       {"-f", "-t", "--from", "--to", "-l", "--list", "-c", "-s", "--silent"}) {
+    const std::string o = option;
+    if (first.compare(0, o.size(), o) != 0) continue;
+    const char next = first.size() > o.size() ? first[o.size()] : '\0';
+    // "-fGBK", "--from=GBK" and "-f" itself; not "--fromage".
+    if (next == '\0' || next == '=' || o.size() == 2) return true;
+  }
+  return false;
+}
 
 Options parseCommandLine(const std::vector<std::string>& args) {
   Options options;
@@ -63,11 +90,12 @@ Options parseCommandLine(const std::vector<std::string>& args) {
     options.action = Options::Action::Help;
     return options;
   }
-  if (first == "--version") {
+  if (first == "--version" || first == "-V") {
     options.action = Options::Action::Version;
     return options;
   }
-  const std::optional<Command> command = parseCommand(first);
+  const bool asIconv = iconvStyle(first);
+  const std::optional<Command> command = asIconv ? Command::Transcode : parseCommand(first);
   if (!command) {
     throw UsageError{(first.size() > 1 && first[0] == '-' ? "a command must come before '"
                                                           : "unknown command '") +
@@ -77,7 +105,7 @@ Options parseCommandLine(const std::vector<std::string>& args) {
 
   std::optional<std::string> from, to, codePage;
   bool filesOnly = false;
-  for (size_t i = 1; i < args.size(); ++i) {
+  for (size_t i = asIconv ? 0 : 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (filesOnly || arg == "-" || arg.empty() || arg[0] != '-') {
       options.inputs.push_back(arg);
@@ -96,7 +124,7 @@ Options parseCommandLine(const std::vector<std::string>& args) {
         name = arg.substr(0, equals);
         value = arg.substr(equals + 1);
       }
-    } else if (arg.size() > 2) {
+    } else if (arg.size() > 2 && (arg[1] == 'o' || arg[1] == 'f' || arg[1] == 't')) {
       name = arg.substr(0, 2);
       value = arg.substr(2);
     }
@@ -108,9 +136,9 @@ Options parseCommandLine(const std::vector<std::string>& args) {
     if (name == "-o" || name == "--output") {
       options.output = takeValue();
       if (options.output->empty()) throw UsageError{"option '" + name + "' needs a file name"};
-    } else if (name == "--from") {
+    } else if (name == "--from" || name == "-f") {
       from = takeValue();
-    } else if (name == "--to") {
+    } else if (name == "--to" || name == "-t") {
       to = takeValue();
     } else if (name == "--codepage") {
       codePage = takeValue();
@@ -119,8 +147,14 @@ Options parseCommandLine(const std::vector<std::string>& args) {
         options.strict = true;
       else
         options.action = Options::Action::Help;
-    } else if (name == "--version" && !value) {
+    } else if ((name == "--version" || name == "-V") && !value) {
       options.action = Options::Action::Version;
+    } else if ((name == "--list" || name == "-l") && !value) {
+      options.action = Options::Action::List;
+    } else if (name == "-c") {
+      options.request.dropLacking = true;
+    } else if (name == "-s" || (name == "--silent" && !value)) {
+      options.silent = true;
     } else {
       throw UsageError{"unknown option '" + arg + "' (try 'hanverto-convert --help')"};
     }
@@ -129,11 +163,15 @@ Options parseCommandLine(const std::vector<std::string>& args) {
 
   const char* commandText = commandName(*command);
   if (*command == Command::Transcode) {
-    if (!from || !to) throw UsageError{"transcode needs --from CP and --to CP"};
+    if (!from || !to) throw UsageError{"transcode needs --from CP and --to CP (-f CP, -t CP)"};
     options.request.from = codePageArgument(*from);
     options.request.to = codePageArgument(*to);
   } else if (from || to) {
     throw UsageError{std::string("--from and --to belong to transcode, not ") + commandText};
+  }
+  if (options.request.dropLacking && !hasTarget(*command)) {
+    throw UsageError{std::string("-c belongs to the commands that write a code page, not ") +
+                     commandText};
   }
   if (codePage) {
     if (!hasGbSide(*command)) {
@@ -141,9 +179,27 @@ Options parseCommandLine(const std::vector<std::string>& args) {
                        commandText};
     }
     options.request.gbCodePage = codePageArgument(*codePage);
+    if (!isByteString(findEncoding(options.request.gbCodePage)->scheme)) {
+      throw UsageError{"--codepage takes a code page of bytes, not UTF-16 (use transcode)"};
+    }
   }
   if (options.output && *options.output == "-") options.output.reset();
   return options;
+}
+
+std::string encodingList() {
+  std::string list;
+  for (const Encoding& e : encodings()) {
+    // Windows numbers are names too; "UTF-16" and Big5-HKSCS have none.
+    std::string names = e.name;
+    if (isWindowsNumber(e.number)) {
+      const std::string n = std::to_string(e.number);
+      names += " " + n + (names == "CP" + n ? "" : " CP" + n);
+    }
+    forEachWord(e.aliases, [&](std::string_view alias) { names += " " + std::string(alias); });
+    list += names + "\n";
+  }
+  return list;
 }
 
 const char* helpText() {

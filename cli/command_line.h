@@ -10,12 +10,13 @@
 namespace hanverto::cli {
 
 struct Options {
-  enum class Action { Convert, Help, Version };
+  enum class Action { Convert, Help, Version, List };
   Action action = Action::Convert;
   ConversionRequest request;
   std::vector<std::string> inputs;    // in order; empty or "-" means standard input
   std::optional<std::string> output;  // -o OUT; none (or "-") means standard output
   bool strict = false;                // a character that cannot be converted is an error
+  bool silent = false;                // -s: no counts of what could not be converted
 };
 
 // Parses the arguments after the program name. Throws UsageError with a one-line message.
@@ -23,5 +24,8 @@ Options parseCommandLine(const std::vector<std::string>& args);
 
 // The text of --help.
 const char* helpText();
+
+// The text of --list: every encoding with its names, from the registry.
+std::string encodingList();
 
 }  // namespace hanverto::cli

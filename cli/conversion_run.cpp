@@ -46,7 +46,14 @@ uint64_t totalInputBytes(const std::vector<std::string>& inputs) {
 }
 
 std::string codePageText(unsigned number) {
-  return number == kCodePageUtf8 ? "UTF-8" : "code page " + std::to_string(number);
+  if (number == kCodePageUtf8 || !isWindowsNumber(number)) return findEncoding(number)->name;
+  if (number == kCodePageGb18030) return "GB18030 (code page 54936)";
+  return "code page " + std::to_string(number);
+}
+
+// Whether invalid input becomes U+FFFD in the target, rather than '?'.
+bool writesReplacementCharacter(unsigned number) {
+  return findEncoding(number)->scheme != EncodingScheme::Table;
 }
 
 std::string charText(char32_t c) {
@@ -143,7 +150,9 @@ class Run {
     struct stat st;
     if (fstat(fd, &st) == 0) refuseIfOutput(name, st);
 
-    StreamConverter converter(options_.request);
+    ConversionRequest request = options_.request;
+    request.startsOutput = !wroteOutput_;
+    StreamConverter converter(request);
     pending_.clear();
     for (;;) {
       char* room = pending_.reserveMore(kReadChunkBytes);
@@ -167,6 +176,7 @@ class Run {
         throw RunFailure{strictFailureText(name, converter)};
       }
       output_->write(converted_.data(), converted_.size());
+      wroteOutput_ |= !converted_.empty();
       converted_.clear();
       done_ += static_cast<uint64_t>(got);
       if (progress_) progress_->update(done_);
@@ -178,9 +188,10 @@ class Run {
   void reportLosses(const std::string& name, const StreamConverter& c) {
     const LossTally invalid = c.invalid();
     const LossTally unmappable = c.unmappable();
-    if (invalid.count == 0 && unmappable.count == 0) return;
+    if ((invalid.count == 0 && unmappable.count == 0) || options_.silent) return;
     clearProgress();
-    const std::string substitute = c.targetCodePage() == kCodePageUtf8 ? "U+FFFD" : "'?'";
+    const std::string substitute =
+        writesReplacementCharacter(c.targetCodePage()) ? "U+FFFD" : "'?'";
     if (invalid.count != 0) {
       printMessage(name + ": " + counted(invalid.count, "invalid byte sequence") + " in " +
                    codePageText(c.sourceCodePage()) + " input became " + substitute +
@@ -188,8 +199,12 @@ class Run {
     }
     if (unmappable.count != 0) {
       printMessage(name + ": " + counted(unmappable.count, "character") + " not in " +
-                   codePageText(c.targetCodePage()) + " became '?' (the first is " +
-                   charText(unmappable.firstChar) + " at " + where(unmappable) + ")");
+                   codePageText(c.targetCodePage()) +
+                   (options_.request.dropLacking
+                        ? (unmappable.count == 1 ? " was left out" : " were left out")
+                        : " became '?'") +
+                   " (the first is " + charText(unmappable.firstChar) + " at " + where(unmappable) +
+                   ")");
     }
   }
 
@@ -200,6 +215,7 @@ class Run {
   ByteBuffer pending_;    // read and not yet converted
   ByteBuffer converted_;  // converted and not yet written
   uint64_t done_ = 0;
+  bool wroteOutput_ = false;  // any text of the output yet (a UTF-16 byte-order mark comes once)
   std::optional<struct stat> written_;  // the file written in place, if any
 };
 

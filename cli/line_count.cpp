@@ -6,6 +6,13 @@
 
 namespace hanverto::cli {
 
+size_t countUtf16LineFeeds(const char* src, size_t n, bool bigEndian) {
+  const char* const lineFeed = bigEndian ? "\0\n" : "\n\0";
+  size_t count = 0;
+  for (size_t i = 0; i + 1 < n; i += 2) count += src[i] == lineFeed[0] && src[i + 1] == lineFeed[1];
+  return count;
+}
+
 size_t countLineFeeds(const char* src, size_t n) {
   size_t total = 0;
   size_t i = 0;

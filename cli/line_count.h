@@ -9,4 +9,8 @@ namespace hanverto::cli {
 // The number of LF bytes in src[0..n).
 size_t countLineFeeds(const char* src, size_t n);
 
+// The number of U+000A units in UTF-16 src[0..n), which starts on a unit: a 0x0A byte may be half
+// of another character (U+4E0A, 上, is 0A 4E in little-endian).
+size_t countUtf16LineFeeds(const char* src, size_t n, bool bigEndian);
+
 }  // namespace hanverto::cli

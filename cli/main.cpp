@@ -29,6 +29,9 @@ int main(int argc, char** argv) {
       case Options::Action::Version:
         std::printf("hanverto-convert (Hanverto) %s\n", HANVERTO_VERSION);
         return std::fflush(stdout) == 0 ? 0 : 1;
+      case Options::Action::List:
+        std::fputs(encodingList().c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
       case Options::Action::Convert:
         return runConversion(options);
     }

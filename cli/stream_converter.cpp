@@ -37,7 +37,9 @@ StreamConverter::StreamConverter(const ConversionRequest& request) {
   to_ = stepCodePage(row.to, request.to, request);
   startMapping(row.after, mapAfter_);
   const auto source = row.strictUtf8 ? Transcoder::Source::StrictUtf8 : Transcoder::Source::Lenient;
-  if (from_ != kNoCodePage) transcoder_.emplace(page(from_), page(to_), source);
+  if (from_ != kNoCodePage) {
+    transcoder_.emplace(page(from_), page(to_), source, request.dropLacking, request.startsOutput);
+  }
 }
 
 size_t StreamConverter::convert(const char* src, size_t n, bool last, ByteBuffer& out) {

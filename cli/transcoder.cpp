@@ -12,6 +12,13 @@ namespace hanverto::cli {
 namespace {
 
 constexpr char kBom[] = "\xEF\xBB\xBF";
+constexpr char kBomLe[] = "\xFF\xFE";
+constexpr char kBomBe[] = "\xFE\xFF";
+
+// Whether src[0..n) starts with mark[0..size), or with a part of it that the rest may complete.
+bool startsWithMark(const char* src, size_t n, const char* mark, size_t size) {
+  return std::memcmp(src, mark, std::min(n, size)) == 0;
+}
 
 }  // namespace
 
@@ -30,8 +37,14 @@ size_t completeUtf8Prefix(const char* src, size_t n) {
   return start + length > n ? start : n;
 }
 
-Transcoder::Transcoder(const CodePage& from, const CodePage& to, Source source)
-    : from_(from), to_(to), source_(source), targetLacksReplacement_([&to] {
+Transcoder::Transcoder(const CodePage& from, const CodePage& to, Source source, bool dropLacking,
+                       bool startsOutput)
+    : from_(&from),
+      to_(to),
+      source_(source),
+      dropLacking_(dropLacking),
+      markToWrite_(startsOutput && to.number() == kCodePageUtf16),
+      targetLacksReplacement_([&to] {
         const char16_t replacement = utf8::kReplacementCharacter;
         char bytes[4];
         return to.encode(&replacement, 1, bytes, true).replaced != 0;
@@ -40,14 +53,16 @@ Transcoder::Transcoder(const CodePage& from, const CodePage& to, Source source)
 size_t Transcoder::convert(const char* src, size_t n, bool last, ByteBuffer& out) {
   if (n == 0 && !last) return 0;
   size_t skipped = 0;
-  if (atStart_ && from_.number() == kCodePageUtf8) {
-    const size_t k = std::min<size_t>(n, 3);
-    if (std::memcmp(src, kBom, k) == 0) {
-      if (k < 3 && !last) return 0;  // may still be a byte-order mark: wait for its rest
-      if (k == 3) skipped = 3;
-    }
+  if (atStart_) {
+    const long start = startOfText(src, n, last);
+    if (start < 0) return 0;  // may still be a byte-order mark: wait for its rest
+    skipped = static_cast<size_t>(start);
   }
   atStart_ = false;
+  if (markToWrite_ && n > skipped) {
+    out.append(kBomLe, 2);
+    markToWrite_ = false;
+  }
   offset_ += skipped;
   src += skipped;
   n -= skipped;
@@ -64,33 +79,90 @@ size_t Transcoder::convert(const char* src, size_t n, bool last, ByteBuffer& out
   if (unmappable != 0 && unmappable_.count == 0) placeFirstUnmappable(src, read, step.lossFrom);
   invalid_.count += invalid;
   unmappable_.count += unmappable;
-  lines_ += countLineFeeds(src, read);
+  lines_ += lineFeeds(src, read);
   offset_ += read;
   return skipped + read;
 }
 
+long Transcoder::startOfText(const char* src, size_t n, bool last) {
+  const unsigned number = from_->number();
+  const bool littleEndian = number == kCodePageUtf16 || number == kCodePageUtf16Le;
+  const char* mark = number == kCodePageUtf8      ? kBom
+                     : littleEndian               ? kBomLe
+                     : number == kCodePageUtf16Be ? kBomBe
+                                                  : nullptr;
+  if (mark == nullptr) return 0;
+  const size_t size = std::strlen(mark);
+  const bool maybe = startsWithMark(src, n, mark, size);
+  const bool maybeBe = number == kCodePageUtf16 && startsWithMark(src, n, kBomBe, 2);
+  if ((maybe || maybeBe) && n < size && !last) return -1;
+  if (maybeBe && n >= 2) {
+    from_ = CodePage::find(kCodePageUtf16Be);
+    return 2;
+  }
+  return maybe && n >= size ? static_cast<long>(size) : 0;
+}
+
+CodecResult Transcoder::encodeDroppingLacking(const char16_t* units, size_t n, char* out,
+                                              bool last) const {
+  const CodecResult whole = to_.encode(units, n, out, last);
+  if (whole.replaced == 0) return whole;
+  n = whole.read;  // what the encoder held back waits for the next piece
+  // Again, a character at a time, each written only when the target has it.
+  CodecResult r = whole;
+  r.written = 0;
+  char bytes[8];
+  for (size_t i = 0; i < n;) {
+    size_t length =
+        i + 1 < n && utf8::isHighSurrogate(units[i]) && utf8::isLowSurrogate(units[i + 1]) ? 2 : 1;
+    CodecResult e = to_.encode(units + i, length, bytes, true);
+    if (length == 1 && i + 1 < n && e.replaced == 0) {
+      // Two characters the target writes as one code (Big5-HKSCS: Ê and a combining macron)
+      // stay together: their code differs from their codes one after the other.
+      char two[8];
+      char second[8];
+      const CodecResult joined = to_.encode(units + i, 2, two, true);
+      const CodecResult next = to_.encode(units + i + 1, 1, second, true);
+      if (joined.replaced == 0 &&
+          std::string(two, joined.written) !=
+              std::string(bytes, e.written) + std::string(second, next.written)) {
+        std::memcpy(bytes, two, joined.written);
+        e = joined;
+        length = 2;
+      }
+    }
+    if (e.replaced == 0 || units[i] == utf8::kReplacementCharacter) {
+      std::memcpy(out + r.written, bytes, e.written);
+      r.written += e.written;
+    }
+    i += length;
+  }
+  return r;
+}
+
 Transcoder::Step Transcoder::transcode(const char* src, size_t n, bool last, ByteBuffer& out) {
-  const bool fromUtf8 = from_.number() == kCodePageUtf8;
+  const bool fromUtf8 = from_->number() == kCodePageUtf8;
   const bool toUtf8 = to_.number() == kCodePageUtf8;
   // Between a table code page and UTF-8 the library converts in one pass, without UTF-16.
   if (!fromUtf8 && toUtf8) {
     char* bytes = out.reserveMore(CodePage::maxUtf8FromBytes(n));
-    const CodecResult d = from_.decodeToUtf8(src, n, bytes, last);
+    const CodecResult d = from_->decodeToUtf8(src, n, bytes, last);
     out.commit(d.written);
     return {d.read, d.replaced, 0, d.firstReplaced, 0};
   }
   if (fromUtf8) {
     const size_t complete = last ? n : completeUtf8Prefix(src, n);
-    if (!toUtf8 && targetLacksReplacement_) {
+    if (!toUtf8 && targetLacksReplacement_ && !dropLacking_) {
       char* bytes = out.reserveMore(to_.maxEncodedBytesFromUtf8(complete));
-      const CodecResult e = to_.encodeFromUtf8(src, complete, bytes, true);
+      // `last` lets the encoder hold back a last character that what follows may join.
+      const CodecResult e = to_.encodeFromUtf8(src, complete, bytes, last);
       // An ill-formed sequence would have become U+FFFD and so a '?': none means well-formed,
       // and the usual text needs no separate validation pass.
       const Utf8Result r = e.replaced == 0 ? Utf8Result{Utf8Error::None, complete, 0}
                                            : validateUtf8WithErrors(src, complete);
       if (r.ok()) {
         out.commit(e.written);
-        return {complete, 0, e.replaced, kNothingReplaced, e.firstReplaced};
+        return {e.read, 0, e.replaced, kNothingReplaced, e.firstReplaced};
       }
       if (source_ == Source::StrictUtf8) {
         throw MalformedInput{offset_ + r.position, lineAt(src, r.position), utf8ErrorName(r.error)};
@@ -106,20 +178,29 @@ Transcoder::Step Transcoder::transcode(const char* src, size_t n, bool last, Byt
 
   units_.clear();
   char16_t* units = units_.reserveMore(n);
-  const CodecResult d = from_.decode(src, n, units, last);
-  // Decoded pieces end at a character boundary (a surrogate pair is never split), so the
-  // encoder may take each piece as complete.
+  const CodecResult d = from_->decode(src, n, units, last);
+  // Decoded pieces end at a character boundary (a surrogate pair is never split); the encoder
+  // may still hold back the last character to see what follows (Big5-HKSCS writes Ê and a
+  // combining mark as one code), whose bytes then come again with the next piece.
   char* bytes = out.reserveMore(to_.maxEncodedBytes(d.written));
-  const CodecResult e = to_.encode(units, d.written, bytes, true);
+  const CodecResult e = dropLacking_ ? encodeDroppingLacking(units, d.written, bytes, last)
+                                     : to_.encode(units, d.written, bytes, last);
   out.commit(e.written);
+  const size_t read = e.read < d.written ? from_->offsetOfUnit(src, d.read, e.read) : d.read;
   const size_t unmappable = e.replaced - (targetLacksReplacement_ ? d.replaced : 0);
   // Every unit before e's first '?' went through, so the search starts at its character.
-  const size_t lossFrom = unmappable != 0 ? from_.offsetOfUnit(src, d.read, e.firstReplaced) : 0;
-  return {d.read, d.replaced, unmappable, d.firstReplaced, lossFrom};
+  const size_t lossFrom = unmappable != 0 ? from_->offsetOfUnit(src, d.read, e.firstReplaced) : 0;
+  return {read, d.replaced, unmappable, d.firstReplaced, lossFrom};
 }
 
 uint64_t Transcoder::lineAt(const char* src, size_t offset) const {
-  return lines_ + countLineFeeds(src, offset) + 1;
+  return lines_ + lineFeeds(src, offset) + 1;
+}
+
+size_t Transcoder::lineFeeds(const char* src, size_t n) const {
+  const EncodingScheme scheme = from_->scheme();
+  if (isByteString(scheme)) return countLineFeeds(src, n);
+  return countUtf16LineFeeds(src, n, scheme == EncodingScheme::Utf16Be);
 }
 
 void Transcoder::placeFirstUnmappable(const char* src, size_t n, size_t from) {
@@ -129,9 +210,9 @@ void Transcoder::placeFirstUnmappable(const char* src, size_t n, size_t from) {
   char bytes[8];
   for (size_t at = from; at < n;) {
     // The character's bytes end where its successor starts: at unit 1, or 2 after a pair.
-    size_t length = from_.offsetOfUnit(src + at, n - at, 1);
-    if (length == 0) length = from_.offsetOfUnit(src + at, n - at, 2);
-    const CodecResult d = from_.decode(src + at, length, units, true);
+    size_t length = from_->offsetOfUnit(src + at, n - at, 1);
+    if (length == 0) length = from_->offsetOfUnit(src + at, n - at, 2);
+    const CodecResult d = from_->decode(src + at, length, units, true);
     const CodecResult e = to_.encode(units, d.written, bytes, true);
     if (e.replaced != 0 && d.replaced == 0) {
       char32_t c = units[0];

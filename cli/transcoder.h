@@ -23,9 +23,15 @@ class Transcoder {
     StrictUtf8,  // the source is UTF-8 and anything ill-formed throws MalformedInput
   };
 
-  // A UTF-8 source drops a byte-order mark at the very start of the text: it marks the encoding
-  // and is not part of the text. U+FEFF anywhere else is an ordinary character.
-  Transcoder(const CodePage& from, const CodePage& to, Source source);
+  // A UTF-8 or UTF-16 source drops a byte-order mark at the very start of the text: it marks the
+  // encoding and is not part of the text. U+FEFF anywhere else is an ordinary character. For
+  // "UTF-16" (kCodePageUtf16) the mark decides the byte order, little-endian without one; as a
+  // target it writes little-endian after a mark, which starts the output of a non-empty text.
+  // With dropLacking a character the target lacks is left out instead of becoming '?', and still
+  // counted (U+FFFD, which stands for invalid input, still becomes '?').
+  // startsOutput == false: the output continues another text's, so no mark is written.
+  Transcoder(const CodePage& from, const CodePage& to, Source source, bool dropLacking = false,
+             bool startsOutput = true);
 
   // Converts src[0..n), the next piece of the text, appending to out. Returns the bytes consumed:
   // an incomplete character at the end (a few bytes at most) is left for the caller to pass again
@@ -51,10 +57,20 @@ class Transcoder {
   // Records the first unmappable character of src[0..n), searched from `from`.
   void placeFirstUnmappable(const char* src, size_t n, size_t from);
   uint64_t lineAt(const char* src, size_t offset) const;
+  // Line feeds in src[0..n), a piece of the source that starts on a character.
+  size_t lineFeeds(const char* src, size_t n) const;
 
-  const CodePage& from_;
+  // Skips a byte-order mark at the start of the source, choosing the byte order of "UTF-16".
+  // Returns the bytes to skip, or -1 to wait for more of the text.
+  long startOfText(const char* src, size_t n, bool last);
+  // to_.encode() leaving out what the target lacks; the same result but for what it wrote.
+  CodecResult encodeDroppingLacking(const char16_t* units, size_t n, char* out, bool last) const;
+
+  const CodePage* from_;  // "UTF-16" becomes UTF-16BE when its mark says so
   const CodePage& to_;
   const Source source_;
+  const bool dropLacking_;
+  bool markToWrite_;                   // "UTF-16" output starts with a byte-order mark
   const bool targetLacksReplacement_;  // U+FFFD becomes '?' in the target
   bool atStart_ = true;
   uint64_t offset_ = 0;  // bytes of the text consumed before the current piece

@@ -9,10 +9,14 @@
 // the very end gives U+FFFD.
 // Encoding: only round-trip mappings, never a "best fit"; a character the code page lacks becomes
 // one '?' (a surrogate pair counts as one character, a lone surrogate as one).
+// GB 18030 (codepages/gb18030_codec.h) and UTF-16 (codepages/utf16_codec.h) say where they read
+// differently.
 
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+
+#include "conversion/encodings.h"
 
 namespace hanverto {
 
@@ -46,6 +50,7 @@ class CodePage {
   unsigned number() const { return number_; }
   // Most bytes one character can take in this code page (1, 2, or 4 for UTF-8).
   unsigned maxBytesPerChar() const { return maxBytesPerChar_; }
+  EncodingScheme scheme() const { return scheme_; }
 
   // Output room that always suffices: decode never writes more units than it reads bytes;
   // encode writes at most maxEncodedBytes(units) bytes.
@@ -61,7 +66,8 @@ class CodePage {
   // as its escape, the lone low surrogate kFirstByteEscape + byte, instead of one U+FFFD for the
   // piece (the "surrogate escape" of Python's PEP 383): no table code page decodes to a
   // surrogate, so the bytes can be told back from the text. read, replaced and firstReplaced are
-  // those of decode(). UTF-8 (65001) writes U+FFFD as decode() does.
+  // those of decode(). The code pages without a table (UTF-8, GB 18030, UTF-16, Big5-HKSCS)
+  // write U+FFFD as decode() does.
   CodecResult decodeEscapingBytes(const char* src, size_t n, char16_t* dst, bool last = true) const;
 
   // Encodes src[0..n) into dst, which must hold maxEncodedBytes(n) bytes. With last == false a
@@ -83,7 +89,10 @@ class CodePage {
   // bytes. With last == false an incomplete UTF-8 sequence at the end is left unread.
   CodecResult encodeFromUtf8(const char* src, size_t n, char* dst, bool last = true) const;
   size_t maxEncodedBytesFromUtf8(size_t bytes) const {
-    return data_ == nullptr ? 3 * bytes : bytes;
+    // UTF-8 to itself: a bad byte becomes U+FFFD, 3 bytes. GB 18030 writes U+FFFD in 4 bytes,
+    // UTF-16 every byte of ASCII in 2: maxBytesPerChar covers both.
+    if (scheme_ == EncodingScheme::Table) return bytes;
+    return scheme_ == EncodingScheme::Utf8 ? 3 * bytes : maxBytesPerChar_ * bytes;
   }
 
   // Bytes of this code page straight to those of `to`: the same bytes as decode() followed by
@@ -93,7 +102,8 @@ class CodePage {
                         bool last = true) const;
 
   // Looks up a single BMP character in a table code page: its bytes (1 or 2; a 2-byte value has
-  // the lead byte high) or -1 when the code page lacks it. Always -1 for UTF-8 (65001).
+  // the lead byte high) or -1 when the code page lacks it. Always -1 for UTF-8, UTF-16 and
+  // GB 18030, which have no table.
   int32_t encodeChar(char16_t c) const;
 
   // Where in src[0..n), whole characters, the character starts that decode() turns into its
@@ -102,14 +112,21 @@ class CodePage {
   size_t offsetOfUnit(const char* src, size_t n, size_t unit) const;
 
   // Constructed only by find(), from the registry.
-  CodePage(unsigned number, unsigned maxBytesPerChar, const CodePageData* data)
-      : number_(number), maxBytesPerChar_(maxBytesPerChar), data_(data) {}
+  CodePage(unsigned number, unsigned maxBytesPerChar, const CodePageData* data,
+           EncodingScheme scheme)
+      : number_(number), maxBytesPerChar_(maxBytesPerChar), data_(data), scheme_(scheme) {}
 
  private:
   // One-load lookup tables (flat_tables.h), each built on first use: the decoding ones (double-
   // byte code pages only, nullptr otherwise) and the encoding ones.
   const DecodeTables* decodeTables() const;
   const uint16_t* storedBytes() const;  // EncodeTables::stored
+  // GB 18030 and UTF-16: those with a codec of their own, not the tables' nor UTF-8's.
+  bool stepwise() const {
+    return scheme_ != EncodingScheme::Table && scheme_ != EncodingScheme::Utf8;
+  }
+  CodecResult decodeStepwise(const char* src, size_t n, char16_t* dst, bool last) const;
+  CodecResult encodeStepwise(const char16_t* src, size_t n, char* dst, bool last) const;
   // transcode() a chunk at a time through UTF-16; with untilFirstLoss, only as far as the chunk
   // of the first loss, writing each chunk over the last at dst (which holds one chunk).
   CodecResult transcodeThroughUtf16(const CodePage& to, const char* src, size_t n, char* dst,
@@ -117,7 +134,8 @@ class CodePage {
 
   unsigned number_;
   unsigned maxBytesPerChar_;
-  const CodePageData* data_;  // nullptr for UTF-8
+  const CodePageData* data_;  // nullptr but for the Table scheme
+  EncodingScheme scheme_;
   mutable std::once_flag decodeOnce_;
   mutable const DecodeTables* decode_ = nullptr;
   mutable std::once_flag encodeOnce_;

@@ -17,6 +17,8 @@ constexpr unsigned kLocaleChinesePrc = 0x0804;  // 2052; its text is in code pag
 constexpr unsigned long LCMAP_SIMPLIFIED_CHINESE = 0x02000000;   // Traditional -> Simplified
 constexpr unsigned long LCMAP_TRADITIONAL_CHINESE = 0x04000000;  // Simplified -> Traditional
 
+// The code page must be one of bytes (isByteString in encodings.h): UTF-16 is refused, as Windows
+// refuses it, with 0.
 // Code-page bytes to UTF-16. Returns the units written (or needed, when dstCapacity is 0).
 int MultiByteToWideChar(unsigned codePage, unsigned long flags, const char* src, int srcLength,
                         char16_t* dst, int dstCapacity);

@@ -16,6 +16,29 @@ struct CodePageData;
 constexpr unsigned kCodePageGbk = 936;
 constexpr unsigned kCodePageBig5 = 950;
 constexpr unsigned kCodePageUtf8 = 65001;
+constexpr unsigned kCodePageGb18030 = 54936;
+constexpr unsigned kCodePageUtf16Le = 1200;
+constexpr unsigned kCodePageUtf16Be = 1201;
+// "UTF-16" as detectors and iconv name it: on input a byte-order mark decides between the two
+// above (without one, little-endian); on output little-endian after a byte-order mark, as Windows
+// writes it. Windows gives it no number of its own, so it has one that no name made of digits
+// reaches (those have at most five).
+constexpr unsigned kCodePageUtf16 = 1201200;
+// Big5-HKSCS (HKSCS-2008) as glibc has it: no Windows number either.
+constexpr unsigned kCodePageBig5Hkscs = 1000950;
+
+// Whether a registry number is Windows' own, which users may type; the others are above it.
+constexpr bool isWindowsNumber(unsigned number) { return number <= 0xFFFF; }
+
+// How a code page's bytes are read and written.
+enum class EncodingScheme {
+  Table,    // one or two bytes per character, from the generated tables
+  Utf8,     // UTF-8, no table
+  Gb18030,  // one, two or four bytes (GB 18030), tables of its own
+  Utf16Le,  // two bytes per unit, little-endian first
+  Utf16Be,  // two bytes per unit, big-endian first
+  Big5Hkscs,  // one or two bytes, a few codes of two characters, tables of its own
+};
 
 struct Encoding {
   unsigned number;  // the Windows code-page number
@@ -25,14 +48,22 @@ struct Encoding {
   const char* name;
   const char* aliases;
   unsigned maxBytesPerChar;   // most bytes one character takes: 1, 2, or 4 for UTF-8
-  const CodePageData* table;  // the generated tables; nullptr for UTF-8, which needs none
+  const CodePageData* table;  // the generated tables of a Table scheme, nullptr otherwise
   // The locales whose Windows ANSI code page this is, separated by spaces: a language ("ru"), a
   // language in a script ("sr_Latn"; glibc's @latin and @cyrillic count as Latn and Cyrl) or a
   // language in a territory ("zh_TW"). For a locale, a row naming its language and script wins
   // over one naming its language and territory, which wins over one naming its language alone;
   // a locale no row names gets 1252.
   const char* locales;
+  EncodingScheme scheme;
 };
+
+// Whether text in the scheme is a string of bytes that a zero byte ends, as the Windows-style
+// services (codepage_services.h) and the commands' GB side take it: all but UTF-16, which Windows'
+// MultiByteToWideChar refuses too.
+inline bool isByteString(EncodingScheme scheme) {
+  return scheme != EncodingScheme::Utf16Le && scheme != EncodingScheme::Utf16Be;
+}
 
 // The rows, in order of number.
 struct EncodingList {

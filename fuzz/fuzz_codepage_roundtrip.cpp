@@ -1,7 +1,7 @@
 // Round trips through every code page. Text that encodes without a substitute decodes back to
 // itself, and bytes that decode without a replacement encode back to bytes that decode the same;
-// in a code page where every character has one byte form (all but 932 and 950, which hold
-// duplicate characters), they encode back to the very same bytes.
+// in a code page where every character has one byte form (all but 932, 950 and GB 18030, which
+// hold duplicate characters), they encode back to the very same bytes.
 
 #include <map>
 
@@ -43,8 +43,10 @@ bool hasOneFormPerCharacter(const CodePage& page) {
   static std::map<unsigned, bool> known;
   const auto found = known.find(page.number());
   if (found != known.end()) return found->second;
-  bool oneForm = true;
-  if (page.number() != 65001) {  // UTF-8 is a bijection by construction; tested below anyway
+  // GB 18030 gives six characters beyond the BMP a two-byte code besides their four-byte one.
+  bool oneForm = page.number() != kCodePageGb18030;
+  if (oneForm &&
+      page.number() != 65001) {  // UTF-8 is a bijection by construction; tested below anyway
     for (unsigned lead = 0; lead < 256 && oneForm; ++lead) {
       for (unsigned trail = 0; trail <= 256 && oneForm; ++trail) {
         std::string bytes(1, static_cast<char>(lead));

@@ -14,6 +14,14 @@ using namespace hanverto::fuzz;
 
 namespace {
 
+// Whether the page writes U+FFFD as '?' (the table code pages), not as itself (UTF-8, UTF-16,
+// GB 18030).
+bool lacksReplacement(const CodePage& page) {
+  const char16_t replacement = 0xFFFD;
+  char bytes[8];
+  return page.encode(&replacement, 1, bytes, true).replaced != 0;
+}
+
 struct Converted {
   std::string bytes;
   size_t replaced = 0;
@@ -36,8 +44,8 @@ Converted decodeUtf8ThenEncode(const CodePage& page, const std::string& text) {
   const CodecResult e = page.encode(units.data(), d.written, bytes.data(), true);
   bytes.resize(e.written);
   // In a table code page every U+FFFD of the decoder is itself a missing character, counted by
-  // encode(); UTF-8 to UTF-8 counts the decoder's replacements.
-  return {bytes, page.number() == 65001 ? d.replaced : e.replaced};
+  // encode(); a page that has U+FFFD counts the decoder's replacements and what it lacks.
+  return {bytes, lacksReplacement(page) ? e.replaced : d.replaced + e.replaced};
 }
 
 // decode() then the other code page's encode(); a U+FFFD of decoding that the target lacks is
@@ -48,7 +56,7 @@ Converted decodeThenEncode(const CodePage& from, const CodePage& to, const std::
   std::string bytes(to.maxEncodedBytes(d.written), '\0');
   const CodecResult e = to.encode(units.data(), d.written, bytes.data(), true);
   bytes.resize(e.written);
-  return {bytes, d.replaced + e.replaced - (to.encodeChar(0xFFFD) < 0 ? d.replaced : 0)};
+  return {bytes, d.replaced + e.replaced - (lacksReplacement(to) ? d.replaced : 0)};
 }
 
 // Streams text through convert in the chunks given, each call on an exact-size copy of the
@@ -89,7 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ChunkPlan plan(in, 32);
   const std::string text = remainingBytes(in, consumePadding(in));
   noteContext("code page %u, %s %u", page.number(),
-              path == kToUtf8 ? "decodeToUtf8" : path == kFromUtf8 ? "encodeFromUtf8" : "transcode to",
+              path == kToUtf8     ? "decodeToUtf8"
+              : path == kFromUtf8 ? "encodeFromUtf8"
+                                  : "transcode to",
               other.number());
 
   Converted expected;

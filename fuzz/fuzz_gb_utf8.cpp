@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
-  const unsigned codePage = in.ConsumeBool() ? userCodePage() : pickCodePage(in);
+  const unsigned codePage = in.ConsumeBool() ? userCodePage() : pickByteStringCodePage(in);
   const std::string text = remainingBytes(in, consumePadding(in));
   noteContext("code page %u, GB to UTF-8", codePage);
   checkGbToUtf8(text, codePage);

@@ -55,6 +55,14 @@ inline unsigned pickCodePage(FuzzedDataProvider& in) {
   return rows.first[in.ConsumeIntegralInRange<size_t>(0, rows.count - 1)].number;
 }
 
+// A code page of the registry whose text is a zero-ended string of bytes (all but UTF-16): what
+// the Windows-style services and the commands' GB side take.
+inline unsigned pickByteStringCodePage(FuzzedDataProvider& in) {
+  unsigned number = pickCodePage(in);  // row 0 once the input runs out
+  while (!isByteString(findEncoding(number)->scheme)) number = pickCodePage(in);
+  return number;
+}
+
 // Exactly n elements on the heap, nothing more: any access past the end is an ASan report.
 template <typename T>
 class ExactArray {

@@ -14,7 +14,7 @@ using namespace hanverto::fuzz;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
   const bool unsupported = in.ConsumeIntegralInRange<unsigned>(0, 31) == 0;
-  const unsigned codePage = unsupported ? kUnsupportedCodePage : pickCodePage(in);
+  const unsigned codePage = unsupported ? kUnsupportedCodePage : pickByteStringCodePage(in);
   const bool terminated = in.ConsumeBool();
   const size_t fuzzedCapacity = in.ConsumeIntegralInRange<size_t>(0, 64);
   const std::u16string text = remainingUnits(in, consumePadding(in));

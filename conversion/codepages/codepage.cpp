@@ -7,11 +7,14 @@
 #include <type_traits>
 
 #include "conversion/codepages/codepage_data.h"
+#include "conversion/codepages/big5_hkscs_codec.h"
 #include "conversion/codepages/flat_tables.h"
+#include "conversion/codepages/gb18030_codec.h"
 #include "conversion/codepages/simd/ascii_widening.h"
 #include "conversion/codepages/simd/double_byte_blocks.h"
 #include "conversion/codepages/simd/gathered_lookups.h"
 #include "conversion/codepages/simd/utf8_block_encoder.h"
+#include "conversion/codepages/utf16_codec.h"
 #include "conversion/encodings.h"
 #include "conversion/platform/cpu_features.h"
 #include "conversion/utf8/utf8_sequence.h"
@@ -605,7 +608,8 @@ const CodePage* CodePage::find(unsigned number) {
   // static array of them would not be.
   static const std::deque<CodePage>* const pages = [] {
     auto* made = new std::deque<CodePage>;
-    for (const Encoding& e : encodings()) made->emplace_back(e.number, e.maxBytesPerChar, e.table);
+    for (const Encoding& e : encodings())
+      made->emplace_back(e.number, e.maxBytesPerChar, e.table, e.scheme);
     return made;
   }();
   for (const CodePage& page : *pages) {
@@ -629,10 +633,26 @@ const uint16_t* CodePage::storedBytes() const {
 size_t CodePage::maxEncodedBytes(size_t units) const {
   // UTF-8: a BMP unit takes at most 3 bytes (a surrogate pair 4 bytes for 2 units);
   // a double-byte code page at most 2 bytes per unit; a single-byte one 1.
-  return data_ == nullptr ? units * 3 : units * maxBytesPerChar_;
+  // GB 18030: 4 bytes for some BMP characters. UTF-16: 2 per unit, which 4 covers.
+  return scheme_ == EncodingScheme::Utf8 ? units * 3 : units * maxBytesPerChar_;
+}
+
+CodecResult CodePage::decodeStepwise(const char* src, size_t n, char16_t* dst, bool last) const {
+  const auto* s = reinterpret_cast<const unsigned char*>(src);
+  if (scheme_ == EncodingScheme::Gb18030) return gb18030::decode(s, n, dst, last);
+  if (scheme_ == EncodingScheme::Big5Hkscs) return big5hkscs::decode(s, n, dst, last);
+  return utf16::decode(s, n, dst, last, scheme_ == EncodingScheme::Utf16Be);
+}
+
+CodecResult CodePage::encodeStepwise(const char16_t* src, size_t n, char* dst, bool last) const {
+  auto* out = reinterpret_cast<unsigned char*>(dst);
+  if (scheme_ == EncodingScheme::Gb18030) return gb18030::encode(src, n, out, last);
+  if (scheme_ == EncodingScheme::Big5Hkscs) return big5hkscs::encode(src, n, out, last);
+  return utf16::encode(src, n, out, last, scheme_ == EncodingScheme::Utf16Be);
 }
 
 CodecResult CodePage::decode(const char* src, size_t n, char16_t* dst, bool last) const {
+  if (stepwise()) return decodeStepwise(src, n, dst, last);
   if (data_ == nullptr) return decodeUtf8Lenient(src, n, dst, last);
   const DecodeTables* tables = decodeTables();
   Utf16Sink sink{dst, tables != nullptr ? tables->charAt : nullptr};
@@ -644,7 +664,7 @@ CodecResult CodePage::decode(const char* src, size_t n, char16_t* dst, bool last
 
 CodecResult CodePage::decodeEscapingBytes(const char* src, size_t n, char16_t* dst,
                                            bool last) const {
-  if (data_ == nullptr) return decodeUtf8Lenient(src, n, dst, last);
+  if (scheme_ != EncodingScheme::Table) return decode(src, n, dst, last);
   const DecodeTables* tables = decodeTables();
   EscapingUtf16Sink sink{{dst, tables != nullptr ? tables->charAt : nullptr}};
   CodecResult r =
@@ -659,7 +679,7 @@ size_t CodePage::decodedLength(const char* src, size_t n) const {
     char16_t units[1024];
     for (size_t read = 0; read < n;) {
       const size_t take = std::min<size_t>(n - read, 1024);
-      const CodecResult d = decodeUtf8Lenient(src + read, take, units, read + take == n);
+      const CodecResult d = decode(src + read, take, units, read + take == n);
       total += d.written;
       read += d.read;
     }
@@ -672,6 +692,17 @@ size_t CodePage::decodedLength(const char* src, size_t n) const {
 }
 
 size_t CodePage::encodedLength(const char16_t* src, size_t n) const {
+  if (stepwise()) {
+    size_t total = 0;
+    char bytes[4 * 1024];
+    for (size_t read = 0; read < n;) {
+      const size_t take = std::min<size_t>(n - read, 1024);
+      const CodecResult e = encodeStepwise(src + read, take, bytes, read + take == n);
+      total += e.written;
+      read += e.read;
+    }
+    return total;
+  }
   if (data_ == nullptr) return utf8LengthFromUtf16(src, n);
   const uint16_t* stored = storedBytes();
   const bool gathered = cpuHas(CpuFeature::Avx2);
@@ -707,19 +738,21 @@ size_t CodePage::encodedLength(const char16_t* src, size_t n) const {
 }
 
 CodecResult CodePage::encode(const char16_t* src, size_t n, char* dst, bool last) const {
+  if (stepwise()) return encodeStepwise(src, n, dst, last);
   if (data_ == nullptr) return encodeUtf8Lenient(src, n, dst, last);
   return encodeTable(storedBytes(), src, n, reinterpret_cast<unsigned char*>(dst), last);
 }
 
 CodecResult CodePage::decodeToUtf8(const char* src, size_t n, char* dst, bool last) const {
   if (data_ == nullptr) {
-    // UTF-8 to UTF-8: what is well-formed stays, each ill-formed subpart becomes U+FFFD.
+    // Through UTF-16 a chunk at a time. UTF-8 to UTF-8: what is well-formed stays, each
+    // ill-formed subpart becomes U+FFFD.
     CodecResult total;
     char16_t units[1024];
     while (total.read < n) {
       const size_t take = std::min<size_t>(n - total.read, 1024);
       const bool chunkIsLast = last && total.read + take == n;
-      const CodecResult d = decodeUtf8Lenient(src + total.read, take, units, chunkIsLast);
+      const CodecResult d = decode(src + total.read, take, units, chunkIsLast);
       if (d.read == 0) break;
       total.written += encodeUtf8Lenient(units, d.written, dst + total.written, true).written;
       if (total.replaced == 0 && d.replaced != 0)
@@ -739,9 +772,10 @@ CodecResult CodePage::decodeToUtf8(const char* src, size_t n, char* dst, bool la
 }
 
 CodecResult CodePage::transcode(const CodePage& to, const char* src, size_t n, char* dst,
-                                bool last) const {
-  if (to.data_ == nullptr) return decodeToUtf8(src, n, dst, last);
-  if (data_ == nullptr) return to.encodeFromUtf8(src, n, dst, last);
+                               bool last) const {
+  if (to.scheme_ == EncodingScheme::Utf8) return decodeToUtf8(src, n, dst, last);
+  if (scheme_ == EncodingScheme::Utf8) return to.encodeFromUtf8(src, n, dst, last);
+  if (stepwise() || to.stepwise()) return transcodeThroughUtf16(to, src, n, dst, last, false);
   const DecodeTables* tables = decodeTables();
   auto* out = reinterpret_cast<unsigned char*>(dst);
   if (tables != nullptr && tables->blocks) {
@@ -766,7 +800,8 @@ CodecResult CodePage::transcodeThroughUtf16(const CodePage& to, const char* src,
                                             char* dst, bool last, bool untilFirstLoss) const {
   // Other code pages through UTF-16, a chunk at a time. A U+FFFD of decoding that the target
   // lacks is encoded as '?' and counted by both: once is enough.
-  const bool targetLacksReplacement = to.encodeChar(kReplacement) < 0;
+  char replacementBytes[4];
+  const bool targetLacksReplacement = to.encode(&kReplacement, 1, replacementBytes).replaced != 0;
   CodecResult total;
   char16_t units[kTranscodeChunk];
   while (total.read < n) {
@@ -774,15 +809,20 @@ CodecResult CodePage::transcodeThroughUtf16(const CodePage& to, const char* src,
     const bool chunkIsLast = last && total.read + take == n;
     const CodecResult d = decode(src + total.read, take, units, chunkIsLast);
     if (d.read == 0) break;
+    // The encoder may hold back the last character to see what follows it (Big5-HKSCS writes Ê
+    // and a combining mark as one code): its bytes are then read again with the next chunk.
     const CodecResult e =
-        to.encode(units, d.written, untilFirstLoss ? dst : dst + total.written, true);
+        to.encode(units, d.written, untilFirstLoss ? dst : dst + total.written, chunkIsLast);
+    const size_t read =
+        e.read < d.written ? offsetOfUnit(src + total.read, d.read, e.read) : d.read;
+    if (read == 0) break;
     if (total.replaced == 0 && (e.replaced != 0 || (d.replaced != 0 && !targetLacksReplacement))) {
       const size_t lacking =
-          e.replaced != 0 ? offsetOfUnit(src + total.read, d.read, e.firstReplaced) : d.read;
-      const size_t invalid = d.replaced != 0 ? d.firstReplaced : d.read;
+          e.replaced != 0 ? offsetOfUnit(src + total.read, d.read, e.firstReplaced) : read;
+      const size_t invalid = d.replaced != 0 ? d.firstReplaced : read;
       total.firstReplaced = total.read + std::min(lacking, invalid);
     }
-    total.read += d.read;
+    total.read += read;
     total.written += e.written;
     total.replaced += e.replaced + (targetLacksReplacement ? 0 : d.replaced);
     if (untilFirstLoss && total.replaced != 0) break;
@@ -792,7 +832,23 @@ CodecResult CodePage::transcodeThroughUtf16(const CodePage& to, const char* src,
 
 size_t CodePage::offsetOfUnit(const char* src, size_t n, size_t unit) const {
   const auto* s = reinterpret_cast<const unsigned char*>(src);
-  if (data_ == nullptr) return utf8OffsetOfUnit(s, n, unit);
+  if (scheme_ == EncodingScheme::Utf8) return utf8OffsetOfUnit(s, n, unit);
+  if (stepwise()) {
+    // One character at a time, as decode() reads it.
+    size_t at = 0;
+    for (size_t units = 0; at < n && units < unit;) {
+      const size_t length =
+          scheme_ == EncodingScheme::Gb18030 ? gb18030::characterLength(s + at, n - at)
+          : scheme_ == EncodingScheme::Big5Hkscs
+              ? big5hkscs::characterLength(s + at, n - at)
+              : utf16::characterLength(s + at, n - at, scheme_ == EncodingScheme::Utf16Be);
+      char16_t out[2];
+      units += decode(src + at, length, out, true).written;
+      if (units > unit) break;  // `unit` is the low surrogate of this one
+      at += length;
+    }
+    return std::min(at, n);
+  }
   if (data_->doubleByte == nullptr) return std::min(n, unit);
   size_t at = 0;
   for (size_t units = 0; at < n; ++units) {
@@ -806,6 +862,36 @@ size_t CodePage::offsetOfUnit(const char* src, size_t n, size_t unit) const {
 }
 
 CodecResult CodePage::encodeFromUtf8(const char* src, size_t n, char* dst, bool last) const {
+  if (stepwise()) {
+    // Through UTF-16 a chunk at a time. U+FFFD, for ill-formed UTF-8, is a character in GB 18030
+    // and UTF-16; Big5-HKSCS lacks it, and then counts it as a table code page does, once.
+    char replacementBytes[4];
+    const bool lacksReplacement =
+        encodeStepwise(&kReplacement, 1, replacementBytes, true).replaced != 0;
+    CodecResult total;
+    char16_t units[1024];
+    while (total.read < n) {
+      const size_t take = std::min<size_t>(n - total.read, 1024);
+      const bool chunkIsLast = last && total.read + take == n;
+      const CodecResult d = decodeUtf8Lenient(src + total.read, take, units, chunkIsLast);
+      if (d.read == 0) break;
+      // The encoder may hold back its last character, as in transcodeThroughUtf16.
+      const CodecResult e = encodeStepwise(units, d.written, dst + total.written, chunkIsLast);
+      const auto* s = reinterpret_cast<const unsigned char*>(src) + total.read;
+      const size_t read = e.read < d.written ? utf8OffsetOfUnit(s, d.read, e.read) : d.read;
+      if (read == 0) break;
+      if (total.replaced == 0 && e.replaced + (lacksReplacement ? 0 : d.replaced) != 0) {
+        const size_t lacking =
+            e.replaced != 0 ? utf8OffsetOfUnit(s, d.read, e.firstReplaced) : read;
+        const size_t invalid = d.replaced != 0 ? d.firstReplaced : read;
+        total.firstReplaced = total.read + std::min(lacking, invalid);
+      }
+      total.read += read;
+      total.written += e.written;
+      total.replaced += e.replaced + (lacksReplacement ? 0 : d.replaced);
+    }
+    return total;
+  }
   if (data_ == nullptr) return decodeToUtf8(src, n, dst, last);
   return encodeTableFromUtf8(storedBytes(), reinterpret_cast<const unsigned char*>(src), n,
                              reinterpret_cast<unsigned char*>(dst), last);
@@ -813,7 +899,7 @@ CodecResult CodePage::encodeFromUtf8(const char* src, size_t n, char* dst, bool 
 
 int32_t CodePage::encodeChar(char16_t c) const {
   if (c == 0) return 0;
-  if (data_ == nullptr) return -1;
+  if (data_ == nullptr) return -1;  // not a table code page
   const unsigned stored = storedBytes()[c];
   const unsigned v = stored > 0xFF ? (stored >> 8) | (stored & 0xFF) << 8 : stored;
   return v == 0 ? -1 : v;

@@ -91,7 +91,8 @@ long long convertAll(const In* src, size_t n, Out* dst, size_t capacity, size_t 
 int MultiByteToWideChar(unsigned codePage, unsigned long flags, const char* src, int srcLength,
                         char16_t* dst, int dstCapacity) {
   const CodePage* page = CodePage::find(codePage);
-  if (page == nullptr || flags != 0 || src == nullptr || srcLength == 0 || srcLength < -1 ||
+  if (page == nullptr || !isByteString(page->scheme()) || flags != 0 || src == nullptr ||
+      srcLength == 0 || srcLength < -1 ||
       dstCapacity < 0 || (dstCapacity > 0 && dst == nullptr)) {
     return 0;
   }
@@ -112,7 +113,8 @@ int WideCharToMultiByte(unsigned codePage, unsigned long flags, const char16_t* 
                         char* dst, int dstCapacity, const char* defaultChar,
                         bool* usedDefaultChar) {
   const CodePage* page = CodePage::find(codePage);
-  if (page == nullptr || flags != 0 || defaultChar != nullptr || src == nullptr || srcLength == 0 ||
+  if (page == nullptr || !isByteString(page->scheme()) || flags != 0 || defaultChar != nullptr ||
+      src == nullptr || srcLength == 0 ||
       srcLength < -1 || dstCapacity < 0 || (dstCapacity > 0 && dst == nullptr)) {
     return 0;
   }

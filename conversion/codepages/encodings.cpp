@@ -7,26 +7,40 @@
 namespace hanverto {
 namespace {
 
+constexpr EncodingScheme Table = EncodingScheme::Table;
+constexpr EncodingScheme Utf8 = EncodingScheme::Utf8;
+constexpr EncodingScheme Gb18030 = EncodingScheme::Gb18030;
+constexpr EncodingScheme Utf16Le = EncodingScheme::Utf16Le;
+constexpr EncodingScheme Utf16Be = EncodingScheme::Utf16Be;
+constexpr EncodingScheme Big5Hkscs = EncodingScheme::Big5Hkscs;
+
 // clang-format off
 constexpr Encoding kEncodings[] = {
-    // number, name, aliases, max bytes per character, table, locales
-    {874, "windows-874", "TIS-620", 1, &kCodePage874, "th"},
-    {932, "Shift_JIS", "SJIS MS932 windows-31j", 2, &kCodePage932, "ja"},
-    {936, "GBK", "GB2312 MS936", 2, &kCodePage936, "zh zh_Hans"},
-    {949, "CP949", "UHC KS_C_5601-1987", 2, &kCodePage949, "ko"},
-    {950, "Big5", "MS950", 2, &kCodePage950, "zh_Hant zh_TW zh_HK zh_MO"},
+    // number, name, aliases, max bytes per character, table, locales, scheme
+    {874, "windows-874", "TIS-620", 1, &kCodePage874, "th", Table},
+    {932, "Shift_JIS", "SJIS MS932 windows-31j", 2, &kCodePage932, "ja", Table},
+    {936, "GBK", "GB2312 EUC-CN MS936", 2, &kCodePage936, "zh zh_Hans", Table},
+    {949, "CP949", "UHC EUC-KR KS_C_5601-1987", 2, &kCodePage949, "ko", Table},
+    {950, "Big5", "MS950", 2, &kCodePage950, "zh_Hant zh_TW zh_HK zh_MO", Table},
+    {kCodePageUtf16Le, "UTF-16LE", "", 4, nullptr, "", Utf16Le},
+    {kCodePageUtf16Be, "UTF-16BE", "", 4, nullptr, "", Utf16Be},
     {1250, "windows-1250", "", 1, &kCodePage1250,
-     "cs pl hu sk sl hr ro sq bs tk sr_Latn bs_Latn"},
+     "cs pl hu sk sl hr ro sq bs tk sr_Latn bs_Latn", Table},
     {1251, "windows-1251", "", 1, &kCodePage1251,
-     "ru uk be bg sr mk kk ky tt mn ba tg sr_Cyrl bs_Cyrl az_Cyrl uz_Cyrl"},
-    {1252, "windows-1252", "", 1, &kCodePage1252, ""},  // also every locale no row names
-    {1253, "windows-1253", "", 1, &kCodePage1253, "el"},
-    {1254, "windows-1254", "", 1, &kCodePage1254, "tr az uz"},
-    {1255, "windows-1255", "", 1, &kCodePage1255, "he iw"},
-    {1256, "windows-1256", "", 1, &kCodePage1256, "ar fa ur ug"},
-    {1257, "windows-1257", "", 1, &kCodePage1257, "et lv lt"},
-    {1258, "windows-1258", "", 1, &kCodePage1258, "vi"},
-    {kCodePageUtf8, "UTF-8", "", 4, nullptr, ""},
+     "ru uk be bg sr mk kk ky tt mn ba tg sr_Cyrl bs_Cyrl az_Cyrl uz_Cyrl", Table},
+    {1252, "windows-1252", "", 1, &kCodePage1252, "", Table},  // also every locale no row names
+    {1253, "windows-1253", "", 1, &kCodePage1253, "el", Table},
+    {1254, "windows-1254", "", 1, &kCodePage1254, "tr az uz", Table},
+    {1255, "windows-1255", "", 1, &kCodePage1255, "he iw", Table},
+    {1256, "windows-1256", "", 1, &kCodePage1256, "ar fa ur ug", Table},
+    {1257, "windows-1257", "", 1, &kCodePage1257, "et lv lt", Table},
+    {1258, "windows-1258", "", 1, &kCodePage1258, "vi", Table},
+    // Never a user code page: Windows keeps 936 for Chinese locales.
+    {kCodePageGb18030, "GB18030", "", 4, nullptr, "", Gb18030},
+    {kCodePageUtf8, "UTF-8", "", 4, nullptr, "", Utf8},
+    {kCodePageBig5Hkscs, "BIG5-HKSCS", "", 2, nullptr, "", Big5Hkscs},
+    // Byte-order mark on input and output (kCodePageUtf16).
+    {kCodePageUtf16, "UTF-16", "", 4, nullptr, "", Utf16Le},
 };
 // clang-format on
 

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "cli/command_line.h"
 #include "cli/failures.h"
+#include "conversion/encodings.h"
 
 namespace hanverto::cli {
 namespace {
@@ -56,6 +58,48 @@ TEST(CommandLine, HelpAndVersionWinOverTheRest) {
   EXPECT_EQ(parseCommandLine({"chs2cht", "a", "--version"}).action, Options::Action::Version);
 }
 
+// iconv's habits: "-f FROM -t TO" alone means transcode; -c, -s, -l, -V.
+TEST(CommandLine, IconvHabits) {
+  Options o = parseCommandLine({"-f", "GB18030", "-t", "UTF-8", "a", "b"});
+  EXPECT_EQ(o.action, Options::Action::Convert);
+  EXPECT_EQ(o.request.command, Command::Transcode);
+  EXPECT_EQ(o.request.from, 54936u);
+  EXPECT_EQ(o.request.to, 65001u);
+  EXPECT_EQ(o.inputs, (std::vector<std::string>{"a", "b"}));
+  EXPECT_FALSE(o.request.dropLacking);
+  EXPECT_FALSE(o.silent);
+  o = parseCommandLine({"-tUTF-16", "-c", "-s", "-fgbk", "-o", "out"});
+  EXPECT_EQ(o.request.from, 936u);
+  EXPECT_EQ(o.request.to, kCodePageUtf16);
+  EXPECT_TRUE(o.request.dropLacking);
+  EXPECT_TRUE(o.silent);
+  EXPECT_EQ(o.output, std::optional<std::string>("out"));
+  o = parseCommandLine({"--from=utf-16le", "--to", "big5", "--silent"});
+  EXPECT_EQ(o.request.from, 1200u);
+  EXPECT_EQ(o.request.to, 950u);
+  EXPECT_TRUE(o.silent);
+  o = parseCommandLine({"transcode", "-f", "utf-8", "-t", "gb18030", "-c"});
+  EXPECT_EQ(o.request.to, 54936u);
+  EXPECT_TRUE(o.request.dropLacking);
+  EXPECT_EQ(parseCommandLine({"gb2utf8", "--codepage", "54936"}).request.gbCodePage, 54936u);
+  EXPECT_EQ(parseCommandLine({"gb2big5", "-s"}).silent, true);
+  EXPECT_EQ(parseCommandLine({"-l"}).action, Options::Action::List);
+  EXPECT_EQ(parseCommandLine({"--list"}).action, Options::Action::List);
+  EXPECT_EQ(parseCommandLine({"-V"}).action, Options::Action::Version);
+  EXPECT_EQ(parseCommandLine({"gb2big5", "-V"}).action, Options::Action::Version);
+}
+
+TEST(CommandLine, ListNamesEveryEncodingOfTheRegistry) {
+  const std::string list = encodingList();
+  for (const char* line :
+       {"GB18030 54936 CP54936\n", "UTF-16LE 1200 CP1200\n", "UTF-16BE 1201 CP1201\n", "UTF-16\n",
+        "UTF-8 65001 CP65001\n", "GBK 936 CP936 GB2312 EUC-CN MS936\n", "CP949 949 UHC EUC-KR"}) {
+    EXPECT_NE(list.find(line), std::string::npos) << line;
+  }
+  EXPECT_NE(list.find("\nBIG5-HKSCS\n"), std::string::npos);
+  EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 20);
+}
+
 TEST(CommandLine, WrongCommandLinesAreUsageErrors) {
   const std::vector<std::vector<std::string>> wrong = {
       {},
@@ -65,6 +109,13 @@ TEST(CommandLine, WrongCommandLinesAreUsageErrors) {
       {"chs2cht", "--to", "950"},
       {"transcode", "--from", "936", "--to", "950", "--codepage", "936"},
       {"gb2utf8", "-x"},
+      {"-f", "gbk"},                   // -t missing
+      {"-f", "gbk", "-t", "utf-32"},   // not supported
+      {"-f", "gbk", "-t", "1201200"},  // "UTF-16" has no number
+      {"chs2cht", "-c"},               // writes no code page of its choosing
+      {"gb2big5", "-f", "936"},
+      {"--fromage"},
+      {"gb2utf8", "--codepage", "utf-16le"},  // the GB side is a code page of bytes
   };
   for (const auto& args : wrong) {
     EXPECT_THROW(parseCommandLine(args), UsageError) << (args.empty() ? "" : args[0]);

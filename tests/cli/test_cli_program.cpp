@@ -303,5 +303,76 @@ TEST_F(Program, UnmappableCharactersAreCountedOrWithStrictAnError) {
             "hanverto-convert: standard input: not valid code page 936 text at byte 3, line 3\n");
 }
 
+// What detectors name GB 18030 and UTF-16 files, and iconv's way of asking for it.
+TEST_F(Program, Gb18030AndUtf16AsIconvUsersAskForThem) {
+  // 表情😀 €, and a four-byte form cut short before a line break.
+  const std::string gb18030 = "\xB1\xED\xC7\xE9\x94\x39\xFC\x36 \xA2\xE3\n";
+  const std::string utf8 = "表情😀 €\n";
+  const fs::path in = file("in.txt", gb18030);
+  Outcome o = run({"transcode", "--from", "GB18030", "--to", "utf-8", in});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, utf8);
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(run({"-f", "utf-8", "-t", "gb18030"}, utf8).out, gb18030);
+  EXPECT_EQ(run({"gb2utf8", "--codepage", "54936", in}).out, utf8);
+  EXPECT_EQ(run({"utf82gb", "--codepage", "54936"}, utf8).out, gb18030);
+
+  // UTF-16 output: little-endian after one byte-order mark, however many files.
+  const fs::path second = file("second.txt", "a");
+  o = run({"-f", "gb18030", "-t", "UTF-16", in, second});
+  const std::string utf16 =
+      "\xFF\xFE\x68\x88\xC5\x60\x3D\xD8\x00\xDE\x20\x00\xAC\x20\x0A\x00"
+      "a\x00"s;
+  EXPECT_EQ(o.out, utf16);
+  EXPECT_EQ(run({"-f", "utf-16", "-t", "gb18030"}, utf16.substr(0, 16)).out, gb18030);
+
+  // -c leaves out what the target lacks and still counts it; -s keeps quiet about it.
+  o = run({"-f", "gb18030", "-t", "gbk", "-c", in});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, "\xB1\xED\xC7\xE9 \x80\n");
+  EXPECT_EQ(o.err, "hanverto-convert: " + in.string() +
+                       ": 1 character not in code page 936 was left out (the first is U+1F600 "
+                       "at byte 4, line 1)\n");
+  o = run({"-f", "gb18030", "-t", "gbk", "-s", in});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, "\xB1\xED\xC7\xE9? \x80\n");
+  EXPECT_EQ(o.err, "");
+  // --strict still fails, quietly or not.
+  o = run({"-f", "gb18030", "-t", "gbk", "-s", "--strict", in});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("U+1F600 at byte 4, line 1 is not in code page 936"), std::string::npos);
+
+  // Invalid GB 18030 becomes U+FFFD, counted, and the digit after a cut four-byte form survives.
+  o = run({"-f", "gb18030", "-t", "utf-8"}, "\x81\x30\n");
+  EXPECT_EQ(o.out,
+            "\xEF\xBF\xBD"
+            "0\n");
+  EXPECT_EQ(o.err,
+            "hanverto-convert: standard input: 1 invalid byte sequence in GB18030 (code page "
+            "54936) input became U+FFFD (the first at byte 0, line 1)\n");
+  o = run({"-f", "utf-16le", "-t", "utf-8", "--strict"}, "a\0\0\xD8"s);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err,
+            "hanverto-convert: standard input: not valid code page 1200 text at byte 2, line 1\n");
+
+  // Hong Kong characters: Big5-HKSCS has them; Big5 (950) lacks them, which --strict refuses.
+  const std::string hkscs = "\x95\xDA\x9D\xF7\x9D\xCF";
+  o = run({"-f", "BIG5-HKSCS", "-t", "utf-8", "--strict"}, hkscs);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, "啱咗嘢");
+  EXPECT_EQ(run({"-f", "utf-8", "-t", "big5-hkscs", "--strict"}, "啱咗嘢").out, hkscs);
+  o = run({"-f", "utf-8", "-t", "big5", "--strict"}, "啱咗嘢");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("U+5571 at byte 0, line 1 is not in code page 950"), std::string::npos)
+      << o.err;
+
+  const Outcome list = run({"-l"});
+  EXPECT_EQ(list.status, 0);
+  EXPECT_NE(list.out.find("GB18030 54936"), std::string::npos);
+  EXPECT_NE(list.out.find("\nUTF-16\n"), std::string::npos);
+  const Outcome v = run({"-V"});
+  EXPECT_EQ(v.out.rfind("hanverto-convert (Hanverto) ", 0), 0u) << v.out;
+}
+
 }  // namespace
 }  // namespace hanverto::cli

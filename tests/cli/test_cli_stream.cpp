@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "cli/stream_converter.h"
 #include "conversion/big5_gb.h"
+#include "conversion/codepage.h"
+#include "conversion/encodings.h"
 #include "conversion/gb_utf8.h"
 #include "conversion/script_conversion.h"
 
@@ -18,8 +21,22 @@ namespace {
 
 using namespace std::string_literals;
 
+// Any code page, UTF-16 too (which the Windows-style services refuse), through CodePage.
+std::u16string decodeWhole(const std::string& bytes, unsigned codePage) {
+  std::u16string units(bytes.size(), u'\0');
+  units.resize(CodePage::find(codePage)->decode(bytes.data(), bytes.size(), units.data()).written);
+  return units;
+}
+
+std::string encodeWhole(const std::u16string& units, unsigned codePage) {
+  const CodePage& page = *CodePage::find(codePage);
+  std::string bytes(page.maxEncodedBytes(units.size()), '\0');
+  bytes.resize(page.encode(units.data(), units.size(), bytes.data()).written);
+  return bytes;
+}
+
 std::string toCodePage(const std::string& utf8, unsigned codePage) {
-  return codePage == 65001 ? utf8 : Utf8ToGb(utf8, codePage).text;
+  return codePage == 65001 ? utf8 : encodeWhole(decodeWhole(utf8, 65001), codePage);
 }
 
 // Pieces of text, in UTF-8: both scripts, phrases whose mapping needs context, line breaks of
@@ -52,6 +69,14 @@ const char* const kSnippets[] = {"中华人民共和国",
 const char* const kBadGb[] = {"\x81", "\x81\\", "\xA1\x7F", "\xFE\"", "\x81\n"};
 const char* const kBadBig5[] = {"\x81", "\xA1'", "\xFF", "\xC8\x40", "\xF9\n"};
 const char* const kBadUtf8[] = {"\xC3", "\xE4\xB8", "\xF0\x9F", "\xC0\x80", "\xED\xA0\x80", "\xFF"};
+// GB 18030: four-byte forms cut short or without a character, bytes that start nothing.
+const char* const kBadGb18030[] = {"\x81\x30",         "\x81\x30\x81",   "\x80",
+                                   "\x84\x31\xA5\x30", "\x81\x30\x81\n", "\xFE\""};
+// UTF-16LE: lone surrogates, and a byte that shifts the rest.
+const std::string kBadUtf16[] = {"\x00\xD8"s, "\x00\xDC"s, "\x3D\xD8\x41\x00"s, "\xFF"s};
+// Characters that only GB 18030 and UTF-16 have of all these code pages: four-byte GB 18030 forms,
+// pairs of surrogates, the euro sign GB 18030 writes in two bytes, private use.
+const char* const kSnippetsBeyondGbk[] = {"😀表情", "\u0080\u00A5", "𠀀𪚥", "€", "\uE000", "\uFFFD"};
 
 struct TextKind {
   unsigned codePage;
@@ -71,11 +96,20 @@ std::string randomText(const TextKind& kind, size_t size, std::mt19937& rng) {
     if (roll == 0) {
       text += '\0';
     } else if (roll == 1 && kind.badBytes) {
-      const char* const* bad = kind.codePage == 936   ? kBadGb
-                               : kind.codePage == 950 ? kBadBig5
-                                                      : kBadUtf8;
-      const size_t count = kind.codePage == 65001 ? std::size(kBadUtf8) : std::size(kBadGb);
+      if (kind.codePage == 1200) {
+        text += kBadUtf16[pick(std::size(kBadUtf16))];
+        continue;
+      }
+      const char* const* bad = kind.codePage == 936     ? kBadGb
+                               : kind.codePage == 950   ? kBadBig5
+                               : kind.codePage == 54936 ? kBadGb18030
+                                                        : kBadUtf8;
+      const size_t count = kind.codePage == 65001   ? std::size(kBadUtf8)
+                           : kind.codePage == 54936 ? std::size(kBadGb18030)
+                                                    : std::size(kBadGb);
       text += bad[pick(count)];
+    } else if (roll == 2 && (kind.codePage == 54936 || kind.codePage == 1200)) {
+      text += toCodePage(kSnippetsBeyondGbk[pick(std::size(kSnippetsBeyondGbk))], kind.codePage);
     } else {
       const std::string snippet = kSnippets[pick(std::size(kSnippets))];
       if (kind.codePage != 65001 && snippet == "\xEF\xBB\xBF") continue;  // not in GB or Big5
@@ -121,6 +155,12 @@ std::string libraryConversion(const ConversionRequest& request, const std::strin
     case Command::Cht2Chs:
       return eachPart(text, [](const std::string& s) { return GBCht2Chs(s); });
     case Command::Transcode:
+      if (!isByteString(findEncoding(request.from)->scheme) ||
+          !isByteString(findEncoding(request.to)->scheme)) {
+        return encodeWhole(
+            decodeWhole(request.from == 65001 ? withoutLeadingBom(text) : text, request.from),
+            request.to);
+      }
       return WideToCodePage(
           CodePageToWide(request.from == 65001 ? withoutLeadingBom(text) : text, request.from),
           request.to);
@@ -145,6 +185,22 @@ const StreamCase kStreamCases[] = {
     {"transcode_utf8_to_big5", {Command::Transcode, 65001, 950}, {65001, true, true}},
     {"transcode_utf8_to_utf8", {Command::Transcode, 65001, 65001}, {65001, true, false}},
     {"transcode_big5_to_gb", {Command::Transcode, 950, 936}, {950, true, false}},
+    {"transcode_gb18030_to_utf8", {Command::Transcode, 54936, 65001}, {54936, true, false}},
+    {"transcode_utf8_to_gb18030", {Command::Transcode, 65001, 54936}, {65001, true, true}},
+    {"transcode_gb18030_to_gbk", {Command::Transcode, 54936, 936}, {54936, true, false}},
+    {"transcode_gb18030_to_utf16le", {Command::Transcode, 54936, 1200}, {54936, true, false}},
+    {"transcode_utf16le_to_gb18030", {Command::Transcode, 1200, 54936}, {1200, true, false}},
+    {"transcode_utf16_to_utf8", {Command::Transcode, kCodePageUtf16, 65001}, {1200, true, false}},
+    {"transcode_utf16le_to_big5", {Command::Transcode, 1200, 950}, {1200, true, false}},
+    {"transcode_utf8_to_utf16be", {Command::Transcode, 65001, 1201}, {65001, true, true}},
+    {"transcode_utf8_to_big5_hkscs",
+     {Command::Transcode, 65001, kCodePageBig5Hkscs},
+     {65001, true, true}},
+    {"transcode_big5_hkscs_to_gb18030",
+     {Command::Transcode, kCodePageBig5Hkscs, 54936},
+     {950, true, false}},
+    {"gb2utf8_gb18030_side", {Command::Gb2Utf8, 0, 0, 54936}, {54936, true, false}},
+    {"utf82gb_gb18030_side", {Command::Utf82Gb, 0, 0, 54936}, {65001, false, true}},
 };
 
 class StreamConversion : public testing::TestWithParam<StreamCase> {};
@@ -288,6 +344,143 @@ const LossCase kLossCases[] = {
      "ab?(x",
      {1, 2, 1},
      {}},
+    // GB 18030: a four-byte form cut short is one U+FFFD for its lead byte; the rest is read again.
+    {"gb18030_cut_four_byte_form",
+     {Command::Transcode, 54936, 65001},
+     "a\n\x81\x30\x81\n"s,
+     "a\n\xEF\xBF\xBD"
+     "0\xEF\xBF\xBD\n",
+     {2, 2, 2},
+     {}},
+    {"gb18030_emoji_and_euro",
+     {Command::Transcode, 54936, 65001},
+     "\xB1\xED\xC7\xE9\x94\x39\xFC\x36\xA2\xE3"s,
+     "表情😀€",
+     {},
+     {}},
+    {"gb18030_private_use_without_code",
+     {Command::Transcode, 65001, 54936},
+     "x\n\xEE\x9E\x8D"s,
+     "x\n?",
+     {},
+     {1, 2, 2, 0xE78D}},
+    // Invalid UTF-8 becomes U+FFFD, which GB 18030 has.
+    {"utf8_invalid_for_gb18030",
+     {Command::Transcode, 65001, 54936},
+     "a\xC3("s,
+     "a\x84\x31\xA4\x37(",
+     {1, 1, 1},
+     {}},
+    {"utf16_le_mark_decides",
+     {Command::Transcode, kCodePageUtf16, 65001},
+     "\xFF\xFE"
+     "a\0"s,
+     "a",
+     {},
+     {}},
+    {"utf16_be_mark_decides",
+     {Command::Transcode, kCodePageUtf16, 65001},
+     "\xFE\xFF\0a\xD8\x3D\xDE\x00"s,
+     "a😀",
+     {},
+     {}},
+    {"utf16_without_mark_is_little_endian",
+     {Command::Transcode, kCodePageUtf16, 65001},
+     "a\0-N"s,
+     "a中",
+     {},
+     {}},
+    // Only the very start holds a byte-order mark; later, U+FEFF is a character.
+    {"utf16le_drops_only_its_leading_mark",
+     {Command::Transcode, 1200, 65001},
+     "\xFF\xFE"
+     "a\0\xFF\xFE"s,
+     "a\xEF\xBB\xBF",
+     {},
+     {}},
+    {"utf16be_keeps_a_little_endian_mark_as_text",
+     {Command::Transcode, 1201, 65001},
+     "\xFF\xFE"s,
+     "\xEF\xBF\xBE",
+     {},
+     {}},
+    {"utf16_output_starts_with_a_mark",
+     {Command::Transcode, 65001, kCodePageUtf16},
+     "a中"s,
+     "\xFF\xFE"
+     "a\0-N"s,
+     {},
+     {}},
+    {"utf16_output_of_nothing_is_nothing",
+     {Command::Transcode, 65001, kCodePageUtf16},
+     ""s,
+     "",
+     {},
+     {}},
+    {"utf16_lone_surrogate_and_odd_byte",
+     {Command::Transcode, 1200, 65001},
+     "a\0\x00\xD8\n\0z"s,
+     "a\xEF\xBF\xBD\n\xEF\xBF\xBD",
+     {2, 2, 1},
+     {}},
+    // Lines are counted in U+000A units, not in 0x0A bytes (上 is 0A 4E).
+    {"utf16_lines_count_line_feed_units",
+     {Command::Transcode, 1200, 65001},
+     "\x0A\x4E\n\0\x00\xD8"s,
+     "上\n\xEF\xBF\xBD",
+     {1, 4, 2},
+     {}},
+    {"utf16be_lines_count_line_feed_units",
+     {Command::Transcode, kCodePageUtf16, 936},
+     "\xFE\xFF\x4E\x0A\0\n\x00\xE9"s,
+     "\xC9\xCF\n\xA8\xA6",
+     {},
+     {}},
+    {"utf16be_unmappable_on_line_two",
+     {Command::Transcode, 1201, 936},
+     "\x4E\x0A\0\n\xD8\x3D\xDE\x00"s,
+     "\xC9\xCF\n?",
+     {},
+     {1, 4, 2, 0x1F600}},
+    // Hong Kong characters are Big5-HKSCS characters, not private use; Ê and a macron are one.
+    {"big5_hkscs_cantonese",
+     {Command::Transcode, kCodePageBig5Hkscs, 65001},
+     "\x95\xDA\x9D\xF7\x9D\xCF\x88\x62"s,
+     "啱咗嘢\xC3\x8A\xCC\x84",
+     {},
+     {}},
+    {"utf8_to_big5_hkscs_two_characters_one_code",
+     {Command::Transcode, 65001, kCodePageBig5Hkscs},
+     "\xC3\x8A\xCC\x84\xC3\x8A"s,
+     "\x88\x62\x88\x66",
+     {},
+     {}},
+    // -c: what the target lacks is left out, and counted; invalid input still becomes '?'.
+    {"drop_lacking",
+     {Command::Transcode, 54936, 936, 936, true},
+     "a\x94\x39\xFC\x36"
+     "b"s,
+     "ab",
+     {},
+     {1, 1, 1, 0x1F600}},
+    {"drop_lacking_keeps_invalid_input",
+     {Command::Transcode, 936, 950, 936, true},
+     "\x81 x"s + toCodePage("ā", 936),
+     "? x",
+     {1, 0, 1},
+     {1, 3, 1, 0x0101}},
+    {"drop_lacking_keeps_two_characters_of_one_code",
+     {Command::Transcode, 65001, kCodePageBig5Hkscs, 936, true},
+     "\xC3\x8A\xCC\x84\xF0\x9F\x98\x80\xC3\x8A"s,
+     "\x88\x62\x88\x66",
+     {},
+     {1, 4, 1, 0x1F600}},
+    {"drop_lacking_from_utf8",
+     {Command::Transcode, 65001, 950, 936, true},
+     "x\xC4\x81y"s,
+     "xy",
+     {},
+     {1, 1, 1, 0x0101}},
     {"zero_byte_passes_through",
      {Command::Gb2Big5},
      "a\0b"s + toCodePage("国", 936),

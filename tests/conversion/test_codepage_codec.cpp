@@ -75,6 +75,61 @@ const DecodeCase kDecodeCases[] = {
     {"Big5UserDefined", 950, "\xFA\x40", u"\uE000"},
     {"Big5F9FE", 950, "\xF9\xFE", u"\u2593"},
     {"Cp1252", 1252, "caf\xE9 \x80", u"café €"},
+    // GB 18030: one, two and four bytes; what a broken sequence leaves is read again.
+    {"Gb18030Pairs", 54936, "\xD6\xD0\xCE\xC4", u"中文"},
+    {"Gb18030Euro", 54936, "\xA2\xE3", u"\u20AC"},
+    {"Gb18030FourByteBmp", 54936, "\x81\x30\x81\x30\x84\x31\xA4\x39", u"\u0080\uFFFF"},
+    {"Gb18030Emoji", 54936, "\xB1\xED\xC7\xE9\x94\x39\xFC\x36", u"表情\U0001F600"},
+    {"Gb18030LastScalar", 54936, "\xE3\x32\x9A\x35", u"\U0010FFFF"},
+    {"Gb18030PastLastScalar", 54936, "\xE3\x32\x9A\x36x", u"\uFFFDx"},
+    {"Gb18030BetweenRanges", 54936, "\x84\x31\xA5\x30x", u"\uFFFDx"},
+    {"Gb18030CodeLeftByThe2022Edition", 54936, "\x84\x31\x82\x36", u"\uFFFD"},
+    {"Gb18030VerticalComma2022", 54936, "\xA6\xD9", u"\uFE10"},
+    {"Gb18030TwoByteBeyondBmp", 54936, "\xFE\x51\x95\x32\x90\x31", u"\U00020087\U00020087"},
+    {"Gb18030Single80AndFF", 54936,
+     "\x80\xFF"
+     "a",
+     u"\uFFFD\uFFFDa"},
+    {"Gb18030FourthByteNotDigit", 54936, "\x81\x30\x81\n", u"\uFFFD0\uFFFD\n"},
+    {"Gb18030FourthByteMakesAPairWithTheThird", 54936, "\x81\x30\x81\x41", u"\uFFFD0\u4E04"},
+    {"Gb18030ThirdByteNotLead", 54936, "\x81\x30\x30\x30", u"\uFFFD000"},
+    {"Gb18030ThirdByteNotLeadButPair", 54936, "\x81\x30\xD6\xD0", u"\uFFFD0中"},
+    {"Gb18030CutAfterTwo", 54936, "\x81\x30", u"\uFFFD0"},
+    {"Gb18030CutAfterThree", 54936, "\x81\x30\x81", u"\uFFFD0\uFFFD"},
+    {"Gb18030LeadBeforeQuote", 54936, "\xD6'\xD6\n", u"\uFFFD'\uFFFD\n"},
+    {"Gb18030Trail7F", 54936, "\x81\x7F", u"\uFFFD\x7F"},
+    {"Gb18030TrailFF", 54936,
+     "\x81\xFF"
+     "a",
+     u"\uFFFDa"},
+    // UTF-16: pairs, lone surrogates, an odd byte at the end.
+    {"Utf16Le", 1200, std::string("a\0-N=\xD8\0\xDE", 8), u"a中\U0001F600"},
+    {"Utf16Be", 1201, std::string("\0aN-\xD8=\xDE\0", 8), u"a中\U0001F600"},
+    {"Utf16LoneHigh", 1200,
+     std::string("=\xD8"
+                 "a\0",
+                 4),
+     u"\uFFFDa"},
+    {"Utf16LoneLow", 1201, std::string("\xDE\0\0a", 4), u"\uFFFDa"},
+    {"Utf16HighAtEnd", 1200, std::string("a\0=\xD8", 4), u"a\uFFFD"},
+    {"Utf16HighThenOddByte", 1200,
+     std::string("=\xD8"
+                 "a",
+                 3),
+     u"\uFFFD\uFFFD"},
+    {"Utf16OddByte", 1201, std::string("\0a\0", 3), u"a\uFFFD"},
+    // Big5-HKSCS: characters beyond the BMP, codes of two characters, 0x80 its own character.
+    {"HkscsBeyondBmp", kCodePageBig5Hkscs, "\x87\x45\x88\x40", u"\U00027267\u31C0"},
+    {"HkscsTwoCharacters", kCodePageBig5Hkscs, "\x88\x62\x88\x66", u"\u00CA\u0304\u00CA"},
+    {"HkscsCantonese", kCodePageBig5Hkscs, "\x95\xDA\x9D\xF7\x9D\xCF", u"啱咗嘢"},
+    {"HkscsSingle80AndFF", kCodePageBig5Hkscs, "\x80\xFF" "a", u"\u0080\uFFFDa"},
+    {"HkscsLeadBeforeQuote", kCodePageBig5Hkscs, "\x88'\x88\x7F", u"\uFFFD'\uFFFD\x7F"},
+    {"HkscsLeadAtEnd", kCodePageBig5Hkscs, "a\x88", u"a\uFFFD"},
+    {"Utf16NoBomHandling", 1200,
+     std::string("\xFF\xFE"
+                 "a\0",
+                 4),
+     u"\uFEFFa"},
 };
 
 void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
@@ -86,7 +141,8 @@ TEST_P(DecodeTest, DecodesAfterAnyAsciiPrefixAndAtAnySplit) {
   const CodePage& page = *CodePage::find(c.codePage);
   // 0-31 ASCII bytes in front move the case across every alignment of the ASCII fast path.
   for (size_t prefix = 0; prefix < 32; ++prefix) {
-    const std::string bytes = std::string(prefix, 'p') + c.bytes;
+    // (In UTF-16 they are 0-31 units.)
+    const std::string bytes = encode(page, std::u16string(prefix, u'p')) + c.bytes;
     const std::u16string expected = std::u16string(prefix, u'p') + c.expected;
     ASSERT_EQ(decode(page, bytes), expected) << "after " << prefix << " ASCII bytes";
     for (size_t split = 0; split <= bytes.size(); ++split) {
@@ -154,6 +210,25 @@ const EncodeCase kEncodeCases[] = {
      "a?b", 1},
     {"HighSurrogateAtEnd", 936, u"a\xD83D", "a?", 1},
     {"Utf8", 65001, u"中\U0001F600", "\xE4\xB8\xAD\xF0\x9F\x98\x80", 0},
+    {"Gb18030", 54936, u"中€\u0080\uFFFD\U0001F600\U0010FFFF",
+     "\xD6\xD0\xA2\xE3\x81\x30\x81\x30\x84\x31\xA4\x37\x94\x39\xFC\x36\xE3\x32\x9A\x35", 0},
+    {"Gb18030TwoByteBeyondBmp", 54936, u"\U00020087\uFE10", "\xFE\x51\xA6\xD9", 0},
+    {"Gb18030PrivateUseWithoutCode", 54936, u"a\uE78Db\uE864", "a?b?", 2},
+    {"Gb18030LoneSurrogates", 54936,
+     u"\xDE00"
+     u"a\xD83D",
+     "?a?", 2},
+    {"Utf16Le", 1200, u"a中\U0001F600", std::string("a\0-N=\xD8\0\xDE", 8), 0},
+    {"Utf16Be", 1201, u"a中\U0001F600", std::string("\0aN-\xD8=\xDE\0", 8), 0},
+    {"HkscsTwoCharactersOneCode", kCodePageBig5Hkscs, u"\u00CA\u0304\u00EA\u030C\u00CA",
+     "\x88\x62\x88\xA5\x88\x66", 0},
+    {"HkscsCantonese", kCodePageBig5Hkscs, u"啱咗嘢\U00027267", "\x95\xDA\x9D\xF7\x9D\xCF\x87\x45",
+     0},
+    {"HkscsLacking", kCodePageBig5Hkscs, u"a\u0304\U0001F600", "a??", 2},
+    {"Utf16LoneSurrogates", 1201,
+     u"\xDE00"
+     u"a\xD83D",
+     std::string("\xFF\xFD\0a\xFF\xFD", 6), 2},
 };
 
 void PrintTo(const EncodeCase& c, std::ostream* os) { *os << c.name; }
@@ -165,7 +240,7 @@ TEST_P(EncodeTest, EncodesAfterAnyAsciiPrefixAndAtAnySplit) {
   const CodePage& page = *CodePage::find(c.codePage);
   for (size_t prefix = 0; prefix < 32; ++prefix) {
     const std::u16string units = std::u16string(prefix, u'p') + c.units;
-    const std::string expected = std::string(prefix, 'p') + c.expected;
+    const std::string expected = encode(page, std::u16string(prefix, u'p')) + c.expected;
     std::string out(page.maxEncodedBytes(units.size()), '\0');
     CodecResult r = page.encode(units.data(), units.size(), out.data());
     out.resize(r.written);
@@ -187,11 +262,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, EncodeTest, testing::ValuesIn(kEncodeCases),
 
 TEST(CodePageTest, FindsExactlyTheSupportedCodePages) {
   for (unsigned n : {874u, 932u, 936u, 949u, 950u, 1250u, 1251u, 1252u, 1253u, 1254u, 1255u, 1256u,
-                     1257u, 1258u, 65001u}) {
+                     1257u, 1258u, 65001u, 54936u, 1200u, 1201u, kCodePageUtf16}) {
     ASSERT_NE(CodePage::find(n), nullptr) << n;
     EXPECT_EQ(CodePage::find(n)->number(), n);
   }
-  for (unsigned n : {0u, 3u, 437u, 54936u, 65000u, 1200u})
+  for (unsigned n : {0u, 3u, 437u, 65000u, 1202u, 12000u})
     EXPECT_EQ(CodePage::find(n), nullptr) << n;
 }
 
@@ -271,7 +346,8 @@ std::string convertInChunks(std::mt19937& random, const std::string& input, size
 
 TEST(FusedUtf8Test, OnePassEqualsTwoPassesWholeAndChunked) {
   std::mt19937 random(20261215);
-  for (unsigned number : {936u, 950u, 932u, 1252u, 65001u}) {
+  for (unsigned number :
+       {936u, 950u, 932u, 1252u, 65001u, 54936u, 1200u, 1201u, kCodePageBig5Hkscs}) {
     const CodePage& page = *CodePage::find(number);
     const CodePage& utf8 = *CodePage::find(65001);
     for (int round = 0; round < 200 + 10; ++round) {
@@ -290,10 +366,10 @@ TEST(FusedUtf8Test, OnePassEqualsTwoPassesWholeAndChunked) {
       const std::string utf8Text = round < 10 ? "a" + kUtf8Edges[round] + "b" + kUtf8Edges[round]
                                               : randomBytes(random, utf8, random() % 40);
       const std::string expectedBytes = encode(page, decode(utf8, utf8Text));
-      out.assign(page.maxEncodedBytesFromUtf8(utf8Text.size()), '\0');
+      out.assign(page.maxEncodedBytesFromUtf8(utf8Text.size()) + 4, '\0');
       out.resize(page.encodeFromUtf8(utf8Text.data(), utf8Text.size(), out.data()).written);
       ASSERT_EQ(out, expectedBytes) << number;
-      ASSERT_EQ(convertInChunks(random, utf8Text, 3,
+      ASSERT_EQ(convertInChunks(random, utf8Text, page.maxEncodedBytesFromUtf8(1),
                                 [&](const char* s, size_t n, char* d, bool last) {
                                   return page.encodeFromUtf8(s, n, d, last);
                                 }),
@@ -348,7 +424,7 @@ std::basic_string<Unit> inSmallChunks(std::mt19937& random, const std::string& i
 TEST(BlockPathTest, LongTextEqualsTheSameFedAFewBytesAtATime) {
   std::mt19937 random(1215);
   const CodePage& utf8 = *CodePage::find(65001);
-  for (unsigned number : {936u, 950u, 932u, 949u}) {
+  for (unsigned number : {936u, 950u, 932u, 949u, 54936u, 1200u, 1201u, kCodePageBig5Hkscs}) {
     const CodePage& page = *CodePage::find(number);
     for (int round = 0; round < 150; ++round) {
       SCOPED_TRACE(testing::Message() << number << " round " << round);
@@ -369,7 +445,7 @@ TEST(BlockPathTest, LongTextEqualsTheSameFedAFewBytesAtATime) {
           text + edge + text + randomBytes(random, utf8, random() % 40) + edge + text;
       std::string encoded(page.maxEncodedBytesFromUtf8(mixed.size()), '\0');
       encoded.resize(page.encodeFromUtf8(mixed.data(), mixed.size(), encoded.data()).written);
-      ASSERT_EQ(encoded, (inSmallChunks<char>(random, mixed, 1,
+      ASSERT_EQ(encoded, (inSmallChunks<char>(random, mixed, page.maxEncodedBytesFromUtf8(1),
                                               [&](const char* s, size_t n, char* d, bool l) {
                                                 return page.encodeFromUtf8(s, n, d, l);
                                               })));
@@ -384,8 +460,12 @@ TEST(BlockPathTest, LongTextEqualsTheSameFedAFewBytesAtATime) {
 // chunks and through the block paths, with each lost character counted once.
 TEST(TranscodeTest, OnePassEqualsDecodeThenEncode) {
   std::mt19937 random(20261216);
-  const unsigned pairs[][2] = {{950, 936}, {936, 950}, {932, 936}, {949, 950},
-                               {1252, 936}, {936, 1252}, {936, 65001}, {65001, 950}};
+  const unsigned pairs[][2] = {{950, 936},     {936, 950},     {932, 936},    {949, 950},
+                               {1252, 936},    {936, 1252},    {936, 65001},  {65001, 950},
+                               {54936, 936},   {936, 54936},   {54936, 1200}, {1201, 54936},
+                               {54936, 65001}, {65001, 54936}, {1200, 1201},  {65001, 1200},
+                               {kCodePageBig5Hkscs, 950}, {54936, kCodePageBig5Hkscs},
+                               {kCodePageBig5Hkscs, 65001}, {65001, kCodePageBig5Hkscs}};
   for (const auto& pair : pairs) {
     const CodePage& from = *CodePage::find(pair[0]);
     const CodePage& to = *CodePage::find(pair[1]);
@@ -413,7 +493,14 @@ TEST(TranscodeTest, OnePassEqualsDecodeThenEncode) {
                 expected);
       if (pair[0] == 65001 || pair[1] == 65001) continue;  // counted as the UTF-8 paths count
       size_t lacking = 0;
-      for (char16_t c : units) lacking += c != 0xFFFD && to.encodeChar(c) < 0;
+      for (size_t k = 0; k < units.size(); ++k) {
+        // One character, a surrogate pair included, encoded alone.
+        const size_t length =
+            k + 1 < units.size() && units[k] >= 0xD800 && units[k] < 0xDC00 ? 2 : 1;
+        char alone[8];
+        lacking += units[k] != 0xFFFD && to.encode(&units[k], length, alone).replaced != 0;
+        k += length - 1;
+      }
       EXPECT_EQ(r.replaced, decoded.replaced + lacking);
     }
   }
@@ -429,7 +516,8 @@ namespace {
 TEST(MeasuringTest, LengthsEqualWhatDecodeAndEncodeWrite) {
   std::mt19937 random(7);
   const char16_t units[] = u"a\r中文①\u0E01\uFFFD\xD83D\xDE00\xDC00";
-  for (unsigned number : {936u, 950u, 932u, 1252u, 65001u}) {
+  for (unsigned number :
+       {936u, 950u, 932u, 1252u, 65001u, 54936u, 1200u, 1201u, kCodePageBig5Hkscs}) {
     const CodePage& page = *CodePage::find(number);
     for (int round = 0; round < 500; ++round) {
       const std::string bytes = randomBytes(random, page, random() % 40);
@@ -438,6 +526,19 @@ TEST(MeasuringTest, LengthsEqualWhatDecodeAndEncodeWrite) {
       for (size_t k = random() % 20; k > 0; --k) text += units[random() % (std::size(units) - 1)];
       EXPECT_EQ(page.encodedLength(text.data(), text.size()), encode(page, text).size());
     }
+  }
+}
+
+// Ill-formed UTF-8 is one replaced character whether the target writes it as U+FFFD (GB 18030,
+// UTF-16) or lacks U+FFFD and writes '?' (the table code pages, Big5-HKSCS): never counted twice.
+TEST(MeasuringTest, IllFormedUtf8IsCountedOnceInEveryTarget) {
+  const std::string text = "a\xC3(b";
+  for (const Encoding& row : encodings()) {
+    const CodePage& page = *CodePage::find(row.number);
+    std::string out(page.maxEncodedBytesFromUtf8(text.size()), '\0');
+    const CodecResult r = page.encodeFromUtf8(text.data(), text.size(), out.data());
+    EXPECT_EQ(r.replaced, 1u) << row.name;
+    EXPECT_EQ(r.firstReplaced, 1u) << row.name;
   }
 }
 

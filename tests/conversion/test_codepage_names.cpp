@@ -6,6 +6,7 @@
 #include <string>
 
 #include "conversion/codepage_names.h"
+#include "conversion/encodings.h"
 
 namespace hanverto {
 namespace {
@@ -22,9 +23,47 @@ TEST(CodePageNamesTest, KnownNamesAndNumbers) {
   }
 }
 
+// The names detectors (uchardet, file, chardet) and iconv give, in the case they give them.
+TEST(CodePageNamesTest, NamesOfDetectorsAndIconv) {
+  const std::pair<const char*, unsigned> known[] = {
+      {"GB18030", 54936},
+      {"gb18030", 54936},
+      {"CP54936", 54936},
+      {"GBK", 936},
+      {"GB2312", 936},
+      {"EUC-CN", 936},
+      {"CP936", 936},
+      {"BIG5", 950},
+      {"CP950", 950},
+      {"UTF-16", kCodePageUtf16},
+      {"utf16", kCodePageUtf16},
+      {"UTF-16LE", 1200},
+      {"UTF-16BE", 1201},
+      {"utf-16be", 1201},
+      {"UTF-8", 65001},
+      {"WINDOWS-1250", 1250},
+      {"CP1253", 1253},
+      {"windows-1258", 1258},
+      {"SHIFT_JIS", 932},
+      {"CP932", 932},
+      {"EUC-KR", 949},
+      {"UHC", 949},
+      {"CP949", 949},
+      {"TIS-620", 874},
+      {"CP874", 874},
+      {"1200", 1200},
+      {"cp1201", 1201},
+      {"BIG5-HKSCS", kCodePageBig5Hkscs},
+      {"big5hkscs", kCodePageBig5Hkscs},
+  };
+  for (const auto& [name, number] : known) {
+    EXPECT_EQ(parseCodePageName(name), std::optional<unsigned>(number)) << name;
+  }
+}
+
 TEST(CodePageNamesTest, RejectsUnknownAndUnsupported) {
-  for (const char* name : {"", "gb18030", "437", "cp", "windows-", "utf-16", "936x", "-936",
-                           "99999999999", "latin1"}) {
+  for (const char* name : {"", "gb18030x", "437", "cp", "windows-", "utf-32", "936x", "-936",
+                           "99999999999", "latin1", "1201200", "cp1201200", "utf-7"}) {
     EXPECT_EQ(parseCodePageName(name), std::nullopt) << name;
   }
 }

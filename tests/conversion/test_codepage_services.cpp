@@ -6,6 +6,7 @@
 #include <string>
 
 #include "conversion/codepage_services.h"
+#include "conversion/encodings.h"
 
 namespace hanverto {
 namespace {
@@ -47,6 +48,21 @@ TEST(MultiByteToWideCharTest, RefusesBadArguments) {
   EXPECT_EQ(MultiByteToWideChar(936, 0, nullptr, -1, out, 8), 0) << "no source";
   EXPECT_EQ(MultiByteToWideChar(936, 0, kGb, -1, nullptr, 8), 0) << "no destination";
   EXPECT_EQ(MultiByteToWideChar(936, 0, kGb, -1, out, -1), 0) << "negative capacity";
+  // UTF-16 is no string of bytes that a zero byte ends: refused, as Windows refuses it.
+  for (unsigned utf16 : {1200u, 1201u, kCodePageUtf16}) {
+    EXPECT_EQ(MultiByteToWideChar(utf16, 0, "a\0b\0", 4, out, 8), 0) << utf16;
+    EXPECT_EQ(MultiByteToWideChar(utf16, 0, "a\0b\0", 4, nullptr, 0), 0) << utf16;
+  }
+}
+
+// GB 18030, which Windows' services take: four-byte forms, the euro sign in two bytes.
+TEST(MultiByteToWideCharTest, Gb18030) {
+  char16_t out[8];
+  ASSERT_EQ(MultiByteToWideChar(54936, 0, "\x94\x39\xFC\x36\xA2\xE3", -1, out, 8), 4);
+  EXPECT_EQ(std::u16string(out, 4), std::u16string(u"\U0001F600\u20AC") + u'\0');
+  char bytes[16];
+  ASSERT_EQ(WideCharToMultiByte(54936, 0, u"\U0001F600\u0080", 3, bytes, 16, nullptr, nullptr), 8);
+  EXPECT_EQ(std::string(bytes, 8), "\x94\x39\xFC\x36\x81\x30\x81\x30");
 }
 
 TEST(WideCharToMultiByteTest, MeasuresWritesAndReportsSubstitutes) {
@@ -99,6 +115,9 @@ TEST(WideCharToMultiByteTest, RefusesBadArguments) {
   EXPECT_EQ(WideCharToMultiByte(936, 0, u"a", -1, out, 8, "*", nullptr), 0)
       << "the substitute is always '?'";
   EXPECT_EQ(WideCharToMultiByte(936, 0, u"a", 0, out, 8, nullptr, nullptr), 0);
+  for (unsigned utf16 : {1200u, 1201u, kCodePageUtf16}) {
+    EXPECT_EQ(WideCharToMultiByte(utf16, 0, u"a", -1, out, 8, nullptr, nullptr), 0) << utf16;
+  }
 }
 
 TEST(LCMapStringATest, MeasuresAndMapsTheWholeTerminatedString) {

@@ -27,9 +27,11 @@ TEST(EncodingRegistry, EveryRowIsACodePageOfItsWidth) {
     EXPECT_EQ(page->number(), e.number);
     EXPECT_EQ(page->maxBytesPerChar(), e.maxBytesPerChar);
     EXPECT_EQ(findEncoding(e.number), &e);
+    EXPECT_EQ(e.table == nullptr, e.scheme != EncodingScheme::Table);
+    EXPECT_EQ(page->scheme(), e.scheme);
     if (e.table == nullptr) {
-      EXPECT_EQ(e.number, kCodePageUtf8);
-      EXPECT_EQ(e.maxBytesPerChar, 4u);
+      // UTF-8, GB 18030 and UTF-16: a character may take four bytes; Big5-HKSCS two.
+      EXPECT_EQ(e.maxBytesPerChar, e.scheme == EncodingScheme::Big5Hkscs ? 2u : 4u);
     } else {
       // The width is the table's: two bytes exactly where the table has pairs.
       EXPECT_EQ(e.maxBytesPerChar, e.table->doubleByte != nullptr ? 2u : 1u);
@@ -51,7 +53,11 @@ TEST(EncodingRegistry, EveryNameFindsItsOwnRow) {
     });
     for (const std::string& numbered : {std::to_string(e.number), "cp" + std::to_string(e.number),
                                         "windows-" + std::to_string(e.number)}) {
-      EXPECT_EQ(parseCodePageName(numbered), std::optional<unsigned>(e.number)) << numbered;
+      // "UTF-16" (byte-order mark) and Big5-HKSCS have no Windows number: only their names
+      // reach them.
+      const auto expected =
+          isWindowsNumber(e.number) ? std::optional<unsigned>(e.number) : std::nullopt;
+      EXPECT_EQ(parseCodePageName(numbered), expected) << numbered;
     }
   }
 }
@@ -68,6 +74,21 @@ TEST(EncodingRegistry, EveryLocaleListedGivesItsOwnRow) {
       EXPECT_EQ(ansiCodePageForLocale(dashed), e.number) << dashed;
     });
   }
+}
+
+// The user code page comes from the locales of the rows. The window sizes its buffers for code
+// pages of at most two bytes a character, and Windows keeps 936 for Chinese locales: GB 18030,
+// UTF-16 and Big5-HKSCS are chosen by name only.
+TEST(EncodingRegistry, OnlyTableCodePagesAreUserCodePages) {
+  for (const Encoding& e : encodings()) {
+    if (e.scheme == EncodingScheme::Table) continue;
+    EXPECT_STREQ(e.locales, "") << e.name;
+  }
+  for (const char* locale : {"zh_CN.GB18030", "zh_HK.BIG5-HKSCS", "zh_CN.UTF-8", "zh_HK"}) {
+    EXPECT_LE(CodePage::find(ansiCodePageForLocale(locale))->maxBytesPerChar(), 2u) << locale;
+  }
+  EXPECT_EQ(ansiCodePageForLocale("zh_CN.GB18030"), kCodePageGbk);
+  EXPECT_EQ(ansiCodePageForLocale("zh_HK.BIG5-HKSCS"), kCodePageBig5);
 }
 
 TEST(EncodingRegistry, SplitsWordLists) {
