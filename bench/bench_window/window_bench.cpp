@@ -28,6 +28,7 @@
 
 #include "conversion/gb_utf8.h"
 #include "conversion/user_codepage.h"
+#include "bench/bench_window/simplified_chinese_window.h"
 #include "ui/main_window.h"
 #include "ui/pane_text.h"
 #include "ui/startup.h"
@@ -105,14 +106,7 @@ AnsiText gbToUtf8(AnsiText t) { return hanverto::GbToUtf8(t, hanverto::userCodeP
 
 int main(int argc, char* argv[]) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  // The panes hold GB text: fix the user code page as a Simplified Chinese locale would.
-  qunsetenv("LC_ALL");
-  qunsetenv("LC_CTYPE");
-  qputenv("LANG", "zh_CN.UTF-8");
-  if (hanverto::userCodePage() != 936) {
-    std::fprintf(stderr, "the user code page is %u, not 936\n", hanverto::userCodePage());
-    return 1;
-  }
+  if (!hanverto::bench::useSimplifiedChineseLocale()) return 1;
   QApplication app(argc, argv);
   hanverto::prepareApplication(app);
   TForm1 form;

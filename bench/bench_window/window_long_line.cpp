@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "conversion/user_codepage.h"
+#include "bench/bench_window/simplified_chinese_window.h"
 #include "ui/main_window.h"
 #include "ui/startup.h"
 
@@ -35,10 +35,7 @@ double keyMilliseconds(QPlainTextEdit* pane) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  qunsetenv("LC_ALL");
-  qunsetenv("LC_CTYPE");
-  qputenv("LANG", "zh_CN.UTF-8");
-  if (hanverto::userCodePage() != 936) return 1;
+  if (!hanverto::bench::useSimplifiedChineseLocale()) return 1;
   QApplication app(argc, argv);
   hanverto::prepareApplication(app);
   hanverto::TForm1 form;

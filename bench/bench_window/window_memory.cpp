@@ -16,7 +16,7 @@
 #include <fstream>
 #include <string>
 
-#include "conversion/user_codepage.h"
+#include "bench/bench_window/simplified_chinese_window.h"
 #include "ui/main_window.h"
 #include "ui/startup.h"
 
@@ -77,10 +77,7 @@ void measurePeak(hanverto::TForm1& form, const char* name, const QString& text,
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  qunsetenv("LC_ALL");
-  qunsetenv("LC_CTYPE");
-  qputenv("LANG", "zh_CN.UTF-8");
-  if (hanverto::userCodePage() != 936) return 1;
+  if (!hanverto::bench::useSimplifiedChineseLocale()) return 1;
   QApplication app(argc, argv);
   hanverto::prepareApplication(app);
   hanverto::TForm1 form;

@@ -18,7 +18,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "conversion/user_codepage.h"
+#include "bench/bench_window/simplified_chinese_window.h"
 #include "ui/main_window.h"
 #include "ui/startup.h"
 
@@ -54,10 +54,7 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   const bool shortLines = std::strcmp(argv[1], "short") == 0;
-  qunsetenv("LC_ALL");
-  qunsetenv("LC_CTYPE");
-  qputenv("LANG", "zh_CN.UTF-8");
-  if (hanverto::userCodePage() != 936) return 1;
+  if (!hanverto::bench::useSimplifiedChineseLocale()) return 1;
   QApplication app(argc, argv);
   hanverto::prepareApplication(app);
   hanverto::TForm1 form;
