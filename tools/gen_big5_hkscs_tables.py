@@ -14,11 +14,11 @@ without the charmap's IRREVERSIBLE entries (codes that decode to a character wri
 Bytes 00-80 are characters of their own; FF is none.
 """
 
-import gzip
-import hashlib
 import os
 import re
 import sys
+
+from glibc_charmap import charmap_lines
 
 CHARMAP = "/usr/share/i18n/charmaps/BIG5-HKSCS.gz"
 PINNED_SHA256 = "f66d414af0ab8a424fd290f749cb378d3d1ad1071a80a07a58b9033c7e22bc70"
@@ -30,15 +30,8 @@ LINE = re.compile(r"^(%IRREVERSIBLE%|%)?((?:<U[0-9A-F]+>)+)\s+((?:/x[0-9a-f]{2})
 
 
 def read_charmap(path):
-    with open(path, "rb") as f:
-        raw = f.read()
-    digest = hashlib.sha256(raw).hexdigest()
-    if digest != PINNED_SHA256:
-        sys.exit("%s: checksum %s, expected %s (%s)" % (path, digest, PINNED_SHA256, SOURCE))
-    text = gzip.decompress(raw).decode("ascii")
-    body = text.split("\nCHARMAP\n", 1)[1].split("\nEND CHARMAP", 1)[0]
     entries = []  # (bytes, scalar values, reversible)
-    for line in body.splitlines():
+    for line in charmap_lines(path, PINNED_SHA256, SOURCE):
         m = LINE.match(line)
         if not m:
             continue

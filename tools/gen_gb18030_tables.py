@@ -16,11 +16,11 @@ A four-byte code b1 b2 b3 b4 has the linear index
 ((b1 - 0x81) * 10 + (b2 - 0x30)) * 1260 + (b3 - 0x81) * 10 + (b4 - 0x30).
 """
 
-import gzip
-import hashlib
 import os
 import re
 import sys
+
+from glibc_charmap import charmap_lines
 
 CHARMAP = "/usr/share/i18n/charmaps/GB18030.gz"
 PINNED_SHA256 = "22a6502d8ed9e5e5f83da4f20f39ffcf5b04299bf93a90eceaf823d74c701dce"
@@ -38,15 +38,8 @@ def linear(b):
 
 
 def read_charmap(path):
-    with open(path, "rb") as f:
-        raw = f.read()
-    digest = hashlib.sha256(raw).hexdigest()
-    if digest != PINNED_SHA256:
-        sys.exit("%s: checksum %s, expected %s (%s)" % (path, digest, PINNED_SHA256, SOURCE))
-    text = gzip.decompress(raw).decode("ascii")
-    body = text.split("\nCHARMAP\n", 1)[1].split("\nEND CHARMAP", 1)[0]
     codes = {}  # bytes -> code point
-    for line in body.splitlines():
+    for line in charmap_lines(path, PINNED_SHA256, SOURCE):
         m = LINE.match(line)
         if not m:
             continue
