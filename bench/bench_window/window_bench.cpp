@@ -26,9 +26,9 @@
 #include <ctime>
 #include <vector>
 
+#include "bench/bench_window/simplified_chinese_window.h"
 #include "conversion/gb_utf8.h"
 #include "conversion/user_codepage.h"
-#include "bench/bench_window/simplified_chinese_window.h"
 #include "ui/main_window.h"
 #include "ui/pane_text.h"
 #include "ui/startup.h"

@@ -20,14 +20,12 @@
 #include "cli/file_replacement.h"
 #include "cli/messages.h"
 #include "cli/output_path.h"
-
 #include "tests/cli/scratch_files.h"
 
 namespace hanverto::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
 
 // Passes every call on to the system and notes it: "fsync file", "fsync folder", "close",
 // "rename". `failing` names one call to fail instead, with `error`.

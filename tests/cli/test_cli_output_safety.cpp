@@ -42,8 +42,6 @@ constexpr gid_t kSharedGroup = 4242;  // a group the tests make the unprivileged
 const std::string kGbGuo = "\xB9\xFA";   // 国 in GB
 const std::string kGbGuoT = "\x87\xF8";  // 國 in GB, what chs2cht makes of it
 
-
-
 // How the program is started: what a shell, nohup, a limit or another user would set up.
 struct Launch {
   Launch(std::vector<std::string> arguments, std::string standardInput = "")

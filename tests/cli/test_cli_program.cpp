@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "cli/stream_converter.h"
-
 #include "tests/cli/scratch_files.h"
 
 namespace hanverto::cli {
@@ -29,8 +28,6 @@ struct Outcome {
   std::string out;
   std::string err;
 };
-
-
 
 class Program : public testing::Test {
  protected:
