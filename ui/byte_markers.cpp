@@ -1,6 +1,9 @@
 #include "ui/byte_markers.h"
 
+#include <QStringView>
+
 namespace hanverto {
+namespace {
 
 bool holdsByteMarkers(QStringView text) {
   const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
@@ -10,6 +13,8 @@ bool holdsByteMarkers(QStringView text) {
   }
   return false;
 }
+
+}  // namespace
 
 QString readableText(QString text) {
   if (!holdsByteMarkers(text)) return text;

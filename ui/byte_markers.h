@@ -12,23 +12,20 @@
 // cannot hold one; a marker right after a high surrogate would pair with it and is no marker.
 
 #include <QString>
-#include <QStringView>
+#include <cstddef>
+
+#include "conversion/codepage.h"
 
 namespace hanverto {
 
-constexpr char16_t kFirstByteMarker = 0xDC00;
-
-constexpr char16_t byteMarker(unsigned char byte) {
-  return static_cast<char16_t>(kFirstByteMarker + byte);
-}
+// The marker of byte b is kFirstByteMarker + b: the escape the code pages' decodeEscapingBytes()
+// writes, so a pane's text is decoded with its markers in one pass.
+constexpr char16_t kFirstByteMarker = kFirstByteEscape;
 
 // Whether units[i] is a marker: U+DC00..U+DCFF and not the second half of a surrogate pair.
 inline bool isByteMarker(const char16_t* units, size_t i) {
   return (units[i] & 0xFF00) == kFirstByteMarker && !(i > 0 && (units[i - 1] & 0xFC00) == 0xD800);
 }
-
-// Whether `text` holds any marker.
-bool holdsByteMarkers(QStringView text);
 
 // `text` with each marker replaced by U+FFFD: what other programs receive.
 QString readableText(QString text);

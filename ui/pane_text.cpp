@@ -182,10 +182,8 @@ QString fromUserCodePage(const AnsiText& bytes) {
   if (n == 0) return {};
   // A document counts its characters in int: a longer text could not be shown whole.
   if (n > static_cast<size_t>(INT_MAX)) throw std::length_error("The text is too long to convert");
-  // Decoded straight into the string, each byte that forms no character as its marker: the
-  // decoding's escape (codepage.h) is the marker. No byte string decodes to more units than it
-  // has bytes.
-  static_assert(kFirstByteEscape == kFirstByteMarker);
+  // Decoded straight into the string, each byte that forms no character as its marker. No byte
+  // string decodes to more units than it has bytes.
   QString text(static_cast<qsizetype>(CodePage::maxDecodedUnits(n)), Qt::Uninitialized);
   auto* units = reinterpret_cast<char16_t*>(text.data());
   text.truncate(static_cast<qsizetype>(page.decodeEscapingBytes(bytes.data(), n, units).written));
