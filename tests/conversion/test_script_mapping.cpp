@@ -162,8 +162,8 @@ const Case kPhrasesToTraditional[] = {
     {"我们不能干着急", "我們不能乾著急"},
     {"最多只能有35个别名", "最多只能有35個別名"},
     // Only a more common word claims: of two overlapping phrases of the same weight neither
-    // claims the other, from the left (只准|折扇, 发硬|冲天, 又云|谷旦) or from the right (签出|出到,
-    // 干掉|掉那, 电须|须刀, 系丝|丝带).
+    // claims the other, from the left (只准|折扇, 发硬|冲天, 又云|谷旦) or from the right
+    // (签出|出到, 干掉|掉那, 电须|须刀, 系丝|丝带).
     {"只准折扇", "只准折扇"},
     {"发硬冲天", "發硬衝天"},
     {"又云谷旦", "又云谷旦"},
@@ -371,7 +371,7 @@ TEST(ScriptMapping, RepeatedPatternsMapAsEachCharacterAlone) {
 // so each maps as it does alone.
 TEST(ScriptMapping, RepeatedTextKeepsTheDecisionsThatReadFurthest) {
   const struct {
-    const char* unit;     // with "，" where the special copy has the far end
+    const char* unit;  // with "，" where the special copy has the far end
     const char* special;
   } cases[] = {{"台面前郭尔罗斯蒙古族自治，", "台面前郭尔罗斯蒙古族自治县"},
                {"，家发展计划委员会种上蒺藜就要扎脚", "国家发展计划委员会种上蒺藜就要扎脚"}};
@@ -555,6 +555,16 @@ std::string bytesOfCodes(const uint16_t* codes, size_t n) {
   return out;
 }
 
+// `text` fed to a stream mapper in two pieces, split at byte `split`.
+std::string streamedInTwo(ScriptTarget target, const std::string& text, size_t split) {
+  ScriptStreamMapper mapper(target);
+  std::string out;
+  mapper.feed(text.data(), split, out);
+  mapper.feed(text.data() + split, text.size() - split, out);
+  mapper.finish(out);
+  return out;
+}
+
 // Texts from the data whose first character's counterpart changes when their last character is
 // cut off (a decision that reads that far right), and whose last character's changes when their
 // first is cut off (that far left). Streamed in two pieces split anywhere, each must still give
@@ -590,12 +600,8 @@ TEST(ScriptStreamMapper, KeepsTheFurthestContextTheDataNeeds) {
       const std::string text = "ab" + gb("，") + example + gb("。") + "cd";
       const std::string whole = map(target, text);
       for (size_t split = 0; split <= text.size(); ++split) {
-        ScriptStreamMapper mapper(target);
-        std::string out;
-        mapper.feed(text.data(), split, out);
-        mapper.feed(text.data() + split, text.size() - split, out);
-        mapper.finish(out);
-        ASSERT_EQ(out, whole) << utf8FromGb(example) << " split at " << split;
+        ASSERT_EQ(streamedInTwo(target, text, split), whole)
+            << utf8FromGb(example) << " split at " << split;
       }
     }
     EXPECT_GE(furthestRight, target == ScriptTarget::Traditional ? 6u : 2u);
@@ -607,8 +613,9 @@ TEST(ScriptStreamMapper, KeepsTheFurthestContextTheDataNeeds) {
 // that the mapper has written some text before them and holds some back after them), streamed in
 // two pieces split at every byte: each split must give the whole result.
 TEST(ScriptStreamMapper, FarReachingDecisionsGiveTheWholeResultWhereverSplit) {
-  const char* const examples[] = {"台面前郭尔罗斯蒙古族自治县", "国家发展计划委员会种上蒺藜就要扎脚",
-                                  "舍身为国务院台湾事务", "我们不能干着急", "参数里面声明了"};
+  const char* const examples[] = {"台面前郭尔罗斯蒙古族自治县",
+                                  "国家发展计划委员会种上蒺藜就要扎脚", "舍身为国务院台湾事务",
+                                  "我们不能干着急", "参数里面声明了"};
   std::string filler;
   for (int k = 0; k < 45; ++k) filler += gb(k % 9 == 8 ? "。" : "，");
   for (const char* example : examples) {
@@ -616,12 +623,8 @@ TEST(ScriptStreamMapper, FarReachingDecisionsGiveTheWholeResultWhereverSplit) {
     for (ScriptTarget target : {ScriptTarget::Traditional, ScriptTarget::Simplified}) {
       const std::string whole = map(target, text);
       for (size_t split = 0; split <= text.size(); ++split) {
-        ScriptStreamMapper mapper(target);
-        std::string out;
-        mapper.feed(text.data(), split, out);
-        mapper.feed(text.data() + split, text.size() - split, out);
-        mapper.finish(out);
-        ASSERT_EQ(utf8FromGb(out), utf8FromGb(whole)) << example << " split at " << split;
+        ASSERT_EQ(utf8FromGb(streamedInTwo(target, text, split)), utf8FromGb(whole))
+            << example << " split at " << split;
       }
     }
   }
@@ -632,12 +635,7 @@ TEST(ScriptStreamMapper, EverySplitPointGivesTheWholeResult) {
   for (ScriptTarget target : {ScriptTarget::Traditional, ScriptTarget::Simplified}) {
     const std::string whole = map(target, text);
     for (size_t split = 0; split <= text.size(); ++split) {
-      ScriptStreamMapper mapper(target);
-      std::string out;
-      mapper.feed(text.data(), split, out);
-      mapper.feed(text.data() + split, text.size() - split, out);
-      mapper.finish(out);
-      ASSERT_EQ(out, whole) << "split at " << split;
+      ASSERT_EQ(streamedInTwo(target, text, split), whole) << "split at " << split;
     }
   }
 }
