@@ -6,6 +6,7 @@
 // nothing past the count they return.
 
 #include "conversion/codepage.h"
+#include "conversion/encodings.h"
 #include "conversion/utf8_codec.h"
 #include "fuzz_support.h"
 
@@ -121,7 +122,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       return page.encodeFromUtf8(s, n, d, last);
     };
     whole = stream(text, {text.size()}, 0, room, convert);
-    split = stream(text, plan.split(text.size()), 3, room, convert);  // a cut UTF-8 sequence
+    // A cut UTF-8 sequence; into Big5-HKSCS also the character before it, when it may be the
+    // first of a pair that one code holds (Ê or ê, waiting for a combining mark).
+    const size_t heldBack = 3 + (page.number() == kCodePageBig5Hkscs ? 4 : 0);
+    split = stream(text, plan.split(text.size()), heldBack, room, convert);
   } else {
     expected = decodeThenEncode(page, other, text);
     auto room = [&other](size_t n) { return other.maxEncodedBytes(CodePage::maxDecodedUnits(n)); };
@@ -129,7 +133,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       return page.transcode(other, s, n, d, last);
     };
     whole = stream(text, {text.size()}, 0, room, convert);
-    split = stream(text, plan.split(text.size()), page.maxBytesPerChar() - 1, room, convert);
+    // A cut character; into Big5-HKSCS also a whole one before it that may begin a pair.
+    const size_t heldBack = page.maxBytesPerChar() - 1 +
+                            (other.number() == kCodePageBig5Hkscs ? page.maxBytesPerChar() : 0);
+    split = stream(text, plan.split(text.size()), heldBack, room, convert);
     countsCompared = page.number() != 65001 && other.number() != 65001;
   }
   FUZZ_CHECK(whole.bytes == expected.bytes, "one pass gives the bytes of the two steps");
