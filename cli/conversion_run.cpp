@@ -6,16 +6,15 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <optional>
 #include <string>
 
 #include "cli/failures.h"
+#include "cli/loss_messages.h"
 #include "cli/messages.h"
 #include "cli/output_target.h"
 #include "cli/progress_bar.h"
 #include "cli/stream_converter.h"
-#include "conversion/encodings.h"
 
 namespace hanverto::cli {
 namespace {
@@ -43,44 +42,6 @@ uint64_t totalInputBytes(const std::vector<std::string>& inputs) {
     total += static_cast<uint64_t>(st.st_size);
   }
   return total;
-}
-
-std::string codePageText(unsigned number) {
-  if (number == kCodePageUtf8 || !isWindowsNumber(number)) return findEncoding(number)->name;
-  if (number == kCodePageGb18030) return "GB18030 (code page 54936)";
-  return "code page " + std::to_string(number);
-}
-
-// Whether invalid input becomes U+FFFD in the target, rather than '?'.
-bool writesReplacementCharacter(unsigned number) {
-  return findEncoding(number)->scheme != EncodingScheme::Table;
-}
-
-std::string charText(char32_t c) {
-  char text[16];
-  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
-  return text;
-}
-
-std::string where(const LossTally& t) {
-  return "byte " + std::to_string(t.firstOffset) + ", line " + std::to_string(t.firstLine);
-}
-
-// "1 character", "3 characters".
-std::string counted(uint64_t n, const char* noun) {
-  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
-}
-
-// The --strict error for the first loss of a text, whichever kind comes first.
-std::string strictFailureText(const std::string& name, const StreamConverter& c) {
-  const LossTally invalid = c.invalid();
-  const LossTally unmappable = c.unmappable();
-  if (invalid.count != 0 &&
-      (unmappable.count == 0 || invalid.firstOffset <= unmappable.firstOffset)) {
-    return name + ": not valid " + codePageText(c.sourceCodePage()) + " text at " + where(invalid);
-  }
-  return name + ": " + charText(unmappable.firstChar) + " at " + where(unmappable) + " is not in " +
-         codePageText(c.targetCodePage());
 }
 
 class Run {
@@ -186,26 +147,11 @@ class Run {
   }
 
   void reportLosses(const std::string& name, const StreamConverter& c) {
-    const LossTally invalid = c.invalid();
-    const LossTally unmappable = c.unmappable();
-    if ((invalid.count == 0 && unmappable.count == 0) || options_.silent) return;
+    if (options_.silent) return;
+    const std::vector<std::string> lines = lossLines(name, c, options_.request.dropLacking);
+    if (lines.empty()) return;
     clearProgress();
-    const std::string substitute =
-        writesReplacementCharacter(c.targetCodePage()) ? "U+FFFD" : "'?'";
-    if (invalid.count != 0) {
-      printMessage(name + ": " + counted(invalid.count, "invalid byte sequence") + " in " +
-                   codePageText(c.sourceCodePage()) + " input became " + substitute +
-                   " (the first at " + where(invalid) + ")");
-    }
-    if (unmappable.count != 0) {
-      printMessage(name + ": " + counted(unmappable.count, "character") + " not in " +
-                   codePageText(c.targetCodePage()) +
-                   (options_.request.dropLacking
-                        ? (unmappable.count == 1 ? " was left out" : " were left out")
-                        : " became '?'") +
-                   " (the first is " + charText(unmappable.firstChar) + " at " + where(unmappable) +
-                   ")");
-    }
+    for (const std::string& line : lines) printMessage(line);
   }
 
   const Options& options_;

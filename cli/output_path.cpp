@@ -90,6 +90,37 @@ class Walk {
     startAt(!path.empty() && path[0] == '/' ? "/" : ".");
   }
 
+  // The folder the path leads to, making the folders that are missing when `create`.
+  OutputFolder runToFolder(bool create) {
+    for (;;) {
+      if (names_.empty()) {
+        OutputFolder found;
+        found.folder = std::move(folder_);
+        found.folderText = folderText_;
+        return found;
+      }
+      const std::string name = names_.front();
+      names_.pop_front();
+      if (name == "." || name == "..") {
+        enterFolder(name);
+        continue;
+      }
+      struct stat st;
+      if (fstatat(folder_.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT || !create) fail(errno);
+        if (mkdirat(folder_.get(), name.c_str(), 0777) != 0 && errno != EEXIST) fail(errno);
+        names_.push_front(name);  // look again: another process may have put something there
+        continue;
+      }
+      if (S_ISLNK(st.st_mode)) {
+        if (onProcFileSystem(folder_.get())) fail(ENOTDIR);
+        followLink(name, st, false);
+        continue;
+      }
+      enterFolder(name);
+    }
+  }
+
   OutputPlace run() {
     for (;;) {
       if (names_.empty()) fail(EISDIR);  // the path ends at a folder
@@ -118,8 +149,10 @@ class Walk {
         if (isStandardOutput(st)) return streamPlace(STDOUT_FILENO, path_);
         // A file we may not write is protected from `>`, and so from us, though the folder
         // would let us replace it.
-        if (faccessat(folder_.get(), name.c_str(), W_OK, AT_EACCESS) != 0) fail(errno);
-        refuseOthersFileInSharedFolder(name, st);
+        if (std::optional<std::string> refusal =
+                refusalToReplace(folder_.get(), folderText_, name, st, path_)) {
+          throw RunFailure{*refusal};
+        }
         return filePlace(name, &st);
       }
       return openAsItIs(name);
@@ -189,18 +222,6 @@ class Walk {
     return std::nullopt;
   }
 
-  // Another user's file in a shared folder may have been put there for us to write into (the
-  // kernel's protected_regular rule refuses `>` the same): it gets our text, and keeps its owner.
-  void refuseOthersFileInSharedFolder(const std::string& name, const struct stat& file) {
-    struct stat folder;
-    if (fstat(folder_.get(), &folder) != 0) fail(errno);
-    if (mayFollowLink(geteuid(), file.st_uid, folder.st_mode, folder.st_uid)) return;
-    throw RunFailure{path_ + ": refusing to replace " + textOf(name) + ", which belongs to user " +
-                     std::to_string(file.st_uid) +
-                     ": in a sticky folder that everyone may write to (" + folderText_ +
-                     "), only files of its owner or your own are replaced, as the kernel does"};
-  }
-
   OutputPlace filePlace(const std::string& name, const struct stat* existing) {
     OutputPlace place;
     place.kind = OutputPlace::Kind::File;
@@ -241,6 +262,28 @@ bool mayFollowLink(uid_t follower, uid_t linkOwner, mode_t folderMode, uid_t fol
   if (follower == linkOwner) return true;
   if ((folderMode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return true;
   return folderOwner == linkOwner;
+}
+
+std::optional<std::string> refusalToReplace(int folder, const std::string& folderText,
+                                            const std::string& name, const struct stat& file,
+                                            const std::string& path) {
+  // A file we may not write is protected from `>`, and so from us, though the folder would let
+  // us replace it.
+  if (faccessat(folder, name.c_str(), W_OK, AT_EACCESS) != 0) return systemFailureText(path, errno);
+  // Another user's file in a shared folder may have been put there for us to write into (the
+  // kernel's protected_regular rule refuses `>` the same): it gets our text, and keeps its owner.
+  struct stat st;
+  if (fstat(folder, &st) != 0) return systemFailureText(path, errno);
+  if (mayFollowLink(geteuid(), file.st_uid, st.st_mode, st.st_uid)) return std::nullopt;
+  const std::string text =
+      folderText == "." ? name : folderText == "/" ? "/" + name : folderText + "/" + name;
+  return path + ": refusing to replace " + text + ", which belongs to user " +
+         std::to_string(file.st_uid) + ": in a sticky folder that everyone may write to (" +
+         folderText + "), only files of its owner or your own are replaced, as the kernel does";
+}
+
+OutputFolder findOutputFolder(const std::string& path, bool create) {
+  return Walk(path).runToFolder(create);
 }
 
 OutputPlace findOutputPlace(const std::string& path) {

@@ -23,6 +23,7 @@
 
 #include <sys/stat.h>
 
+#include <optional>
 #include <string>
 
 #include "cli/unique_fd.h"
@@ -46,6 +47,23 @@ struct OutputPlace {
 
 // Throws RunFailure naming `path`, with the reason a link was not followed.
 OutputPlace findOutputPlace(const std::string& path);
+
+// A folder that output goes into, reached by the same rules for links.
+struct OutputFolder {
+  UniqueFd folder;  // O_PATH
+  std::string folderText;
+};
+
+// The folder `path` leads to; with `create`, the folders missing on the way are made (0777 less
+// the umask, like mkdir -p). Throws RunFailure naming `path`.
+OutputFolder findOutputFolder(const std::string& path, bool create);
+
+// Why the regular file `name` (described by `file`) in `folder` must not be replaced, as `>
+// PATH` would refuse it, or none: a file we may not write, or another user's file in a sticky
+// folder that everyone may write to. `path` names the output in the message.
+std::optional<std::string> refusalToReplace(int folder, const std::string& folderText,
+                                            const std::string& name, const struct stat& file,
+                                            const std::string& path);
 
 // The kernel's protected_symlinks rule: may a process whose file-system user is `follower`
 // follow a link owned by `linkOwner` in a folder with `folderMode` owned by `folderOwner`? The

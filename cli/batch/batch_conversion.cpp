@@ -1,0 +1,460 @@
+#include "cli/batch/batch_conversion.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <set>
+
+#include "cli/batch/backup_link.h"
+#include "cli/byte_buffer.h"
+#include "cli/conversion_run.h"
+#include "cli/failures.h"
+#include "cli/file_replacement.h"
+#include "cli/loss_messages.h"
+#include "cli/output_path.h"
+#include "conversion/encodings.h"
+
+namespace hanverto::cli {
+namespace {
+
+using Outcome = FileResult::Outcome;
+
+// A file's failure: its result says why, and the run goes on with the next file.
+struct FileFailure {
+  std::string message;
+};
+
+// A file's skip that is not a failure.
+struct FileSkip {
+  Outcome outcome;
+  std::string message;
+};
+
+bool isUtf16(unsigned codePage) {
+  const Encoding* e = findEncoding(codePage);
+  return codePage == kCodePageUtf16 ||
+         (e != nullptr && (e->scheme == EncodingScheme::Utf16Le ||
+                           e->scheme == EncodingScheme::Utf16Be));
+}
+
+// The code page the input is read in.
+unsigned sourceCodePage(const ConversionRequest& r) {
+  const CommandRow& row = commandRow(r.command);
+  if (row.before != ScriptStep::None || row.from == kNoCodePage) return kCodePageGbk;
+  if (row.from == kGbSideCodePage) return r.gbCodePage;
+  if (row.from == kChosenCodePage) return r.from;
+  return row.from;
+}
+
+std::string joinedPath(const std::string& folderText, const std::string& name) {
+  if (folderText == "." || folderText.empty()) return name;
+  return folderText + (folderText.back() == '/' ? "" : "/") + name;
+}
+
+UniqueFd duplicate(int fd, const std::string& path) {
+  UniqueFd copy(fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+  if (!copy.valid()) throw FileFailure{systemFailureText(path, errno)};
+  return copy;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The input file, opened for reading, and the folder that holds it.
+struct ReachedInput {
+  UniqueFd fd;
+  UniqueFd folder;  // O_PATH; invalid for a file named on the command line read into a folder
+  std::string folderText;
+  std::string name;
+  struct stat st {};
+};
+
+// Opens the folders under the path given one at a time, never following a link: a folder
+// swapped for a link since the listing cannot lead the run out of the tree.
+void descend(const PlannedFile& file, ReachedInput& in) {
+  in.folder.reset(open(file.argument.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!in.folder.valid()) throw FileFailure{systemFailureText(file.argument, errno)};
+  in.folderText = file.argument;
+  for (size_t i = 0; i + 1 < file.below.size(); ++i) {
+    const std::string& name = file.below[i];
+    UniqueFd next(
+        openat(in.folder.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const std::string text = joinedPath(in.folderText, name);
+    if (!next.valid()) {
+      if (errno == ENOTDIR || errno == ELOOP) {
+        throw FileFailure{file.path + ": the folder " + text +
+                          " is no longer a folder (a symbolic link is not followed)"};
+      }
+      throw FileFailure{systemFailureText(text, errno)};
+    }
+    in.folder = std::move(next);
+    in.folderText = text;
+  }
+  in.name = file.below.back();
+}
+
+ReachedInput reachInput(const PlannedFile& file, bool inPlace) {
+  ReachedInput in;
+  std::optional<struct stat> placeFile;
+  if (!file.below.empty()) {
+    descend(file, in);
+  } else if (inPlace) {
+    OutputPlace place;
+    try {
+      place = findOutputPlace(file.argument);
+    } catch (const RunFailure& failure) {
+      throw FileFailure{failure.message};
+    }
+    if (place.kind != OutputPlace::Kind::File) {
+      throw FileSkip{Outcome::Skipped, file.path + ": not a regular file, not replaced"};
+    }
+    if (!place.exists) throw FileFailure{systemFailureText(file.path, ENOENT)};
+    in.folder = std::move(place.folder);
+    in.folderText = place.folderText;
+    in.name = place.name;
+    placeFile = place.existing;
+  } else {
+    in.fd.reset(open(file.argument.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!in.fd.valid()) throw FileFailure{systemFailureText(file.path, errno)};
+  }
+  if (!in.fd.valid()) {
+    in.fd.reset(openat(in.folder.get(), in.name.c_str(),
+                       O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    if (!in.fd.valid()) {
+      if (errno == ELOOP) {
+        throw FileFailure{file.path + ": became a symbolic link since it was listed; not followed"};
+      }
+      throw FileFailure{systemFailureText(file.path, errno)};
+    }
+  }
+  if (fstat(in.fd.get(), &in.st) != 0) throw FileFailure{systemFailureText(file.path, errno)};
+  if (!S_ISREG(in.st.st_mode) || in.st.st_dev != file.device || in.st.st_ino != file.inode ||
+      (placeFile && !sameFile(*placeFile, in.st))) {
+    throw FileFailure{file.path + ": was replaced by another file since it was listed; left alone"};
+  }
+  if (inPlace && !file.below.empty()) {
+    if (std::optional<std::string> refusal =
+            refusalToReplace(in.folder.get(), in.folderText, in.name, in.st, file.path)) {
+      throw FileFailure{*refusal};
+    }
+  }
+  return in;
+}
+
+// Where a file's text goes under the output folder: its folders are made, or entered, one at a
+// time without following links, so nothing written can land outside the folder.
+struct OutputSpot {
+  UniqueFd folder;  // invalid in a dry run when the folder does not exist yet
+  std::string folderText;
+  std::string name;
+  std::string path;
+  std::optional<struct stat> existing;
+};
+
+OutputSpot findOutputSpot(int root, const std::string& rootText, const PlannedFile& file,
+                          const struct stat& input, bool dryRun) {
+  if (file.mirror.empty()) {
+    throw FileFailure{file.path + ": has no name to write under the output folder"};
+  }
+  OutputSpot spot;
+  spot.folder = duplicate(root, rootText);
+  spot.folderText = rootText;
+  for (size_t i = 0; i + 1 < file.mirror.size(); ++i) {
+    const std::string& name = file.mirror[i];
+    const std::string text = joinedPath(spot.folderText, name);
+    if (!dryRun && mkdirat(spot.folder.get(), name.c_str(), 0777) != 0 && errno != EEXIST) {
+      throw FileFailure{systemFailureText(text, errno)};
+    }
+    UniqueFd next(
+        openat(spot.folder.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!next.valid()) {
+      if (dryRun && errno == ENOENT) {
+        spot.folder.reset();
+        spot.folderText = text;
+        for (size_t k = i + 1; k + 1 < file.mirror.size(); ++k) {
+          spot.folderText = joinedPath(spot.folderText, file.mirror[k]);
+        }
+        spot.name = file.mirror.back();
+        spot.path = joinedPath(spot.folderText, spot.name);
+        return spot;
+      }
+      if (errno == ENOTDIR || errno == ELOOP) {
+        throw FileFailure{file.path + ": " + text +
+                          " is not a folder (a symbolic link in the output folder is not followed)"};
+      }
+      throw FileFailure{systemFailureText(text, errno)};
+    }
+    spot.folder = std::move(next);
+    spot.folderText = text;
+  }
+  spot.name = file.mirror.back();
+  spot.path = joinedPath(spot.folderText, spot.name);
+  struct stat st;
+  if (fstatat(spot.folder.get(), spot.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return spot;
+    throw FileFailure{systemFailureText(spot.path, errno)};
+  }
+  if (S_ISLNK(st.st_mode)) {
+    throw FileFailure{file.path + ": " + spot.path +
+                      " is a symbolic link; not followed out of the output folder"};
+  }
+  if (S_ISDIR(st.st_mode)) throw FileFailure{systemFailureText(spot.path, EISDIR)};
+  if (!S_ISREG(st.st_mode)) throw FileFailure{spot.path + ": not a regular file, not replaced"};
+  if (sameFile(st, input)) {
+    throw FileFailure{file.path + ": would be its own output " + spot.path +
+                      " (--in-place replaces files)"};
+  }
+  if (std::optional<std::string> refusal =
+          refusalToReplace(spot.folder.get(), spot.folderText, spot.name, st, spot.path)) {
+    throw FileFailure{*refusal};
+  }
+  spot.existing = st;
+  return spot;
+}
+
+class BatchRun {
+ public:
+  BatchRun(const BatchPlan& plan, const BatchSettings& settings, BatchObserver& observer)
+      : plan_(plan), settings_(settings), observer_(observer) {
+    if (settings.outputFolder) {
+      try {
+        OutputFolder folder = findOutputFolder(*settings.outputFolder, !settings.dryRun);
+        outputRoot_ = std::move(folder.folder);
+        outputRootText_ = *settings.outputFolder;
+      } catch (const RunFailure&) {
+        // A dry run of a folder still to be made: nothing to check under it.
+        if (!settings.dryRun) throw;
+        outputRootText_ = *settings.outputFolder;
+      }
+    }
+    encoding_ = codePageText(sourceCodePage(settings.request));
+  }
+
+  BatchSummary run() {
+    for (const PlannedFile& file : plan_.files) {
+      if (summary_.cancelled) break;
+      observer_.fileStarted(file);
+      FileResult result = convertOne(file);
+      count(result);
+      done_ += file.status == PlannedFile::Status::Convert ? file.size : 0;
+      observer_.progress(done_);
+      observer_.fileFinished(result);
+    }
+    return summary_;
+  }
+
+ private:
+  void count(const FileResult& r) {
+    switch (r.outcome) {
+      case Outcome::Converted: ++summary_.converted; break;
+      case Outcome::AlreadyInTarget: ++summary_.alreadyInTarget; break;
+      case Outcome::SkippedUnsure: ++summary_.unsure; ++summary_.skipped; break;
+      case Outcome::SkippedBinary:
+      case Outcome::Skipped: ++summary_.skipped; break;
+      case Outcome::Failed: ++summary_.failed; break;
+      case Outcome::Cancelled: summary_.cancelled = true; break;
+    }
+    summary_.charactersLost += r.lost;
+  }
+
+  FileResult convertOne(const PlannedFile& file) {
+    FileResult result;
+    result.path = file.path;
+    result.encoding = encoding_;
+    switch (file.status) {
+      case PlannedFile::Status::Convert: break;
+      case PlannedFile::Status::SkipLink:
+      case PlannedFile::Status::SkipOther:
+        result.outcome = Outcome::Skipped;
+        result.reason = file.path + ": " + file.reason;
+        return result;
+      case PlannedFile::Status::Fail:
+        result.outcome = Outcome::Failed;
+        result.reason = file.path + ": " + file.reason;
+        return result;
+    }
+    try {
+      convertFile(file, result);
+    } catch (const FileFailure& failure) {
+      result.outcome = Outcome::Failed;
+      result.reason = failure.message;
+    } catch (const FileSkip& skip) {
+      result.outcome = skip.outcome;
+      result.reason = skip.message;
+    } catch (const RunFailure& failure) {  // from the file replacement
+      result.outcome = Outcome::Failed;
+      result.reason = failure.message;
+    }
+    return result;
+  }
+
+  // Reads into pending_ until it holds `want` bytes or the file ends; false at the end.
+  bool readMore(int fd, const std::string& path, bool& atEnd) {
+    char* room = pending_.reserveMore(kReadChunkBytes);
+    for (;;) {
+      const ssize_t got = read(fd, room, kReadChunkBytes);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        throw FileFailure{systemFailureText(path, errno)};
+      }
+      pending_.commit(static_cast<size_t>(got));
+      atEnd = got == 0;
+      readNow_ += static_cast<uint64_t>(got);
+      return got > 0;
+    }
+  }
+
+  void convertFile(const PlannedFile& file, FileResult& result) {
+    const bool inPlace = !settings_.outputFolder;
+    ReachedInput in = reachInput(file, inPlace);
+    pending_.clear();
+    readNow_ = 0;
+
+    // The start decides whether this is text at all, before anything is made for the output.
+    bool atEnd = false;
+    while (!atEnd && pending_.size() < kBinaryProbeBytes) readMore(in.fd.get(), file.path, atEnd);
+    const size_t probe = pending_.size() < kBinaryProbeBytes ? pending_.size() : kBinaryProbeBytes;
+    if (looksBinary(pending_.data(), probe, sourceCodePage(settings_.request))) {
+      throw FileSkip{Outcome::SkippedBinary, file.path + ": binary (a NUL byte), not converted"};
+    }
+
+    std::optional<FileReplacement> replacement;
+    std::optional<OutputSpot> spot;
+    if (!inPlace && outputRootText_.size() != 0) {
+      if (outputRoot_.valid()) {
+        spot.emplace(findOutputSpot(outputRoot_.get(), outputRootText_, file, in.st,
+                                    settings_.dryRun));
+      } else {
+        spot.emplace();
+        spot->path = outputRootText_;
+        for (const std::string& name : file.mirror) spot->path += "/" + name;
+      }
+      if (!written_.insert(spot->path).second) {
+        throw FileFailure{file.path + ": another file of this run went to " + spot->path +
+                          "; left out"};
+      }
+      result.output = spot->path;
+    } else {
+      result.output = file.path;
+    }
+    if (!settings_.dryRun) {
+      if (inPlace) {
+        replacement.emplace(duplicate(in.folder.get(), in.folderText), in.folderText, in.name,
+                            &in.st, file.path);
+      } else {
+        replacement.emplace(std::move(spot->folder), spot->folderText, spot->name,
+                            spot->existing ? &*spot->existing : nullptr, spot->path);
+      }
+    }
+
+    StreamConverter converter(settings_.request);
+    uint64_t outputBytes = 0;
+    bool identical = true;
+    for (;;) {
+      if (observer_.cancelled()) {
+        throw FileSkip{Outcome::Cancelled, file.path + ": cancelled, left as it was"};
+      }
+      size_t used = 0;
+      try {
+        used = converter.convert(pending_.data(), pending_.size(), atEnd, converted_);
+      } catch (const MalformedInput& bad) {
+        throw FileFailure{file.path + ": not valid UTF-8 at byte " + std::to_string(bad.offset) +
+                          ", line " + std::to_string(bad.line) + ": " + bad.reason};
+      }
+      pending_.consumeFront(used);
+      if (settings_.strict && (converter.invalid().count != 0 || converter.unmappable().count != 0)) {
+        throw FileFailure{strictFailureText(file.path, converter)};
+      }
+      if (identical) identical = sameAsInput(in.fd.get(), outputBytes, in.st);
+      if (replacement) write(replacement->fd(), converted_, result.output);
+      outputBytes += converted_.size();
+      converted_.clear();
+      observer_.progress(done_ + readNow_);
+      if (atEnd) break;
+      readMore(in.fd.get(), file.path, atEnd);
+    }
+    identical = identical && outputBytes == static_cast<uint64_t>(in.st.st_size);
+    result.lost = converter.invalid().count + converter.unmappable().count;
+    result.losses = lossLines(file.path, converter, settings_.request.dropLacking);
+    result.outcome = identical ? Outcome::AlreadyInTarget : Outcome::Converted;
+    if (!replacement || (inPlace && identical)) return;  // nothing to write, or nothing to change
+
+    std::optional<BackupLink> backup;
+    if (settings_.backupSuffix) {
+      try {
+        backup.emplace(in.folder.get(), in.folderText, in.name, in.st, *settings_.backupSuffix);
+      } catch (const RunFailure& failure) {
+        throw FileFailure{failure.message};
+      }
+      result.backup = backup->path();
+    }
+    replacement->commit();  // on failure the backup's destructor takes it away again
+    if (backup) backup->keep();
+  }
+
+  // Whether the converted piece equals the input at the same offset: a file the conversion would
+  // not change is left alone.
+  bool sameAsInput(int fd, uint64_t offset, const struct stat& st) {
+    if (converted_.empty()) return true;
+    if (offset + converted_.size() > static_cast<uint64_t>(st.st_size)) return false;
+    char* room = compare_.reserveMore(converted_.size());
+    size_t have = 0;
+    while (have < converted_.size()) {
+      const ssize_t got = pread(fd, room + have, converted_.size() - have,
+                                static_cast<off_t>(offset + have));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      have += static_cast<size_t>(got);
+    }
+    return std::memcmp(room, converted_.data(), have) == 0;
+  }
+
+  static void write(int fd, const ByteBuffer& bytes, const std::string& name) {
+    const char* data = bytes.data();
+    size_t n = bytes.size();
+    while (n > 0) {
+      const ssize_t w = ::write(fd, data, n);
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        throw FileFailure{systemFailureText(name, errno)};
+      }
+      data += w;
+      n -= static_cast<size_t>(w);
+    }
+  }
+
+  const BatchPlan& plan_;
+  const BatchSettings& settings_;
+  BatchObserver& observer_;
+  UniqueFd outputRoot_;
+  std::string outputRootText_;
+  std::string encoding_;
+  std::set<std::string> written_;  // output paths of this run
+  BatchSummary summary_;
+  ByteBuffer pending_;    // read and not yet converted
+  ByteBuffer converted_;  // converted and not yet written
+  ByteBuffer compare_;    // the input again, to compare with what it became
+  uint64_t done_ = 0;     // bytes of the files finished
+  uint64_t readNow_ = 0;  // bytes of the current file read
+};
+
+}  // namespace
+
+bool looksBinary(const char* start, size_t n, unsigned sourceCodePage) {
+  if (!isUtf16(sourceCodePage)) return std::memchr(start, 0, n) != nullptr;
+  for (size_t i = 0; i + 1 < n; i += 2) {
+    if (start[i] == 0 && start[i + 1] == 0) return true;
+  }
+  return false;
+}
+
+BatchSummary runBatch(const BatchPlan& plan, const BatchSettings& settings,
+                      BatchObserver& observer) {
+  return BatchRun(plan, settings, observer).run();
+}
+
+}  // namespace hanverto::cli

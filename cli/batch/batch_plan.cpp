@@ -1,0 +1,195 @@
+#include "cli/batch/batch_plan.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "cli/unique_fd.h"
+
+namespace hanverto::cli {
+namespace {
+
+std::vector<std::string> namesOf(const std::string& path) {
+  std::vector<std::string> names;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start) names.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return names;
+}
+
+// The path given, as the start of its place under an output folder.
+std::vector<std::string> mirrorOf(const std::string& argument) {
+  std::vector<std::string> names;
+  bool climbs = !argument.empty() && argument[0] == '/';
+  for (std::string& name : namesOf(argument)) {
+    if (name == ".") continue;
+    if (name == "..") climbs = true;
+    names.push_back(std::move(name));
+  }
+  if (climbs) {
+    // Only the last real name: "../a" and "/x/a" both go to DIR/a.
+    while (!names.empty() && names.back() == "..") names.pop_back();
+    if (names.empty()) return names;
+    return {names.back()};
+  }
+  return names;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string path;
+  for (const std::string& name : names) path += (path.empty() ? "" : "/") + name;
+  return path;
+}
+
+bool matchesAny(const std::vector<std::string>& globs, const std::string& name,
+                const std::string& below) {
+  for (const std::string& glob : globs) {
+    const bool whole = glob.find('/') != std::string::npos;
+    if (fnmatch(glob.c_str(), (whole ? below : name).c_str(), whole ? FNM_PATHNAME : 0) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+class Planner {
+ public:
+  Planner(const WalkSettings& settings, BatchPlan& plan) : settings_(settings), plan_(plan) {}
+
+  void addArgument(const std::string& argument) {
+    PlannedFile file;
+    file.argument = argument;
+    file.path = argument;
+    file.mirror = mirrorOf(argument);
+    struct stat st;
+    // A path given is followed like any program follows it; only what walking finds is not.
+    if (stat(argument.c_str(), &st) != 0) {
+      fail(file, errno);
+      return;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      if (!settings_.recursive) {
+        skip(file, PlannedFile::Status::SkipOther, "is a folder (-r converts the files in it)");
+        return;
+      }
+      UniqueFd folder(open(argument.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      if (!folder.valid()) {
+        fail(file, errno);
+        return;
+      }
+      walk(folder.get(), file, {});
+      return;
+    }
+    take(file, st);
+  }
+
+ private:
+  void walk(int folder, const PlannedFile& top, const std::vector<std::string>& below) {
+    const int copy = dup(folder);
+    DIR* dir = copy < 0 ? nullptr : fdopendir(copy);
+    if (dir == nullptr) {
+      if (copy >= 0) close(copy);
+      PlannedFile file = entry(top, below);
+      fail(file, errno);
+      return;
+    }
+    std::vector<std::string> names;
+    while (const dirent* d = readdir(dir)) {
+      if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0) {
+        names.emplace_back(d->d_name);
+      }
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+      std::vector<std::string> path = below;
+      path.push_back(name);
+      PlannedFile file = entry(top, path);
+      const std::string relative = joined(path);
+      struct stat st;
+      if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        fail(file, errno);
+        continue;
+      }
+      if (S_ISDIR(st.st_mode)) {
+        if (matchesAny(settings_.exclude, name, relative)) continue;
+        if (settings_.hasOutputFolder && st.st_dev == settings_.outputDevice &&
+            st.st_ino == settings_.outputInode) {
+          continue;
+        }
+        UniqueFd sub(openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!sub.valid()) {
+          fail(file, errno);
+          continue;
+        }
+        walk(sub.get(), top, path);
+        continue;
+      }
+      if (!settings_.include.empty() && !matchesAny(settings_.include, name, relative)) continue;
+      if (matchesAny(settings_.exclude, name, relative)) continue;
+      if (S_ISLNK(st.st_mode)) {
+        skip(file, PlannedFile::Status::SkipLink, "symbolic link, not followed");
+        continue;
+      }
+      take(file, st);
+    }
+  }
+
+  static PlannedFile entry(const PlannedFile& top, const std::vector<std::string>& below) {
+    PlannedFile file = top;
+    file.below = below;
+    if (!below.empty()) {
+      file.path = top.argument + (top.argument.back() == '/' ? "" : "/") + joined(below);
+    }
+    file.mirror.insert(file.mirror.end(), below.begin(), below.end());
+    return file;
+  }
+
+  void take(PlannedFile& file, const struct stat& st) {
+    if (!S_ISREG(st.st_mode)) {
+      skip(file, PlannedFile::Status::SkipOther, "not a regular file");
+      return;
+    }
+    file.device = st.st_dev;
+    file.inode = st.st_ino;
+    file.size = static_cast<uint64_t>(st.st_size);
+    plan_.totalBytes += file.size;
+    plan_.files.push_back(std::move(file));
+  }
+
+  void skip(PlannedFile& file, PlannedFile::Status status, const char* reason) {
+    file.status = status;
+    file.reason = reason;
+    plan_.files.push_back(std::move(file));
+  }
+
+  void fail(PlannedFile& file, int error) {
+    file.status = PlannedFile::Status::Fail;
+    file.reason = std::strerror(error);
+    plan_.files.push_back(std::move(file));
+  }
+
+  const WalkSettings& settings_;
+  BatchPlan& plan_;
+};
+
+}  // namespace
+
+BatchPlan planBatch(const std::vector<std::string>& paths, const WalkSettings& settings) {
+  BatchPlan plan;
+  Planner planner(settings, plan);
+  for (const std::string& path : paths) planner.addArgument(path);
+  return plan;
+}
+
+}  // namespace hanverto::cli

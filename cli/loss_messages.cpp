@@ -1,0 +1,72 @@
+#include "cli/loss_messages.h"
+
+#include <cstdio>
+
+#include "conversion/encodings.h"
+
+namespace hanverto::cli {
+namespace {
+
+// Whether invalid input becomes U+FFFD in the target, rather than '?'.
+bool writesReplacementCharacter(unsigned number) {
+  return findEncoding(number)->scheme != EncodingScheme::Table;
+}
+
+std::string charText(char32_t c) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
+  return text;
+}
+
+std::string where(const LossTally& t) {
+  return "byte " + std::to_string(t.firstOffset) + ", line " + std::to_string(t.firstLine);
+}
+
+// "1 character", "3 characters".
+std::string counted(uint64_t n, const char* noun) {
+  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
+}  // namespace
+
+std::string codePageText(unsigned number) {
+  if (number == kCodePageUtf8 || !isWindowsNumber(number)) return findEncoding(number)->name;
+  if (number == kCodePageGb18030) return "GB18030 (code page 54936)";
+  return "code page " + std::to_string(number);
+}
+
+std::string strictFailureText(const std::string& name, const StreamConverter& c) {
+  const LossTally invalid = c.invalid();
+  const LossTally unmappable = c.unmappable();
+  if (invalid.count != 0 &&
+      (unmappable.count == 0 || invalid.firstOffset <= unmappable.firstOffset)) {
+    return name + ": not valid " + codePageText(c.sourceCodePage()) + " text at " + where(invalid);
+  }
+  return name + ": " + charText(unmappable.firstChar) + " at " + where(unmappable) + " is not in " +
+         codePageText(c.targetCodePage());
+}
+
+std::vector<std::string> lossLines(const std::string& name, const StreamConverter& c,
+                                   bool dropLacking) {
+  std::vector<std::string> lines;
+  const LossTally invalid = c.invalid();
+  const LossTally unmappable = c.unmappable();
+  const std::string substitute =
+      (invalid.count != 0 && writesReplacementCharacter(c.targetCodePage())) ? "U+FFFD" : "'?'";
+  if (invalid.count != 0) {
+    lines.push_back(name + ": " + counted(invalid.count, "invalid byte sequence") + " in " +
+                    codePageText(c.sourceCodePage()) + " input became " + substitute +
+                    " (the first at " + where(invalid) + ")");
+  }
+  if (unmappable.count != 0) {
+    lines.push_back(name + ": " + counted(unmappable.count, "character") + " not in " +
+                    codePageText(c.targetCodePage()) +
+                    (dropLacking ? (unmappable.count == 1 ? " was left out" : " were left out")
+                                 : " became '?'") +
+                    " (the first is " + charText(unmappable.firstChar) + " at " +
+                    where(unmappable) + ")");
+  }
+  return lines;
+}
+
+}  // namespace hanverto::cli

@@ -1,0 +1,23 @@
+#pragma once
+// What the messages say about characters that did not come through a conversion: the lines that
+// count them, and the --strict error that points at the first. Shared by the run over one output
+// and the run over many files.
+
+#include <string>
+#include <vector>
+
+#include "cli/stream_converter.h"
+
+namespace hanverto::cli {
+
+// How messages name a code page: "UTF-8", "code page 936", "GB18030 (code page 54936)".
+std::string codePageText(unsigned number);
+
+// The --strict error for the first loss of a text, whichever kind comes first.
+std::string strictFailureText(const std::string& name, const StreamConverter& c);
+
+// One line per kind of loss in the text `name`, none when nothing was lost.
+std::vector<std::string> lossLines(const std::string& name, const StreamConverter& c,
+                                   bool dropLacking);
+
+}  // namespace hanverto::cli
