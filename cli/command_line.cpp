@@ -29,6 +29,8 @@ bool hasGbSide(Command c) {
 constexpr const char* kHelpBeforeCommands =
     R"(Usage: hanverto-convert COMMAND [OPTIONS] [FILE...]
        hanverto-convert -f FROM -t TO [OPTIONS] [FILE...]     (as iconv: transcode)
+       hanverto-convert COMMAND --in-place|--output-dir DIR|--dry-run [-r] [OPTIONS] FILE...
+       hanverto-convert rename [--from CP] [--chs2cht|--cht2chs] [-r] [--dry-run] PATH...
        hanverto-convert -l
 Converts Chinese text between GB (code page 936), GB 18030, Big5 (code page 950), Big5-HKSCS,
 UTF-8, UTF-16, and Simplified and Traditional characters. Reads the FILEs in order (standard input when there
@@ -54,6 +56,30 @@ Options:
   --strict           a character the target lacks, or input that forms no character, is an
                      error instead of becoming '?' (or U+FFFD in UTF-8, UTF-16 and GB 18030)
   -s, --silent       do not count on standard error what could not be converted
+
+Each FILE its own output (one failing file does not stop the others; each is converted whole or
+left as it was; a summary line at the end; exit 1 when any failed):
+  --in-place         replace each FILE as -o replaces OUT; a file the conversion would not
+                     change is left alone
+  --output-dir DIR   write each FILE under DIR (made when missing) at its path as given (the
+                     last name only for a path that is absolute or climbs ".."); nothing is
+                     written outside DIR, through links or otherwise
+  --backup[=SUFFIX]  with --in-place, keep the original as FILE.bak (or FILE.SUFFIX); an earlier
+                     backup is never overwritten: FILE.bak.1, FILE.bak.2, ... are taken instead
+  -r, --recursive    convert the files in the folders among the FILEs, and in theirs; symbolic
+                     links found there are listed and not followed
+  --include GLOB     with -r, only files whose name matches GLOB (a GLOB with '/' matches the
+  --exclude GLOB     path below the folder given); --exclude leaves out files and folders
+  --dry-run          print for each file its encoding, what would be done and the characters
+                     that would be lost, and write nothing
+Files whose first 8000 bytes hold a NUL byte (a NUL unit in UTF-16) are binary, skipped and
+listed.
+
+rename [--from CP] [--to utf-8] [--chs2cht|--cht2chs] [-r] [--dry-run] PATH...
+  Renames each PATH (with -r, what is in it first) whose name is not UTF-8, from the encoding CP,
+  to UTF-8, changing the script with --chs2cht or --cht2chs. A name that exists is never
+  overwritten (the clash is listed); symbolic links are renamed, not followed; when a rename
+  fails, the run's renames are undone. Exit 1 when any name was skipped or failed.
   -l, --list         list every encoding with its names and exit
   -h, --help         show this help and exit
   -V, --version      show the version and exit
@@ -66,6 +92,37 @@ utf-16 output is little-endian after a byte-order mark.
 Exit status: 0 on success, 1 when the conversion failed (OUT is then left as it was), 2 for a
 wrong command line.
 )";
+
+void checkBackupSuffix(const std::string& suffix) {
+  if (suffix.empty() || suffix.find('/') != std::string::npos) {
+    throw UsageError{"--backup=SUFFIX needs a suffix without '/'"};
+  }
+}
+
+// The options of one output per FILE, against each other and against -o.
+void checkManyOutputs(const Options& o) {
+  if (o.inPlace && o.outputDir) throw UsageError{"--in-place and --output-dir contradict each other"};
+  if (o.output && o.manyOutputs()) {
+    throw UsageError{"-o writes all FILEs to one output: it does not go with --in-place, "
+                     "--output-dir or --dry-run"};
+  }
+  if (o.backupSuffix && !o.inPlace) throw UsageError{"--backup goes with --in-place"};
+  const bool walking = o.walk.recursive || !o.walk.include.empty() || !o.walk.exclude.empty();
+  if (walking && !o.manyOutputs()) {
+    throw UsageError{"-r, --include and --exclude need --in-place, --output-dir or --dry-run"};
+  }
+  if ((!o.walk.include.empty() || !o.walk.exclude.empty()) && !o.walk.recursive) {
+    throw UsageError{"--include and --exclude choose files in folders: they need -r"};
+  }
+  if (!o.manyOutputs()) return;
+  if (o.inputs.empty()) throw UsageError{"--in-place, --output-dir and --dry-run need FILEs"};
+  for (const std::string& input : o.inputs) {
+    if (input == "-") {
+      throw UsageError{"standard input has no file to replace or mirror: '-' does not go with "
+                       "--in-place, --output-dir or --dry-run"};
+    }
+  }
+}
 
 }  // namespace
 
@@ -82,10 +139,72 @@ bool iconvStyle(const std::string& first) {
   return false;
 }
 
+// hanverto-convert rename [--from NAME] [--to utf-8] [--chs2cht|--cht2chs] [-r] [--dry-run] PATH...
+Options parseRenameLine(const std::vector<std::string>& args) {
+  Options options;
+  options.action = Options::Action::Rename;
+  RenameSettings& r = options.rename;
+  bool filesOnly = false;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (filesOnly || arg.empty() || arg[0] != '-') {
+      options.inputs.push_back(arg);
+      continue;
+    }
+    std::string name = arg;
+    std::optional<std::string> value;
+    const size_t equals = arg.find('=');
+    if (arg.compare(0, 2, "--") == 0 && equals != std::string::npos) {
+      name = arg.substr(0, equals);
+      value = arg.substr(equals + 1);
+    }
+    const auto takeValue = [&]() -> std::string {
+      if (value) return *value;
+      if (i + 1 == args.size()) throw UsageError{"option '" + name + "' needs a value"};
+      return args[++i];
+    };
+    if (arg == "--") {
+      filesOnly = true;
+    } else if (name == "--from" || name == "-f") {
+      const std::string from = takeValue();
+      if (from == "auto") {
+        throw UsageError{"rename --from auto is not available: name the encoding (--from gbk)"};
+      }
+      r.from = codePageArgument(from);
+      if (!isByteString(findEncoding(*r.from)->scheme)) {
+        throw UsageError{"rename --from takes a code page of bytes, not UTF-16"};
+      }
+    } else if (name == "--to" || name == "-t") {
+      if (parseCodePageName(takeValue()) != kCodePageUtf8) {
+        throw UsageError{"rename writes names in UTF-8 only (--to utf-8)"};
+      }
+    } else if ((name == "--chs2cht" || name == "--cht2chs") && !value) {
+      const ScriptStep step =
+          name == "--chs2cht" ? ScriptStep::ToTraditional : ScriptStep::ToSimplified;
+      if (r.script != ScriptStep::None && r.script != step) {
+        throw UsageError{"--chs2cht and --cht2chs contradict each other"};
+      }
+      r.script = step;
+    } else if ((name == "-r" || name == "--recursive") && !value) {
+      r.recursive = true;
+    } else if (name == "--dry-run" && !value) {
+      r.dryRun = true;
+    } else if ((name == "--help" || name == "-h") && !value) {
+      options.action = Options::Action::Help;
+      return options;
+    } else {
+      throw UsageError{"unknown option '" + arg + "' for rename (try 'hanverto-convert --help')"};
+    }
+  }
+  if (options.inputs.empty()) throw UsageError{"rename needs a PATH"};
+  return options;
+}
+
 Options parseCommandLine(const std::vector<std::string>& args) {
   Options options;
   if (args.empty()) throw UsageError{"missing command (try 'hanverto-convert --help')"};
   const std::string& first = args[0];
+  if (first == "rename") return parseRenameLine(args);
   if (first == "--help" || first == "-h") {
     options.action = Options::Action::Help;
     return options;
@@ -155,6 +274,20 @@ Options parseCommandLine(const std::vector<std::string>& args) {
       options.request.dropLacking = true;
     } else if (name == "-s" || (name == "--silent" && !value)) {
       options.silent = true;
+    } else if (name == "--in-place" && !value) {
+      options.inPlace = true;
+    } else if (name == "--output-dir") {
+      options.outputDir = takeValue();
+      if (options.outputDir->empty()) throw UsageError{"option '--output-dir' needs a folder"};
+    } else if (name == "--backup") {
+      options.backupSuffix = value ? *value : ".bak";
+      checkBackupSuffix(*options.backupSuffix);
+    } else if ((name == "-r" || name == "--recursive") && !value) {
+      options.walk.recursive = true;
+    } else if (name == "--include" || name == "--exclude") {
+      (name == "--include" ? options.walk.include : options.walk.exclude).push_back(takeValue());
+    } else if (name == "--dry-run" && !value) {
+      options.dryRun = true;
     } else {
       throw UsageError{"unknown option '" + arg + "' (try 'hanverto-convert --help')"};
     }
@@ -184,6 +317,7 @@ Options parseCommandLine(const std::vector<std::string>& args) {
     }
   }
   if (options.output && *options.output == "-") options.output.reset();
+  checkManyOutputs(options);
   return options;
 }
 

@@ -5,18 +5,30 @@
 #include <string>
 #include <vector>
 
+#include "cli/batch/batch_plan.h"
+#include "cli/batch/name_renaming.h"
 #include "cli/stream_converter.h"
 
 namespace hanverto::cli {
 
 struct Options {
-  enum class Action { Convert, Help, Version, List };
+  enum class Action { Convert, Help, Version, List, Rename };
   Action action = Action::Convert;
   ConversionRequest request;
   std::vector<std::string> inputs;    // in order; empty or "-" means standard input
   std::optional<std::string> output;  // -o OUT; none (or "-") means standard output
   bool strict = false;                // a character that cannot be converted is an error
   bool silent = false;                // -s: no counts of what could not be converted
+  // Each FILE its own output (batch_conversion.h): replaced, or written under a folder.
+  bool inPlace = false;
+  std::optional<std::string> outputDir;
+  std::optional<std::string> backupSuffix;  // --backup[=SUFFIX]
+  bool dryRun = false;
+  WalkSettings walk;  // -r, --include, --exclude
+  // rename: the names to change and how (the paths are `inputs`).
+  RenameSettings rename;
+
+  bool manyOutputs() const { return inPlace || outputDir || dryRun; }
 };
 
 // Parses the arguments after the program name. Throws UsageError with a one-line message.

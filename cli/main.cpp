@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/batch_command.h"
 #include "cli/command_line.h"
 #include "cli/conversion_run.h"
 #include "cli/failures.h"
@@ -33,7 +34,9 @@ int main(int argc, char** argv) {
         std::fputs(encodingList().c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
       case Options::Action::Convert:
-        return runConversion(options);
+        return options.manyOutputs() ? runManyOutputs(options) : runConversion(options);
+      case Options::Action::Rename:
+        return runRename(options);
     }
   } catch (const UsageError& e) {
     printMessage(e.message);

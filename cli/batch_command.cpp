@@ -1,0 +1,167 @@
+#include "cli/batch_command.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/batch/batch_conversion.h"
+#include "cli/batch/name_renaming.h"
+#include "cli/messages.h"
+#include "cli/progress_bar.h"
+
+namespace hanverto::cli {
+namespace {
+
+// As the single-output run: a bar only for runs that take longer than this.
+constexpr auto kProgressDelay = std::chrono::seconds(1);
+
+const char* actionText(FileResult::Outcome outcome) {
+  switch (outcome) {
+    case FileResult::Outcome::Converted: return "convert";
+    case FileResult::Outcome::AlreadyInTarget: return "already in target";
+    case FileResult::Outcome::SkippedUnsure: return "skip: unsure";
+    case FileResult::Outcome::SkippedBinary: return "skip: binary";
+    case FileResult::Outcome::Skipped: return "skip";
+    case FileResult::Outcome::Failed: return "fail";
+    case FileResult::Outcome::Cancelled: return "cancelled";
+  }
+  return "";
+}
+
+void writeOut(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+std::string padded(std::string text, size_t width) {
+  if (text.size() < width) text.resize(width, ' ');
+  return text;
+}
+
+class CommandLineObserver : public BatchObserver {
+ public:
+  CommandLineObserver(const Options& options, uint64_t totalBytes) : options_(options) {
+    if (isatty(STDERR_FILENO)) progress_.emplace(STDERR_FILENO, totalBytes, kProgressDelay);
+  }
+
+  void progress(uint64_t doneBytes) override {
+    if (progress_) progress_->update(doneBytes);
+  }
+
+  void fileFinished(const FileResult& r) override {
+    if (options_.dryRun) rows_.push_back(r);
+    const bool quiet = r.outcome == FileResult::Outcome::Converted ||
+                       r.outcome == FileResult::Outcome::AlreadyInTarget;
+    if ((quiet || options_.dryRun) && (r.losses.empty() || options_.silent)) return;
+    clear();
+    if (!options_.dryRun && !quiet) printMessage(r.reason);
+    if (!options_.silent) {
+      for (const std::string& line : r.losses) printMessage(line);
+    }
+  }
+
+  void clear() {
+    if (progress_) progress_->clear();
+  }
+
+  // The dry run's table: one line per file, the name last so that the columns stay straight.
+  void printTable() const {
+    size_t actionWidth = 6, encodingWidth = 8;
+    for (const FileResult& r : rows_) {
+      actionWidth = std::max(actionWidth, std::string(actionText(r.outcome)).size());
+      encodingWidth = std::max(encodingWidth, r.encoding.size());
+    }
+    writeOut(padded("ACTION", actionWidth) + "  " + padded("ENCODING", encodingWidth) +
+             "  LOST  FILE\n");
+    for (const FileResult& r : rows_) {
+      std::string lost = std::to_string(r.lost);
+      writeOut(padded(actionText(r.outcome), actionWidth) + "  " +
+               padded(r.encoding, encodingWidth) + "  " + padded(lost, 4) + "  " +
+               escapeControlCharacters(r.path) + "\n");
+    }
+    for (const FileResult& r : rows_) {
+      if (!r.reason.empty()) printMessage(r.reason);
+    }
+  }
+
+ private:
+  const Options& options_;
+  std::optional<ProgressBar> progress_;
+  std::vector<FileResult> rows_;
+};
+
+std::string summaryText(const BatchSummary& s, bool dryRun) {
+  std::string text = std::to_string(s.converted) + (dryRun ? " to convert, " : " converted, ") +
+                     std::to_string(s.alreadyInTarget) + " already in the target, " +
+                     std::to_string(s.skipped) + " skipped";
+  if (s.unsure != 0) text += " (" + std::to_string(s.unsure) + " unsure)";
+  text += ", " + std::to_string(s.failed) + " failed, " + std::to_string(s.charactersLost) +
+          (s.charactersLost == 1 ? " character" : " characters") +
+          (dryRun ? " would be lost" : " lost");
+  return text;
+}
+
+}  // namespace
+
+int runManyOutputs(const Options& options) {
+  WalkSettings walk = options.walk;
+  struct stat st;
+  // An output folder inside a folder being walked is not walked itself.
+  if (options.outputDir && stat(options.outputDir->c_str(), &st) == 0) {
+    walk.hasOutputFolder = true;
+    walk.outputDevice = st.st_dev;
+    walk.outputInode = st.st_ino;
+  }
+  const BatchPlan plan = planBatch(options.inputs, walk);
+  BatchSettings settings;
+  settings.request = options.request;
+  settings.strict = options.strict;
+  settings.outputFolder = options.outputDir;
+  settings.backupSuffix = options.backupSuffix;
+  settings.dryRun = options.dryRun;
+  CommandLineObserver observer(options, plan.totalBytes);
+  BatchSummary summary;
+  try {
+    summary = runBatch(plan, settings, observer);
+  } catch (...) {
+    observer.clear();
+    throw;
+  }
+  observer.clear();
+  if (options.dryRun) observer.printTable();
+  if (std::fflush(stdout) != 0) printMessage("standard output: cannot write the table");
+  printMessage(summaryText(summary, options.dryRun));
+  return summary.failed != 0 || summary.unsure != 0 || summary.cancelled ? 1 : 0;
+}
+
+int runRename(const Options& options) {
+  const RenameSettings& settings = options.rename;
+  const RenameSummary summary =
+      renameNames(options.inputs, settings, [&](const RenameResult& r) {
+        switch (r.outcome) {
+          case RenameResult::Outcome::Renamed:
+            writeOut((settings.dryRun ? "would rename " : "renamed ") +
+                     escapeControlCharacters(r.path) + " -> " +
+                     escapeControlCharacters(r.newPath) + "\n");
+            break;
+          case RenameResult::Outcome::Undone:
+            printMessage("undone: " + r.newPath + " is " + r.path + " again");
+            break;
+          case RenameResult::Outcome::Skipped:
+          case RenameResult::Outcome::Failed:
+            printMessage(r.reason);
+            break;
+        }
+      });
+  std::fflush(stdout);
+  printMessage(std::to_string(summary.renamed) +
+               (settings.dryRun ? " to rename, " : " renamed, ") +
+               std::to_string(summary.unchanged) + " left as they were, " +
+               std::to_string(summary.skipped) + " skipped, " + std::to_string(summary.failed) +
+               " failed" + (summary.undone ? "; every rename of the run was undone" : ""));
+  return summary.failed != 0 || summary.skipped != 0 ? 1 : 0;
+}
+
+}  // namespace hanverto::cli
