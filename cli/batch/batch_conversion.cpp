@@ -311,7 +311,9 @@ class BatchRun {
   void convertFile(const PlannedFile& file, FileResult& result) {
     const bool inPlace = !settings_.outputFolder;
     ReachedInput in = reachInput(file, inPlace);
+    // A file that failed halfway leaves its pieces behind.
     pending_.clear();
+    converted_.clear();
     readNow_ = 0;
 
     // The start decides whether this is text at all, before anything is made for the output.

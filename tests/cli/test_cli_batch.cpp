@@ -1,0 +1,393 @@
+// The engine that converts many files: where each output goes, what a hostile tree or a change
+// during the run leads to, cancellation, backups, binary files, and that each file comes out as
+// if converted alone.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cli/batch/batch_conversion.h"
+#include "cli/batch/batch_plan.h"
+#include "conversion/encodings.h"
+#include "tests/cli/scratch_files.h"
+#include "tests/cli/tree_snapshot.h"
+
+namespace hanverto::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using Outcome = FileResult::Outcome;
+
+const std::string kGbGuoJia = "\xB9\xFA\xBC\xD2\n";  // 国家 in GB
+const std::string kUtf8GuoJia = "国家\n";
+
+ConversionRequest gb2utf8() {
+  ConversionRequest r;
+  r.command = Command::Gb2Utf8;
+  return r;
+}
+
+// Calls `onStart` as each file starts and `cancelWhen` before each piece; keeps the results.
+class Watcher : public BatchObserver {
+ public:
+  void fileStarted(const PlannedFile& file) override {
+    if (onStart) onStart(file);
+  }
+  bool cancelled() override { return cancelWhen && cancelWhen(); }
+  void fileFinished(const FileResult& r) override { results[r.path] = r; }
+
+  std::function<void(const PlannedFile&)> onStart;
+  std::function<bool()> cancelWhen;
+  std::map<std::string, FileResult> results;
+};
+
+class Batch : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = makeScratchFolder("hanverto-batch-test");
+    ASSERT_FALSE(dir_.empty());
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path put(const std::string& relative, const std::string& bytes) {
+    fs::create_directories((dir_ / relative).parent_path());
+    writeFile(dir_ / relative, bytes);
+    return dir_ / relative;
+  }
+
+  BatchSummary run(const std::vector<std::string>& paths, const BatchSettings& settings,
+                   bool recursive = true, WalkSettings walk = {}) {
+    walk.recursive = recursive;
+    return runBatch(planBatch(paths, walk), settings, watcher_);
+  }
+
+  BatchSettings inPlace() {
+    BatchSettings s;
+    s.request = gb2utf8();
+    return s;
+  }
+
+  fs::path dir_;
+  Watcher watcher_;
+};
+
+// The argument as given decides the place under the output folder; nothing climbs out of it.
+TEST_F(Batch, OutputFolderMirrorsThePathGiven) {
+  struct Case {
+    std::string argument;  // relative to the scratch folder, "@" standing for its absolute path
+    std::string expected;  // under the output folder
+  };
+  const std::string scratch = dir_.filename().string();
+  const Case cases[] = {
+      {"d", "d/sub/a.txt"},
+      {"./d/", "d/sub/a.txt"},
+      {"d/sub/a.txt", "d/sub/a.txt"},
+      {"d/./sub/", "d/sub/a.txt"},
+      {"../" + scratch + "/d/sub/a.txt", "a.txt"},
+      {"d/sub/../sub", "sub/a.txt"},
+      {"@/d", "d/sub/a.txt"},
+  };
+  put("d/sub/a.txt", kGbGuoJia);
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    fs::remove_all(dir_ / "out");
+    std::string argument = c.argument;
+    if (argument[0] == '@') argument = dir_.string() + argument.substr(1);
+    BatchSettings s = inPlace();
+    s.outputFolder = "out";
+    const BatchSummary summary = run({argument}, s);
+    EXPECT_EQ(summary.converted, 1u);
+    EXPECT_EQ(readFile(dir_ / "out" / c.expected), kUtf8GuoJia);
+    EXPECT_EQ(readFile(dir_ / "d/sub/a.txt"), kGbGuoJia);
+  }
+  fs::current_path(cwd);
+}
+
+// A link inside the output folder, planted or left over, is never followed: the text would
+// land outside it.
+TEST_F(Batch, OutputFolderLinksAreNotFollowed) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& out, const fs::path& outside)> plant;
+  };
+  const Case cases[] = {
+      {"a folder on the way is a link",
+       [](const fs::path& out, const fs::path& outside) {
+         fs::create_directories(out);
+         fs::create_directory_symlink(outside, out / "d");
+       }},
+      {"the file's place is a link to a file",
+       [](const fs::path& out, const fs::path& outside) {
+         fs::create_directories(out / "d");
+         fs::create_symlink(outside / "a.txt", out / "d/a.txt");
+       }},
+      {"the file's place is a dangling link",
+       [](const fs::path& out, const fs::path& outside) {
+         fs::create_directories(out / "d");
+         fs::create_symlink(outside / "new.txt", out / "d/a.txt");
+       }},
+  };
+  put("in/d/a.txt", kGbGuoJia);
+  put("outside/a.txt", "victim");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_ / "out");
+    c.plant(dir_ / "out", dir_ / "outside");
+    const auto before = treeSnapshot(dir_ / "outside");
+    BatchSettings s = inPlace();
+    s.outputFolder = (dir_ / "out").string();
+    const BatchSummary summary = run({(dir_ / "in/d").string()}, s);
+    EXPECT_EQ(summary.failed, 1u);
+    EXPECT_EQ(treeSnapshot(dir_ / "outside"), before);
+  }
+}
+
+// Between the listing and the conversion another process swaps what was listed: the run must
+// not follow it anywhere, and the other files are still converted.
+TEST_F(Batch, FilesSwappedDuringTheRunAreLeftAlone) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& dir)> swap;
+  };
+  const Case cases[] = {
+      {"file replaced by a link to another file",
+       [](const fs::path& dir) {
+         fs::remove(dir / "tree/sub/a.txt");
+         fs::create_symlink(dir / "victim/a.txt", dir / "tree/sub/a.txt");
+       }},
+      {"folder replaced by a link to another folder",
+       [](const fs::path& dir) {
+         fs::rename(dir / "tree/sub", dir / "moved");
+         fs::create_directory_symlink(dir / "victim", dir / "tree/sub");
+       }},
+      {"file replaced by another file",
+       [](const fs::path& dir) {
+         writeFile(dir / "tree/sub/new", kGbGuoJia);
+         fs::rename(dir / "tree/sub/new", dir / "tree/sub/a.txt");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_ / "tree");
+    fs::remove_all(dir_ / "moved");
+    put("tree/sub/a.txt", kGbGuoJia);
+    put("tree/z.txt", kGbGuoJia);
+    put("victim/a.txt", kGbGuoJia);
+    const auto victim = treeSnapshot(dir_ / "victim");
+    bool swapped = false;
+    watcher_.onStart = [&](const PlannedFile& file) {
+      if (file.path.find("a.txt") != std::string::npos && !swapped) {
+        c.swap(dir_);
+        swapped = true;
+      }
+    };
+    const std::string a = (dir_ / "tree/sub/a.txt").string();
+    const BatchSummary summary = run({(dir_ / "tree").string()}, inPlace());
+    EXPECT_EQ(summary.failed, 1u);
+    EXPECT_EQ(watcher_.results[a].outcome, Outcome::Failed) << watcher_.results[a].reason;
+    EXPECT_EQ(treeSnapshot(dir_ / "victim"), victim);
+    EXPECT_EQ(readFile(dir_ / "tree/z.txt"), kUtf8GuoJia);
+  }
+}
+
+// A symbolic link found in a folder is listed and not followed, to a file or to a folder.
+TEST_F(Batch, LinksInWalkedFoldersAreListedNotFollowed) {
+  put("tree/a.txt", kGbGuoJia);
+  put("victim/v.txt", kGbGuoJia);
+  fs::create_symlink(dir_ / "victim/v.txt", dir_ / "tree/link.txt");
+  fs::create_directory_symlink(dir_ / "victim", dir_ / "tree/linked-folder");
+  const auto victim = treeSnapshot(dir_ / "victim");
+  const BatchSummary summary = run({(dir_ / "tree").string()}, inPlace());
+  EXPECT_EQ(summary.converted, 1u);
+  EXPECT_EQ(summary.skipped, 2u);
+  EXPECT_EQ(watcher_.results[(dir_ / "tree/link.txt").string()].outcome, Outcome::Skipped);
+  EXPECT_EQ(treeSnapshot(dir_ / "victim"), victim);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "tree/link.txt"));
+}
+
+TEST_F(Batch, IncludeAndExcludeChooseTheFiles) {
+  struct Case {
+    std::vector<std::string> include, exclude;
+    std::vector<std::string> expected;  // below tree/
+  };
+  const Case cases[] = {
+      {{}, {}, {"a.srt", "b.txt", "keep/c.txt", "skip/d.txt"}},
+      {{"*.txt"}, {}, {"b.txt", "keep/c.txt", "skip/d.txt"}},
+      {{"*.txt"}, {"skip"}, {"b.txt", "keep/c.txt"}},
+      {{}, {"*.txt"}, {"a.srt"}},
+      {{"keep/*"}, {}, {"keep/c.txt"}},
+      {{"*.srt", "c.*"}, {}, {"a.srt", "keep/c.txt"}},
+  };
+  for (const char* name : {"a.srt", "b.txt", "keep/c.txt", "skip/d.txt"}) {
+    put(std::string("tree/") + name, "x");
+  }
+  for (const Case& c : cases) {
+    WalkSettings walk;
+    walk.recursive = true;
+    walk.include = c.include;
+    walk.exclude = c.exclude;
+    std::vector<std::string> found;
+    for (const PlannedFile& f : planBatch({(dir_ / "tree").string()}, walk).files) {
+      found.push_back(fs::relative(f.path, dir_ / "tree").string());
+    }
+    EXPECT_EQ(found, c.expected) << testing::PrintToString(c.include) << " "
+                                 << testing::PrintToString(c.exclude);
+  }
+}
+
+// Cancel in the middle of a file: it is left as it was, with no temporary file beside it, and
+// the files after it are not started.
+TEST_F(Batch, CancelledFileIsUntouched) {
+  std::string big;
+  while (big.size() < 300 * 1024) big += kGbGuoJia;
+  put("tree/1.txt", kGbGuoJia);
+  put("tree/2.txt", big);
+  put("tree/3.txt", kGbGuoJia);
+  std::string current;
+  int pieces = 0;
+  watcher_.onStart = [&](const PlannedFile& f) { current = f.path; };
+  watcher_.cancelWhen = [&] { return current.find("2.txt") != std::string::npos && ++pieces == 3; };
+  const auto before = treeSnapshot(dir_ / "tree");
+  const BatchSummary summary = run({(dir_ / "tree").string()}, inPlace());
+  EXPECT_TRUE(summary.cancelled);
+  EXPECT_EQ(summary.converted, 1u);
+  auto after = treeSnapshot(dir_ / "tree");
+  EXPECT_EQ(readFile(dir_ / "tree/1.txt"), kUtf8GuoJia);
+  after.erase("1.txt");
+  auto expected = before;
+  expected.erase("1.txt");
+  EXPECT_EQ(after, expected);
+  EXPECT_EQ(watcher_.results.count((dir_ / "tree/3.txt").string()), 0u);
+}
+
+// An earlier backup is never overwritten: the next free number is taken.
+TEST_F(Batch, BackupsAreNeverOverwritten) {
+  struct Case {
+    std::string suffix;
+    std::vector<std::string> existing;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {".bak", {}, "a.txt.bak"},
+      {".bak", {"a.txt.bak"}, "a.txt.bak.1"},
+      {".bak", {"a.txt.bak", "a.txt.bak.1"}, "a.txt.bak.2"},
+      {"~", {"a.txt~"}, "a.txt~.1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    fs::remove_all(dir_ / "t");
+    const fs::path a = put("t/a.txt", kGbGuoJia);
+    for (const std::string& name : c.existing) put("t/" + name, "older " + name);
+    BatchSettings s = inPlace();
+    s.backupSuffix = c.suffix;
+    EXPECT_EQ(run({a.string()}, s, false).converted, 1u);
+    EXPECT_EQ(readFile(a), kUtf8GuoJia);
+    EXPECT_EQ(readFile(dir_ / "t" / c.expected), kGbGuoJia);
+    for (const std::string& name : c.existing) {
+      EXPECT_EQ(readFile(dir_ / "t" / name), "older " + name);
+    }
+  }
+}
+
+// A file the conversion would not change keeps its inode and gets no backup.
+TEST_F(Batch, FileAlreadyInTheTargetIsLeftAlone) {
+  const fs::path a = put("a.txt", "plain ASCII\n");
+  const auto before = treeSnapshot(dir_);
+  BatchSettings s = inPlace();
+  s.backupSuffix = ".bak";
+  const BatchSummary summary = run({a.string()}, s, false);
+  EXPECT_EQ(summary.alreadyInTarget, 1u);
+  EXPECT_EQ(treeSnapshot(dir_), before);
+}
+
+TEST_F(Batch, StrictFailureLeavesTheFileAsItWas) {
+  const fs::path bad = put("bad.txt", "\xB9\xFA\x81\x20\n");  // not valid GB at byte 2
+  const fs::path good = put("good.txt", kGbGuoJia);
+  BatchSettings s = inPlace();
+  s.strict = true;
+  const BatchSummary summary = run({bad.string(), good.string()}, s, false);
+  EXPECT_EQ(summary.failed, 1u);
+  EXPECT_EQ(readFile(bad), "\xB9\xFA\x81\x20\n");
+  EXPECT_EQ(readFile(good), kUtf8GuoJia);
+  EXPECT_NE(watcher_.results[bad.string()].reason.find("byte 2"), std::string::npos);
+}
+
+// Nothing is written in a dry run: not the files, not a backup, not the output folder.
+TEST_F(Batch, DryRunWritesNothing) {
+  put("tree/a.txt", kGbGuoJia);
+  put("tree/sub/b.txt", "\xB9\xFA\x81\x20\n");  // one invalid sequence
+  put("tree/bin", std::string("\0\1", 2));
+  for (bool toFolder : {false, true}) {
+    SCOPED_TRACE(toFolder ? "--output-dir" : "--in-place");
+    const auto before = treeSnapshot(dir_);
+    BatchSettings s = inPlace();
+    s.dryRun = true;
+    if (toFolder) s.outputFolder = (dir_ / "out").string();
+    else s.backupSuffix = ".bak";
+    const BatchSummary summary = run({(dir_ / "tree").string()}, s);
+    EXPECT_EQ(summary.converted, 2u);
+    EXPECT_EQ(summary.skipped, 1u);
+    EXPECT_EQ(summary.charactersLost, 1u);
+    EXPECT_EQ(treeSnapshot(dir_), before);
+  }
+}
+
+// The files of one run come out as each would alone: no state of one conversion (a held-back
+// byte, a byte-order mark already written) carries over to the next.
+TEST_F(Batch, EachFileAsIfConvertedAlone) {
+  ConversionRequest request;
+  request.command = Command::Transcode;
+  request.from = kCodePageGbk;
+  request.to = kCodePageUtf16;
+  const std::vector<std::string> texts = {"\xB9\xFA\xBC", "\xD2\n", "", "abc\xB9\xFA",
+                                          std::string(70000, 'a') + "\xB9"};
+  std::vector<std::string> paths;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    paths.push_back(put("f" + std::to_string(i), texts[i]).string());
+  }
+  BatchSettings s;
+  s.request = request;
+  s.outputFolder = (dir_ / "out").string();
+  run({dir_.string() + "/f0", dir_.string() + "/f1", dir_.string() + "/f2",
+       dir_.string() + "/f3", dir_.string() + "/f4"},
+      s, false);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(readFile(dir_ / "out" / ("f" + std::to_string(i))), convertWhole(request, texts[i]))
+        << i;
+  }
+}
+
+TEST(BinaryContent, NulDecidesByTheSourceEncoding) {
+  struct Case {
+    std::string start;
+    unsigned codePage;
+    bool binary;
+  };
+  const Case cases[] = {
+      {"plain", kCodePageGbk, false},
+      {std::string("a\0b", 3), kCodePageGbk, true},
+      {std::string("\x7F" "ELF\2\1\1\0", 8), kCodePageUtf8, true},
+      {std::string("a\0b\0", 4), kCodePageUtf16Le, false},  // "ab" in UTF-16LE
+      {std::string("\0a\0b", 4), kCodePageUtf16Be, false},
+      {std::string("\xFF\xFE" "a\0", 4), kCodePageUtf16, false},
+      {std::string("a\0\0\0", 4), kCodePageUtf16Le, true},  // a NUL unit
+      {std::string("\0a\0b", 4), kCodePageUtf16Le, false},  // U+6100 U+6200: NUL bytes, no NUL unit
+      {"", kCodePageGbk, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(looksBinary(c.start.data(), c.start.size(), c.codePage), c.binary)
+        << testing::PrintToString(c.start) << " in " << c.codePage;
+  }
+}
+
+}  // namespace
+}  // namespace hanverto::cli
