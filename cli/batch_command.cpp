@@ -22,13 +22,20 @@ constexpr auto kProgressDelay = std::chrono::seconds(1);
 
 const char* actionText(FileResult::Outcome outcome) {
   switch (outcome) {
-    case FileResult::Outcome::Converted: return "convert";
-    case FileResult::Outcome::AlreadyInTarget: return "already in target";
-    case FileResult::Outcome::SkippedUnsure: return "skip: unsure";
-    case FileResult::Outcome::SkippedBinary: return "skip: binary";
-    case FileResult::Outcome::Skipped: return "skip";
-    case FileResult::Outcome::Failed: return "fail";
-    case FileResult::Outcome::Cancelled: return "cancelled";
+    case FileResult::Outcome::Converted:
+      return "convert";
+    case FileResult::Outcome::AlreadyInTarget:
+      return "already in target";
+    case FileResult::Outcome::SkippedUnsure:
+      return "skip: unsure";
+    case FileResult::Outcome::SkippedBinary:
+      return "skip: binary";
+    case FileResult::Outcome::Skipped:
+      return "skip";
+    case FileResult::Outcome::Failed:
+      return "fail";
+    case FileResult::Outcome::Cancelled:
+      return "cancelled";
   }
   return "";
 }
@@ -138,26 +145,24 @@ int runManyOutputs(const Options& options) {
 
 int runRename(const Options& options) {
   const RenameSettings& settings = options.rename;
-  const RenameSummary summary =
-      renameNames(options.inputs, settings, [&](const RenameResult& r) {
-        switch (r.outcome) {
-          case RenameResult::Outcome::Renamed:
-            writeOut((settings.dryRun ? "would rename " : "renamed ") +
-                     escapeControlCharacters(r.path) + " -> " +
-                     escapeControlCharacters(r.newPath) + "\n");
-            break;
-          case RenameResult::Outcome::Undone:
-            printMessage("undone: " + r.newPath + " is " + r.path + " again");
-            break;
-          case RenameResult::Outcome::Skipped:
-          case RenameResult::Outcome::Failed:
-            printMessage(r.reason);
-            break;
-        }
-      });
+  const RenameSummary summary = renameNames(options.inputs, settings, [&](const RenameResult& r) {
+    switch (r.outcome) {
+      case RenameResult::Outcome::Renamed:
+        writeOut((settings.dryRun ? "would rename " : "renamed ") +
+                 escapeControlCharacters(r.path) + " -> " + escapeControlCharacters(r.newPath) +
+                 "\n");
+        break;
+      case RenameResult::Outcome::Undone:
+        printMessage("undone: " + r.newPath + " is " + r.path + " again");
+        break;
+      case RenameResult::Outcome::Skipped:
+      case RenameResult::Outcome::Failed:
+        printMessage(r.reason);
+        break;
+    }
+  });
   std::fflush(stdout);
-  printMessage(std::to_string(summary.renamed) +
-               (settings.dryRun ? " to rename, " : " renamed, ") +
+  printMessage(std::to_string(summary.renamed) + (settings.dryRun ? " to rename, " : " renamed, ") +
                std::to_string(summary.unchanged) + " left as they were, " +
                std::to_string(summary.skipped) + " skipped, " + std::to_string(summary.failed) +
                " failed" + (summary.undone ? "; every rename of the run was undone" : ""));

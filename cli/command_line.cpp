@@ -40,7 +40,6 @@ to OUT.
 Commands:
 )";
 
-
 constexpr const char* kHelpAfterCommands = R"(
 Options:
   -o, --output OUT   write OUT instead of standard output; a regular file is replaced only when
@@ -101,10 +100,12 @@ void checkBackupSuffix(const std::string& suffix) {
 
 // The options of one output per FILE, against each other and against -o.
 void checkManyOutputs(const Options& o) {
-  if (o.inPlace && o.outputDir) throw UsageError{"--in-place and --output-dir contradict each other"};
+  if (o.inPlace && o.outputDir)
+    throw UsageError{"--in-place and --output-dir contradict each other"};
   if (o.output && o.manyOutputs()) {
-    throw UsageError{"-o writes all FILEs to one output: it does not go with --in-place, "
-                     "--output-dir or --dry-run"};
+    throw UsageError{
+        "-o writes all FILEs to one output: it does not go with --in-place, "
+        "--output-dir or --dry-run"};
   }
   if (o.backupSuffix && !o.inPlace) throw UsageError{"--backup goes with --in-place"};
   const bool walking = o.walk.recursive || !o.walk.include.empty() || !o.walk.exclude.empty();
@@ -118,8 +119,9 @@ void checkManyOutputs(const Options& o) {
   if (o.inputs.empty()) throw UsageError{"--in-place, --output-dir and --dry-run need FILEs"};
   for (const std::string& input : o.inputs) {
     if (input == "-") {
-      throw UsageError{"standard input has no file to replace or mirror: '-' does not go with "
-                       "--in-place, --output-dir or --dry-run"};
+      throw UsageError{
+          "standard input has no file to replace or mirror: '-' does not go with "
+          "--in-place, --output-dir or --dry-run"};
     }
   }
 }

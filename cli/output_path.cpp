@@ -275,8 +275,9 @@ std::optional<std::string> refusalToReplace(int folder, const std::string& folde
   struct stat st;
   if (fstat(folder, &st) != 0) return systemFailureText(path, errno);
   if (mayFollowLink(geteuid(), file.st_uid, st.st_mode, st.st_uid)) return std::nullopt;
-  const std::string text =
-      folderText == "." ? name : folderText == "/" ? "/" + name : folderText + "/" + name;
+  const std::string text = folderText == "."   ? name
+                           : folderText == "/" ? "/" + name
+                                               : folderText + "/" + name;
   return path + ": refusing to replace " + text + ", which belongs to user " +
          std::to_string(file.st_uid) + ": in a sticky folder that everyone may write to (" +
          folderText + "), only files of its owner or your own are replaced, as the kernel does";

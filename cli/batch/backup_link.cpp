@@ -75,8 +75,8 @@ bool BackupLink::linkAs(const std::string& backup) {
   }
   if (errno == EEXIST) return false;
   if (noHardLinks(errno)) return copyAs(backup);
-  throw RunFailure{systemFailureText(folderText_ == "." ? backup : folderText_ + "/" + backup,
-                                     errno)};
+  throw RunFailure{
+      systemFailureText(folderText_ == "." ? backup : folderText_ + "/" + backup, errno)};
 }
 
 bool BackupLink::copyAs(const std::string& backup) {

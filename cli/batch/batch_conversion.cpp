@@ -35,9 +35,8 @@ struct FileSkip {
 
 bool isUtf16(unsigned codePage) {
   const Encoding* e = findEncoding(codePage);
-  return codePage == kCodePageUtf16 ||
-         (e != nullptr && (e->scheme == EncodingScheme::Utf16Le ||
-                           e->scheme == EncodingScheme::Utf16Be));
+  return codePage == kCodePageUtf16 || (e != nullptr && (e->scheme == EncodingScheme::Utf16Le ||
+                                                         e->scheme == EncodingScheme::Utf16Be));
 }
 
 // The code page the input is read in.
@@ -183,8 +182,9 @@ OutputSpot findOutputSpot(int root, const std::string& rootText, const PlannedFi
         return spot;
       }
       if (errno == ENOTDIR || errno == ELOOP) {
-        throw FileFailure{file.path + ": " + text +
-                          " is not a folder (a symbolic link in the output folder is not followed)"};
+        throw FileFailure{
+            file.path + ": " + text +
+            " is not a folder (a symbolic link in the output folder is not followed)"};
       }
       throw FileFailure{systemFailureText(text, errno)};
     }
@@ -250,13 +250,26 @@ class BatchRun {
  private:
   void count(const FileResult& r) {
     switch (r.outcome) {
-      case Outcome::Converted: ++summary_.converted; break;
-      case Outcome::AlreadyInTarget: ++summary_.alreadyInTarget; break;
-      case Outcome::SkippedUnsure: ++summary_.unsure; ++summary_.skipped; break;
+      case Outcome::Converted:
+        ++summary_.converted;
+        break;
+      case Outcome::AlreadyInTarget:
+        ++summary_.alreadyInTarget;
+        break;
+      case Outcome::SkippedUnsure:
+        ++summary_.unsure;
+        ++summary_.skipped;
+        break;
       case Outcome::SkippedBinary:
-      case Outcome::Skipped: ++summary_.skipped; break;
-      case Outcome::Failed: ++summary_.failed; break;
-      case Outcome::Cancelled: summary_.cancelled = true; break;
+      case Outcome::Skipped:
+        ++summary_.skipped;
+        break;
+      case Outcome::Failed:
+        ++summary_.failed;
+        break;
+      case Outcome::Cancelled:
+        summary_.cancelled = true;
+        break;
     }
     summary_.charactersLost += r.lost;
   }
@@ -266,7 +279,8 @@ class BatchRun {
     result.path = file.path;
     result.encoding = encoding_;
     switch (file.status) {
-      case PlannedFile::Status::Convert: break;
+      case PlannedFile::Status::Convert:
+        break;
       case PlannedFile::Status::SkipLink:
       case PlannedFile::Status::SkipOther:
         result.outcome = Outcome::Skipped;
@@ -328,8 +342,8 @@ class BatchRun {
     std::optional<OutputSpot> spot;
     if (!inPlace && outputRootText_.size() != 0) {
       if (outputRoot_.valid()) {
-        spot.emplace(findOutputSpot(outputRoot_.get(), outputRootText_, file, in.st,
-                                    settings_.dryRun));
+        spot.emplace(
+            findOutputSpot(outputRoot_.get(), outputRootText_, file, in.st, settings_.dryRun));
       } else {
         spot.emplace();
         spot->path = outputRootText_;
@@ -368,7 +382,8 @@ class BatchRun {
                           ", line " + std::to_string(bad.line) + ": " + bad.reason};
       }
       pending_.consumeFront(used);
-      if (settings_.strict && (converter.invalid().count != 0 || converter.unmappable().count != 0)) {
+      if (settings_.strict &&
+          (converter.invalid().count != 0 || converter.unmappable().count != 0)) {
         throw FileFailure{strictFailureText(file.path, converter)};
       }
       if (identical) identical = sameAsInput(in.fd.get(), outputBytes, in.st);
@@ -406,8 +421,8 @@ class BatchRun {
     char* room = compare_.reserveMore(converted_.size());
     size_t have = 0;
     while (have < converted_.size()) {
-      const ssize_t got = pread(fd, room + have, converted_.size() - have,
-                                static_cast<off_t>(offset + have));
+      const ssize_t got =
+          pread(fd, room + have, converted_.size() - have, static_cast<off_t>(offset + have));
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) return false;
       have += static_cast<size_t>(got);

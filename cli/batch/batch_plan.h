@@ -28,10 +28,10 @@ struct WalkSettings {
 
 struct PlannedFile {
   enum class Status {
-    Convert,     // a regular file
-    SkipLink,    // a symbolic link found in a folder: not followed
-    SkipOther,   // a device, pipe or socket, or a folder without --recursive
-    Fail,        // could not be looked at (reason)
+    Convert,    // a regular file
+    SkipLink,   // a symbolic link found in a folder: not followed
+    SkipOther,  // a device, pipe or socket, or a folder without --recursive
+    Fail,       // could not be looked at (reason)
   };
   Status status = Status::Convert;
   std::string reason;  // why it is skipped or failed

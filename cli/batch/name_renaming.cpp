@@ -83,7 +83,7 @@ std::optional<std::string> convertedName(const std::string& name, const RenameSe
     std::optional<std::string> gb = transcoded(*text, kCodePageUtf8, kCodePageGbk);
     if (gb) {
       mapScriptGbInPlace(settings.script == ScriptStep::ToTraditional ? ScriptTarget::Traditional
-                                                                       : ScriptTarget::Simplified,
+                                                                      : ScriptTarget::Simplified,
                          &(*gb)[0], gb->size());
       text = transcoded(*gb, kCodePageGbk, kCodePageUtf8);
     } else {
@@ -115,8 +115,9 @@ class Renamer {
     if (stopped_) return;
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     const size_t slash = path.rfind('/');
-    const std::string parent =
-        slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string parent = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : path.substr(0, slash);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     auto root = std::make_shared<UniqueFd>(open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!root->valid()) {
@@ -218,8 +219,8 @@ class Renamer {
         skip(result, result.newPath + " exists; not overwritten");
         return;
       }
-      fail(result.path, std::string("cannot rename to ") + result.newPath + ": " +
-                            std::strerror(errno));
+      fail(result.path,
+           std::string("cannot rename to ") + result.newPath + ": " + std::strerror(errno));
       return;
     } else {
       done_.push_back(Done{root_, chain, name, *renamed, result.path, result.newPath});
@@ -256,8 +257,8 @@ class Renamer {
       UniqueFd folder(fcntl(d->root->get(), F_DUPFD_CLOEXEC, 3));
       for (const std::string& name : d->chain) {
         if (!folder.valid()) break;
-        folder.reset(openat(folder.get(), name.c_str(),
-                            O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        folder.reset(
+            openat(folder.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       }
       if (folder.valid() &&
           calls_.renameNoReplace(folder.get(), d->newName.c_str(), d->oldName.c_str()) == 0) {
@@ -265,8 +266,8 @@ class Renamer {
         --summary_.renamed;
       } else {
         result.outcome = RenameResult::Outcome::Failed;
-        result.reason = d->newPath + ": cannot be renamed back to " + d->path + ": " +
-                        std::strerror(errno);
+        result.reason =
+            d->newPath + ": cannot be renamed back to " + d->path + ": " + std::strerror(errno);
         ++summary_.failed;
       }
       report_(result);

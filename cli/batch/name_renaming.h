@@ -30,10 +30,10 @@ struct RenameSettings {
 
 struct RenameResult {
   enum class Outcome {
-    Renamed,       // (or would be, in a dry run)
-    Skipped,       // a clash, or a name that cannot be read in the encoding; `reason` says which
-    Failed,        // the system refused; the run's renames are undone
-    Undone,        // renamed, then put back because a later rename failed
+    Renamed,  // (or would be, in a dry run)
+    Skipped,  // a clash, or a name that cannot be read in the encoding; `reason` says which
+    Failed,   // the system refused; the run's renames are undone
+    Undone,   // renamed, then put back because a later rename failed
   };
   Outcome outcome = Outcome::Renamed;
   std::string path;     // the old path, as messages name it

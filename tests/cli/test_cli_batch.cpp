@@ -169,6 +169,21 @@ TEST_F(Batch, FilesSwappedDuringTheRunAreLeftAlone) {
          fs::rename(dir / "tree/sub", dir / "moved");
          fs::create_directory_symlink(dir / "victim", dir / "tree/sub");
        }},
+      // The same file, reached another way: only refusing links keeps the run in the tree.
+      {"file replaced by a link to a hard link of itself",
+       [](const fs::path& dir) {
+         fs::remove(dir / "victim/a.txt");
+         fs::create_hard_link(dir / "tree/sub/a.txt", dir / "victim/a.txt");
+         fs::remove(dir / "tree/sub/a.txt");
+         fs::create_symlink(dir / "victim/a.txt", dir / "tree/sub/a.txt");
+       }},
+      {"folder replaced by a link to a folder with a hard link of the file",
+       [](const fs::path& dir) {
+         fs::remove(dir / "victim/a.txt");
+         fs::create_hard_link(dir / "tree/sub/a.txt", dir / "victim/a.txt");
+         fs::rename(dir / "tree/sub", dir / "moved");
+         fs::create_directory_symlink(dir / "victim", dir / "tree/sub");
+       }},
       {"file replaced by another file",
        [](const fs::path& dir) {
          writeFile(dir / "tree/sub/new", kGbGuoJia);
@@ -182,11 +197,12 @@ TEST_F(Batch, FilesSwappedDuringTheRunAreLeftAlone) {
     put("tree/sub/a.txt", kGbGuoJia);
     put("tree/z.txt", kGbGuoJia);
     put("victim/a.txt", kGbGuoJia);
-    const auto victim = treeSnapshot(dir_ / "victim");
+    std::map<std::string, std::string> victim;
     bool swapped = false;
     watcher_.onStart = [&](const PlannedFile& file) {
       if (file.path.find("a.txt") != std::string::npos && !swapped) {
         c.swap(dir_);
+        victim = treeSnapshot(dir_ / "victim");
         swapped = true;
       }
     };
@@ -331,8 +347,10 @@ TEST_F(Batch, DryRunWritesNothing) {
     const auto before = treeSnapshot(dir_);
     BatchSettings s = inPlace();
     s.dryRun = true;
-    if (toFolder) s.outputFolder = (dir_ / "out").string();
-    else s.backupSuffix = ".bak";
+    if (toFolder)
+      s.outputFolder = (dir_ / "out").string();
+    else
+      s.backupSuffix = ".bak";
     const BatchSummary summary = run({(dir_ / "tree").string()}, s);
     EXPECT_EQ(summary.converted, 2u);
     EXPECT_EQ(summary.skipped, 1u);
@@ -357,8 +375,8 @@ TEST_F(Batch, EachFileAsIfConvertedAlone) {
   BatchSettings s;
   s.request = request;
   s.outputFolder = (dir_ / "out").string();
-  run({dir_.string() + "/f0", dir_.string() + "/f1", dir_.string() + "/f2",
-       dir_.string() + "/f3", dir_.string() + "/f4"},
+  run({dir_.string() + "/f0", dir_.string() + "/f1", dir_.string() + "/f2", dir_.string() + "/f3",
+       dir_.string() + "/f4"},
       s, false);
   for (size_t i = 0; i < texts.size(); ++i) {
     EXPECT_EQ(readFile(dir_ / "out" / ("f" + std::to_string(i))), convertWhole(request, texts[i]))
@@ -375,10 +393,16 @@ TEST(BinaryContent, NulDecidesByTheSourceEncoding) {
   const Case cases[] = {
       {"plain", kCodePageGbk, false},
       {std::string("a\0b", 3), kCodePageGbk, true},
-      {std::string("\x7F" "ELF\2\1\1\0", 8), kCodePageUtf8, true},
+      {std::string("\x7F"
+                   "ELF\2\1\1\0",
+                   8),
+       kCodePageUtf8, true},
       {std::string("a\0b\0", 4), kCodePageUtf16Le, false},  // "ab" in UTF-16LE
       {std::string("\0a\0b", 4), kCodePageUtf16Be, false},
-      {std::string("\xFF\xFE" "a\0", 4), kCodePageUtf16, false},
+      {std::string("\xFF\xFE"
+                   "a\0",
+                   4),
+       kCodePageUtf16, false},
       {std::string("a\0\0\0", 4), kCodePageUtf16Le, true},  // a NUL unit
       {std::string("\0a\0b", 4), kCodePageUtf16Le, false},  // U+6100 U+6200: NUL bytes, no NUL unit
       {"", kCodePageGbk, false},

@@ -21,9 +21,9 @@ namespace {
 namespace fs = std::filesystem;
 using Outcome = RenameResult::Outcome;
 
-const std::string kGbGuo = "\xB9\xFA";      // 国 in GB
-const std::string kGbJia = "\xBC\xD2";      // 家 in GB
-const std::string kBig5Guo = "\xB0\xEA";    // 國 in Big5
+const std::string kGbGuo = "\xB9\xFA";    // 国 in GB
+const std::string kGbJia = "\xBC\xD2";    // 家 in GB
+const std::string kBig5Guo = "\xB0\xEA";  // 國 in Big5
 
 RenameSettings fromGbk() {
   RenameSettings s;
@@ -43,12 +43,12 @@ TEST(ConvertedName, WhatEachNameBecomes) {
       {kBig5Guo + ".srt", kCodePageBig5, ScriptStep::None, "國.srt"},
       {"国家.txt", kCodePageGbk, ScriptStep::None, "国家.txt"},  // already UTF-8: alone
       {"plain", std::nullopt, ScriptStep::None, "plain"},
-      {kGbGuo, std::nullopt, ScriptStep::None, std::nullopt},  // no encoding to read it in
+      {kGbGuo, std::nullopt, ScriptStep::None, std::nullopt},      // no encoding to read it in
       {"\x81\x20", kCodePageGbk, ScriptStep::None, std::nullopt},  // not valid GBK
       {kGbGuo + kGbJia, kCodePageGbk, ScriptStep::ToTraditional, "國家"},
       {"國家", std::nullopt, ScriptStep::ToSimplified, "国家"},
       {"国家", std::nullopt, ScriptStep::ToTraditional, "國家"},
-      {"國家", std::nullopt, ScriptStep::ToTraditional, "國家"},  // already in the target script
+      {"國家", std::nullopt, ScriptStep::ToTraditional, "國家"},     // already in the target script
       {"😀", std::nullopt, ScriptStep::ToTraditional, std::nullopt},  // outside GBK
       // 100 characters of two bytes in GBK become 300 bytes in UTF-8, past NAME_MAX.
       {std::string(200, '\xB9'), kCodePageGbk, ScriptStep::None, std::nullopt},
@@ -90,7 +90,8 @@ class Rename : public testing::Test {
   RenameSummary rename(const std::vector<std::string>& paths, const RenameSettings& s,
                        RenameCalls& calls = realRenameCalls()) {
     results_.clear();
-    return renameNames(paths, s, [&](const RenameResult& r) { results_.push_back(r); }, calls);
+    return renameNames(
+        paths, s, [&](const RenameResult& r) { results_.push_back(r); }, calls);
   }
 
   fs::path dir_;

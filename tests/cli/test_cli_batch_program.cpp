@@ -1,0 +1,198 @@
+// hanverto-convert over many files, run as its own process: the command lines it refuses, a
+// full disk in the middle of a run, a file it may not read, the dry run's table, the summary
+// line and the exit status.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/cli/scratch_files.h"
+#include "tests/cli/tree_snapshot.h"
+
+namespace hanverto::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kGbGuoJia = "\xB9\xFA\xBC\xD2\n";  // 国家 in GB
+const std::string kUtf8GuoJia = "国家\n";
+constexpr uid_t kOtherUser = 65534;  // nobody
+
+struct Result {
+  int status = -1;
+  std::string out, err;
+};
+
+class BatchProgram : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = makeScratchFolder("hanverto-batch-program");
+    ASSERT_FALSE(dir_.empty());
+    io_ = makeScratchFolder("hanverto-batch-io");
+  }
+  void TearDown() override {
+    fs::remove_all(dir_);
+    fs::remove_all(io_);
+  }
+
+  fs::path put(const std::string& relative, const std::string& bytes) {
+    fs::create_directories((dir_ / relative).parent_path());
+    writeFile(dir_ / relative, bytes);
+    return dir_ / relative;
+  }
+
+  // Runs the program in the scratch folder, with a limit on the size of files it writes and as
+  // another user when asked.
+  Result run(const std::vector<std::string>& args, rlim_t fileSizeLimit = RLIM_INFINITY,
+             std::optional<uid_t> user = std::nullopt) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int o = open((io_ / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int e = open((io_ / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (o < 0 || e < 0 || chdir(dir_.c_str()) != 0) _exit(126);
+      dup2(o, 1);
+      dup2(e, 2);
+      const struct rlimit limit { fileSizeLimit, fileSizeLimit };
+      setrlimit(RLIMIT_FSIZE, &limit);
+      if (user && (setgid(*user) != 0 || setuid(*user) != 0)) _exit(125);
+      std::vector<char*> argv{const_cast<char*>(HANVERTO_CONVERT)};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(HANVERTO_CONVERT, argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    Result r;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = readFile(io_ / "out");
+    r.err = readFile(io_ / "err");
+    return r;
+  }
+
+  fs::path dir_, io_;
+};
+
+TEST_F(BatchProgram, ContradictoryCommandLinesAreRefused) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"gb2utf8", "-o", "x", "--in-place", "f"}, "-o writes all FILEs to one output"},
+      {{"gb2utf8", "--dry-run", "-o", "x", "f"}, "-o writes all FILEs to one output"},
+      {{"gb2utf8", "--in-place", "--output-dir", "d", "f"}, "contradict"},
+      {{"gb2utf8", "--backup", "f"}, "--backup goes with --in-place"},
+      {{"gb2utf8", "--output-dir", "d", "--backup", "f"}, "--backup goes with --in-place"},
+      {{"gb2utf8", "--in-place", "--backup=", "f"}, "needs a suffix"},
+      {{"gb2utf8", "--in-place", "--backup=a/b", "f"}, "needs a suffix"},
+      {{"gb2utf8", "-r", "d"}, "need --in-place, --output-dir or --dry-run"},
+      {{"gb2utf8", "--in-place", "--include", "*.txt", "d"}, "they need -r"},
+      {{"gb2utf8", "--in-place"}, "need FILEs"},
+      {{"gb2utf8", "--in-place", "-"}, "standard input"},
+      {{"gb2utf8", "--output-dir="}, "needs a folder"},
+      {{"rename"}, "rename needs a PATH"},
+      {{"rename", "--from", "auto", "x"}, "name the encoding"},
+      {{"rename", "--to", "gbk", "x"}, "UTF-8 only"},
+      {{"rename", "--chs2cht", "--cht2chs", "x"}, "contradict"},
+      {{"rename", "-o", "x"}, "unknown option"},
+  };
+  for (const Case& c : cases) {
+    const Result r = run(c.args);
+    EXPECT_EQ(r.status, 2) << testing::PrintToString(c.args);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
+// The disk fills up (a file-size limit stands in for it) while one file is written: that file
+// is as it was, with no temporary file left, and the files before and after it are converted.
+TEST_F(BatchProgram, FullDiskFailsOneFileAndNotTheOthers) {
+  std::string big;
+  while (big.size() < 200 * 1024) big += kGbGuoJia;
+  put("t/1.txt", kGbGuoJia);
+  put("t/2.txt", big);
+  put("t/3.txt", kGbGuoJia);
+  const Result r = run({"gb2utf8", "--in-place", "--backup", "-r", "t"}, 100 * 1024);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(readFile(dir_ / "t/1.txt"), kUtf8GuoJia);
+  EXPECT_EQ(readFile(dir_ / "t/2.txt"), big);
+  EXPECT_EQ(readFile(dir_ / "t/3.txt"), kUtf8GuoJia);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir_ / "t")) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"1.txt", "1.txt.bak", "2.txt", "3.txt", "3.txt.bak"}));
+  EXPECT_NE(r.err.find("t/2.txt: File too large"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("2 converted, 0 already in the target, 0 skipped, 1 failed"),
+            std::string::npos)
+      << r.err;
+}
+
+// A file the user may not read fails alone (root reads everything, so another user runs it).
+TEST_F(BatchProgram, UnreadableFileFailsAlone) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  put("t/a.txt", kGbGuoJia);
+  put("t/b.txt", kGbGuoJia);
+  fs::permissions(dir_, fs::perms::owner_all | fs::perms::others_exec);
+  ASSERT_EQ(chown((dir_ / "t").c_str(), kOtherUser, kOtherUser), 0);
+  ASSERT_EQ(chown((dir_ / "t/b.txt").c_str(), kOtherUser, kOtherUser), 0);
+  chmod((dir_ / "t/a.txt").c_str(), 0600);  // root's, for root only
+  const Result r = run({"gb2utf8", "--in-place", "-r", "t"}, RLIM_INFINITY, kOtherUser);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("t/a.txt: Permission denied"), std::string::npos) << r.err;
+  EXPECT_EQ(readFile(dir_ / "t/a.txt"), kGbGuoJia);
+  EXPECT_EQ(readFile(dir_ / "t/b.txt"), kUtf8GuoJia);
+}
+
+// The dry run prints what it would do and changes nothing; the exit status says whether all
+// would go well.
+TEST_F(BatchProgram, DryRunTableAndExitStatus) {
+  put("t/a.txt", kGbGuoJia);
+  put("t/ascii.txt", "plain\n");
+  put("t/bin", std::string("\x89PNG\0\0", 6));
+  put("t/lossy.txt", "\xB9\xFA\x81\x20\n");
+  fs::create_symlink("a.txt", dir_ / "t/link");
+  const auto before = treeSnapshot(dir_);
+  const Result r = run({"gb2utf8", "--dry-run", "-r", "t"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(treeSnapshot(dir_), before);
+  EXPECT_EQ(r.out,
+            "ACTION             ENCODING       LOST  FILE\n"
+            "convert            code page 936  0     t/a.txt\n"
+            "already in target  code page 936  0     t/ascii.txt\n"
+            "skip: binary       code page 936  0     t/bin\n"
+            "skip               code page 936  0     t/link\n"
+            "convert            code page 936  1     t/lossy.txt\n");
+  EXPECT_NE(r.err.find("2 to convert, 1 already in the target, 2 skipped, 0 failed, 1 character "
+                       "would be lost"),
+            std::string::npos)
+      << r.err;
+
+  // A folder without -r is listed, not converted; a missing file fails the run.
+  const Result missing = run({"gb2utf8", "--dry-run", "t", "nothing.txt"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("t: is a folder"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("nothing.txt: No such file or directory"), std::string::npos);
+}
+
+TEST_F(BatchProgram, RenameExitsWithOneOnAClash) {
+  put("t/\xB9\xFA", "legacy");
+  put("t/国", "taken");
+  put("t/\xBC\xD2", "legacy");
+  const Result r = run({"rename", "--from", "gbk", "-r", "t"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "renamed t/\\xBC\\xD2 -> t/家\n");
+  EXPECT_NE(r.err.find("t/\\xB9\\xFA: t/国 exists; not overwritten"), std::string::npos) << r.err;
+  EXPECT_EQ(readFile(dir_ / "t/国"), "taken");
+}
+
+}  // namespace
+}  // namespace hanverto::cli
