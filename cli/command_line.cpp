@@ -40,6 +40,7 @@ to OUT.
 Commands:
 )";
 
+
 constexpr const char* kHelpAfterCommands = R"(
 Options:
   -o, --output OUT   write OUT instead of standard output; a regular file is replaced only when

@@ -117,19 +117,8 @@ void FileReplacement::takeOver(const struct stat& existing) {
 void FileReplacement::commit() {
   // A rename that reaches the disk before the data could leave an empty OUT after a crash.
   if (calls_.fsync(file_) != 0) fail("", errno);
-  const int fd = file_;
-  file_ = -1;
-  if (calls_.close(fd) != 0) fail("", errno);
-  {
-    TerminationSignalsBlocked blocked;
-    if (calls_.renameat(folder_.get(), temp_.c_str(), folder_.get(), name_.c_str()) != 0) {
-      fail("cannot rename the temporary file " + temp_ + " to " + name_ + " in the folder " +
-               folderText_,
-           errno);
-    }
-    forgetTemporaryFile(folder_.get(), temp_.c_str());
-    temp_.clear();
-  }
+  closeWritten();
+  renameIntoPlace();
   // The rename itself must reach the disk too, or a crash could bring the old file back. The
   // folder may not be readable (a folder we may only write and search): then the file system's
   // own schedule has to do.
@@ -138,6 +127,23 @@ void FileReplacement::commit() {
     calls_.fsync(folder);  // the new text is in place: a failure here cannot be undone
     ::close(folder);
   }
+}
+
+void FileReplacement::closeWritten() {
+  const int fd = file_;
+  file_ = -1;
+  if (calls_.close(fd) != 0) fail("", errno);
+}
+
+void FileReplacement::renameIntoPlace() {
+  TerminationSignalsBlocked blocked;
+  if (calls_.renameat(folder_.get(), temp_.c_str(), folder_.get(), name_.c_str()) != 0) {
+    fail("cannot rename the temporary file " + temp_ + " to " + name_ + " in the folder " +
+             folderText_,
+         errno);
+  }
+  forgetTemporaryFile(folder_.get(), temp_.c_str());
+  temp_.clear();
 }
 
 void FileReplacement::fail(const std::string& what, int error) {

@@ -44,6 +44,15 @@ class FileReplacement {
   // RunFailure, and then the file is as it was.
   void commit();
 
+  // The same in steps, for many files at once with one flush of the file system for all of
+  // them instead of two per file: closeWritten() closes the text without making it durable;
+  // once the caller has made it durable (syncfs on folder()), renameIntoPlace() renames it over
+  // the file, and the caller makes the renames durable with one more flush. Both throw
+  // RunFailure, and then the file is as it was.
+  void closeWritten();
+  void renameIntoPlace();
+  int folder() const { return folder_.get(); }
+
  private:
   void createTemporary();
   void takeOver(const struct stat& existing);

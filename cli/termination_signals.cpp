@@ -21,7 +21,7 @@ struct TemporaryFile {
   int folder;
   char name[NAME_MAX + 1];
 };
-TemporaryFile gTemporaryFiles[4];
+TemporaryFile gTemporaryFiles[kMaxTemporaryFiles];
 
 sigset_t terminatingSet() {
   sigset_t set;

@@ -12,12 +12,16 @@
 
 namespace hanverto::cli {
 
+// Temporary files that can be in use at once: a run over many files keeps a few dozen written
+// and waiting for one flush of the disk before they are renamed into place.
+constexpr int kMaxTemporaryFiles = 64;
+
 // Call once at start.
 void installTerminationHandlers();
 
 // While the handled signals are blocked (see below), records or forgets a temporary file to
 // remove: `name` in the folder open as `folder`. The descriptor must stay open until forgotten.
-// Up to a few files at a time; throws std::length_error beyond that.
+// Up to kMaxTemporaryFiles at a time; throws std::length_error beyond that.
 void rememberTemporaryFile(int folder, const char* name);
 void forgetTemporaryFile(int folder, const char* name);
 

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <set>
 
 #include "cli/batch/backup_link.h"
@@ -15,12 +17,18 @@
 #include "cli/file_replacement.h"
 #include "cli/loss_messages.h"
 #include "cli/output_path.h"
+#include "cli/termination_signals.h"
 #include "conversion/encodings.h"
 
 namespace hanverto::cli {
 namespace {
 
 using Outcome = FileResult::Outcome;
+
+// Converted files kept waiting for one flush of the disk before they are renamed into place:
+// enough that the flushes cost little, few enough that temporary files stay few.
+constexpr size_t kFilesPerFlush = 32;
+static_assert(kFilesPerFlush < kMaxTemporaryFiles, "every waiting file has a temporary file");
 
 // A file's failure: its result says why, and the run goes on with the next file.
 struct FileFailure {
@@ -238,16 +246,74 @@ class BatchRun {
     for (const PlannedFile& file : plan_.files) {
       if (summary_.cancelled) break;
       observer_.fileStarted(file);
-      FileResult result = convertOne(file);
-      count(result);
+      std::optional<FileResult> result = convertOne(file);
       done_ += file.status == PlannedFile::Status::Convert ? file.size : 0;
       observer_.progress(done_);
-      observer_.fileFinished(result);
+      if (result) finished(*result);
+      if (waiting_.size() >= kFilesPerFlush) putWaitingInPlace();
     }
+    putWaitingInPlace();
     return summary_;
   }
 
  private:
+  // A converted file, written and waiting for the flush that comes before its rename.
+  struct Waiting {
+    std::unique_ptr<FileReplacement> replacement;
+    std::string folderText, name;  // for the backup
+    struct stat original {};
+    FileResult result;
+  };
+
+  void finished(const FileResult& r) {
+    count(r);
+    observer_.fileFinished(r);
+  }
+
+  // Makes the waiting texts durable with one flush per file system, renames each into place
+  // (after its backup), and makes the renames durable with one more flush: two flushes for a few
+  // dozen files instead of two for each, with the same guarantee: no file is renamed over before
+  // its new text is on the disk.
+  void putWaitingInPlace() {
+    std::vector<UniqueFd> handles;  // one open file per file system, to flush it by
+    std::vector<dev_t> devices;
+    for (Waiting& w : waiting_) {
+      struct stat st;
+      if (fstat(w.replacement->fd(), &st) != 0) continue;
+      if (std::find(devices.begin(), devices.end(), st.st_dev) != devices.end()) continue;
+      devices.push_back(st.st_dev);
+      handles.emplace_back(fcntl(w.replacement->fd(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+    }
+    std::vector<int> failedFlush;
+    for (const UniqueFd& h : handles) {
+      if (!h.valid() || syncfs(h.get()) != 0) failedFlush.push_back(h.valid() ? errno : EBADF);
+    }
+    for (Waiting& w : waiting_) {
+      try {
+        if (!failedFlush.empty())
+          throw RunFailure{systemFailureText(w.result.output, failedFlush[0])};
+        w.replacement->closeWritten();
+        std::optional<BackupLink> backup;
+        if (settings_.backupSuffix) {
+          backup.emplace(w.replacement->folder(), w.folderText, w.name, w.original,
+                         *settings_.backupSuffix);
+          w.result.backup = backup->path();
+        }
+        w.replacement->renameIntoPlace();  // on failure the backup's destructor takes it away
+        if (backup) backup->keep();
+      } catch (const RunFailure& failure) {
+        w.result.outcome = Outcome::Failed;
+        w.result.reason = failure.message;
+        w.result.backup.clear();
+      }
+    }
+    for (const UniqueFd& h : handles) {
+      if (h.valid()) syncfs(h.get());  // the renames are done: a failure here cannot be undone
+    }
+    for (Waiting& w : waiting_) finished(w.result);
+    waiting_.clear();
+  }
+
   void count(const FileResult& r) {
     switch (r.outcome) {
       case Outcome::Converted:
@@ -274,7 +340,8 @@ class BatchRun {
     summary_.charactersLost += r.lost;
   }
 
-  FileResult convertOne(const PlannedFile& file) {
+  // The file's result, or none when it waits to be put in place with others.
+  std::optional<FileResult> convertOne(const PlannedFile& file) {
     FileResult result;
     result.path = file.path;
     result.encoding = encoding_;
@@ -292,7 +359,7 @@ class BatchRun {
         return result;
     }
     try {
-      convertFile(file, result);
+      if (convertFile(file, result)) return std::nullopt;
     } catch (const FileFailure& failure) {
       result.outcome = Outcome::Failed;
       result.reason = failure.message;
@@ -322,7 +389,8 @@ class BatchRun {
     }
   }
 
-  void convertFile(const PlannedFile& file, FileResult& result) {
+  // Whether the file waits in waiting_ to be put in place.
+  bool convertFile(const PlannedFile& file, FileResult& result) {
     const bool inPlace = !settings_.outputFolder;
     ReachedInput in = reachInput(file, inPlace);
     // A file that failed halfway leaves its pieces behind.
@@ -338,7 +406,7 @@ class BatchRun {
       throw FileSkip{Outcome::SkippedBinary, file.path + ": binary (a NUL byte), not converted"};
     }
 
-    std::optional<FileReplacement> replacement;
+    std::unique_ptr<FileReplacement> replacement;
     std::optional<OutputSpot> spot;
     if (!inPlace && outputRootText_.size() != 0) {
       if (outputRoot_.valid()) {
@@ -359,11 +427,12 @@ class BatchRun {
     }
     if (!settings_.dryRun) {
       if (inPlace) {
-        replacement.emplace(duplicate(in.folder.get(), in.folderText), in.folderText, in.name,
-                            &in.st, file.path);
+        replacement = std::make_unique<FileReplacement>(duplicate(in.folder.get(), in.folderText),
+                                                        in.folderText, in.name, &in.st, file.path);
       } else {
-        replacement.emplace(std::move(spot->folder), spot->folderText, spot->name,
-                            spot->existing ? &*spot->existing : nullptr, spot->path);
+        replacement = std::make_unique<FileReplacement>(
+            std::move(spot->folder), spot->folderText, spot->name,
+            spot->existing ? &*spot->existing : nullptr, spot->path);
       }
     }
 
@@ -398,19 +467,16 @@ class BatchRun {
     result.lost = converter.invalid().count + converter.unmappable().count;
     result.losses = lossLines(file.path, converter, settings_.request.dropLacking);
     result.outcome = identical ? Outcome::AlreadyInTarget : Outcome::Converted;
-    if (!replacement || (inPlace && identical)) return;  // nothing to write, or nothing to change
-
-    std::optional<BackupLink> backup;
-    if (settings_.backupSuffix) {
-      try {
-        backup.emplace(in.folder.get(), in.folderText, in.name, in.st, *settings_.backupSuffix);
-      } catch (const RunFailure& failure) {
-        throw FileFailure{failure.message};
-      }
-      result.backup = backup->path();
-    }
-    replacement->commit();  // on failure the backup's destructor takes it away again
-    if (backup) backup->keep();
+    // Nothing to write, or nothing to change.
+    if (!replacement || (inPlace && identical)) return false;
+    Waiting w;
+    w.replacement = std::move(replacement);
+    w.folderText = in.folderText;
+    w.name = in.name;
+    w.original = in.st;
+    w.result = std::move(result);
+    waiting_.push_back(std::move(w));
+    return true;
   }
 
   // Whether the converted piece equals the input at the same offset: a file the conversion would
@@ -451,6 +517,7 @@ class BatchRun {
   std::string outputRootText_;
   std::string encoding_;
   std::set<std::string> written_;  // output paths of this run
+  std::vector<Waiting> waiting_;
   BatchSummary summary_;
   ByteBuffer pending_;    // read and not yet converted
   ByteBuffer converted_;  // converted and not yet written

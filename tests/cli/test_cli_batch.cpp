@@ -314,6 +314,25 @@ TEST_F(Batch, BackupsAreNeverOverwritten) {
   }
 }
 
+// Files wait in groups for one flush of the disk before they are renamed into place: more
+// files than a group, each with its backup, all end up converted, with no temporary file left.
+TEST_F(Batch, ManyFilesAreAllPutInPlace) {
+  for (int i = 0; i < 75; ++i) put("t/" + std::to_string(i), kGbGuoJia);
+  BatchSettings s = inPlace();
+  s.backupSuffix = ".bak";
+  const BatchSummary summary = run({(dir_ / "t").string()}, s);
+  EXPECT_EQ(summary.converted, 75u);
+  EXPECT_EQ(watcher_.results.size(), 75u);
+  size_t entries = 0;
+  for (const auto& e : fs::directory_iterator(dir_ / "t")) {
+    const std::string name = e.path().filename();
+    ++entries;
+    EXPECT_EQ(readFile(e.path()), name.find(".bak") == std::string::npos ? kUtf8GuoJia : kGbGuoJia)
+        << name;
+  }
+  EXPECT_EQ(entries, 150u);
+}
+
 // A file the conversion would not change keeps its inode and gets no backup.
 TEST_F(Batch, FileAlreadyInTheTargetIsLeftAlone) {
   const fs::path a = put("a.txt", "plain ASCII\n");
