@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -358,6 +359,16 @@ class BatchRun {
         result.reason = file.path + ": " + file.reason;
         return result;
     }
+    // In place, a file named twice (or by two hard links) is converted once: converting its
+    // text a second time would garble it.
+    if (!settings_.outputFolder) {
+      const auto seen = seen_.emplace(std::make_pair(file.device, file.inode), file.path);
+      if (!seen.second) {
+        result.outcome = Outcome::Skipped;
+        result.reason = file.path + ": the same file as " + seen.first->second + ", converted once";
+        return result;
+      }
+    }
     try {
       if (convertFile(file, result)) return std::nullopt;
     } catch (const FileFailure& failure) {
@@ -518,6 +529,7 @@ class BatchRun {
   std::string encoding_;
   std::set<std::string> written_;  // output paths of this run
   std::vector<Waiting> waiting_;
+  std::map<std::pair<dev_t, ino_t>, std::string> seen_;  // in place: the files taken so far
   BatchSummary summary_;
   ByteBuffer pending_;    // read and not yet converted
   ByteBuffer converted_;  // converted and not yet written

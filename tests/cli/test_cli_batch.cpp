@@ -333,6 +333,21 @@ TEST_F(Batch, ManyFilesAreAllPutInPlace) {
   EXPECT_EQ(entries, 150u);
 }
 
+// In place, a file reached twice is converted once, not twice over.
+TEST_F(Batch, FileNamedTwiceIsConvertedOnce) {
+  const fs::path a = put("t/a.txt", kGbGuoJia);
+  fs::create_hard_link(a, dir_ / "t/b.txt");
+  BatchSettings s = inPlace();
+  s.backupSuffix = ".bak";
+  const BatchSummary summary =
+      run({a.string(), (dir_ / "t/./a.txt").string(), (dir_ / "t").string()}, s);
+  EXPECT_EQ(summary.converted, 1u);
+  EXPECT_EQ(summary.failed, 0u);
+  EXPECT_EQ(readFile(a), kUtf8GuoJia);
+  EXPECT_EQ(readFile(dir_ / "t/a.txt.bak"), kGbGuoJia);
+  EXPECT_FALSE(fs::exists(dir_ / "t/a.txt.bak.1"));
+}
+
 // A file the conversion would not change keeps its inode and gets no backup.
 TEST_F(Batch, FileAlreadyInTheTargetIsLeftAlone) {
   const fs::path a = put("a.txt", "plain ASCII\n");
