@@ -15,6 +15,7 @@
 
 #include "cli/batch/batch_conversion.h"
 #include "cli/batch/batch_plan.h"
+#include "cli/failures.h"
 #include "conversion/encodings.h"
 #include "tests/cli/scratch_files.h"
 #include "tests/cli/tree_snapshot.h"
@@ -149,6 +150,23 @@ TEST_F(Batch, OutputFolderLinksAreNotFollowed) {
     EXPECT_EQ(summary.failed, 1u);
     EXPECT_EQ(treeSnapshot(dir_ / "outside"), before);
   }
+}
+
+// The way to the output folder follows links as -o does: in a sticky folder that everyone may
+// write to, another user's link is refused before anything is made.
+TEST_F(Batch, OutputFolderThroughAnotherUsersLinkIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to plant another user's link";
+  const fs::path shared = dir_ / "shared";
+  fs::create_directory(shared);
+  chmod(shared.c_str(), 01777);
+  fs::create_directory(dir_ / "victim");
+  fs::create_directory_symlink(dir_ / "victim", shared / "out");
+  ASSERT_EQ(lchown((shared / "out").c_str(), 65534, 65534), 0);
+  const fs::path a = put("a.txt", kGbGuoJia);
+  BatchSettings s = inPlace();
+  s.outputFolder = (shared / "out/sub").string();
+  EXPECT_THROW(run({a.string()}, s, false), RunFailure);
+  EXPECT_TRUE(fs::is_empty(dir_ / "victim"));
 }
 
 // Between the listing and the conversion another process swaps what was listed: the run must

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -181,6 +182,54 @@ TEST_F(BatchProgram, DryRunTableAndExitStatus) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("t: is a folder"), std::string::npos) << missing.err;
   EXPECT_NE(missing.err.find("nothing.txt: No such file or directory"), std::string::npos);
+}
+
+// A terminating signal at any moment leaves each file either as it was or converted, and no
+// temporary file behind, though a few dozen wait for their rename at a time.
+TEST_F(BatchProgram, SignalMidRunLeavesEachFileWholeAndNoTemporaryFile) {
+  std::string text;
+  while (text.size() < 64 * 1024) text += kGbGuoJia;
+  std::string converted;
+  while (converted.size() < text.size() / 5 * 7) converted += kUtf8GuoJia;
+  for (int i = 0; i < 300; ++i) put("t/" + std::to_string(i), text);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 2);
+    if (chdir(dir_.c_str()) != 0) _exit(126);
+    execl(HANVERTO_CONVERT, HANVERTO_CONVERT, "gb2utf8", "--in-place", "-r", "t", nullptr);
+    _exit(127);
+  }
+  usleep(40 * 1000);
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  int done = 0;
+  for (const auto& e : fs::directory_iterator(dir_ / "t")) {
+    const std::string name = e.path().filename();
+    EXPECT_NE(name[0], '.') << "temporary file left: " << name;
+    const std::string now = readFile(e.path());
+    EXPECT_TRUE(now == text || now == converted) << name;
+    done += now == converted;
+  }
+  if (WIFSIGNALED(status)) {
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  } else {
+    EXPECT_EQ(done, 300);  // the run was quicker than the signal
+  }
+}
+
+// The output folder inside a folder being walked is not walked again, on the first run or on
+// the next.
+TEST_F(BatchProgram, OutputFolderInsideTheTreeIsNotWalked) {
+  put("t/a.txt", kGbGuoJia);
+  for (int run_ = 0; run_ < 2; ++run_) {
+    const Result r = run({"gb2utf8", "--output-dir", "t/out", "-r", "t"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("1 converted"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(readFile(dir_ / "t/out/t/a.txt"), kUtf8GuoJia);
+  EXPECT_FALSE(fs::exists(dir_ / "t/out/t/out"));
 }
 
 TEST_F(BatchProgram, RenameExitsWithOneOnAClash) {
