@@ -240,7 +240,8 @@ class BatchRun {
         outputRootText_ = *settings.outputFolder;
       }
     }
-    encoding_ = codePageText(sourceCodePage(settings.request));
+    // Detected files name their own; until then "-".
+    encoding_ = settings.detect ? "-" : codePageText(sourceCodePage(settings.request));
   }
 
   BatchSummary run() {
@@ -409,12 +410,31 @@ class BatchRun {
     converted_.clear();
     readNow_ = 0;
 
-    // The start decides whether this is text at all, before anything is made for the output.
+    // The start decides whether this is text at all, and in what encoding, before anything is
+    // made for the output.
+    const size_t sample = settings_.detect ? kDetectionSampleBytes : kBinaryProbeBytes;
     bool atEnd = false;
-    while (!atEnd && pending_.size() < kBinaryProbeBytes) readMore(in.fd.get(), file.path, atEnd);
-    const size_t probe = pending_.size() < kBinaryProbeBytes ? pending_.size() : kBinaryProbeBytes;
-    if (looksBinary(pending_.data(), probe, sourceCodePage(settings_.request))) {
+    while (!atEnd && pending_.size() < sample) readMore(in.fd.get(), file.path, atEnd);
+    ConversionRequest request = settings_.request;
+    std::optional<unsigned> detected;
+    if (settings_.detect) {
+      detected = settings_.detect(pending_.data(), std::min(pending_.size(), sample), atEnd);
+      if (detected) request.from = *detected;
+    }
+    const size_t probe = std::min(pending_.size(), kBinaryProbeBytes);
+    if (looksBinary(pending_.data(), probe, sourceCodePage(request))) {
       throw FileSkip{Outcome::SkippedBinary, file.path + ": binary (a NUL byte), not converted"};
+    }
+    if (settings_.detect) {
+      if (!detected) {
+        throw FileSkip{Outcome::SkippedUnsure,
+                       file.path + ": the encoding cannot be told for sure; not converted"};
+      }
+      result.encoding = codePageText(*detected);
+      if (*detected == request.to && inPlace) {
+        result.outcome = Outcome::AlreadyInTarget;
+        return false;
+      }
     }
 
     std::unique_ptr<FileReplacement> replacement;
@@ -447,7 +467,7 @@ class BatchRun {
       }
     }
 
-    StreamConverter converter(settings_.request);
+    StreamConverter converter(request);
     uint64_t outputBytes = 0;
     bool identical = true;
     for (;;) {

@@ -12,6 +12,7 @@
 // found as -o OUT is found (output_path.h), with all its rules for links and shared folders.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,7 +33,15 @@ struct BatchSettings {
   // that name is taken: an earlier backup is never overwritten.
   std::optional<std::string> backupSuffix;
   bool dryRun = false;  // everything is read and checked, nothing written
+  // Tells a file's encoding from its first kDetectionSampleBytes (fewer when `whole` says the
+  // sample is the whole file): its code page, or none when it cannot tell, and then the file is
+  // skipped as unsure. With it, `request` is a transcode whose `from` is taken from each file;
+  // a file already in `to` is left alone in place.
+  std::function<std::optional<unsigned>(const char* sample, size_t n, bool whole)> detect;
 };
+
+// How much of a file's start decides its encoding when it is detected.
+constexpr size_t kDetectionSampleBytes = 64 * 1024;
 
 struct FileResult {
   enum class Outcome {
@@ -81,7 +90,8 @@ class BatchObserver {
 constexpr size_t kBinaryProbeBytes = 8000;
 
 // Converts the plan's files in order. Throws RunFailure only when the output folder cannot be
-// made or opened; a file's failure is its result.
+// made or opened; a file's failure is its result. One run at a time in a process: the temporary
+// files are recorded for the signal handlers in a table of fixed size.
 BatchSummary runBatch(const BatchPlan& plan, const BatchSettings& settings,
                       BatchObserver& observer);
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -433,6 +434,47 @@ TEST_F(Batch, EachFileAsIfConvertedAlone) {
   for (size_t i = 0; i < texts.size(); ++i) {
     EXPECT_EQ(readFile(dir_ / "out" / ("f" + std::to_string(i))), convertWhole(request, texts[i]))
         << i;
+  }
+}
+
+// With a detector, each file is read in the encoding it finds: a file already in the target is
+// left alone, one it cannot tell is skipped as unsure, and a binary file stays binary.
+TEST_F(Batch, DetectedEncodingDecidesEachFile) {
+  struct Case {
+    std::string name, bytes;
+    std::optional<unsigned> detected;
+    Outcome outcome;
+    std::string after;
+  };
+  const std::string utf16 = std::string("\xFD\x56\xB6\x5B", 4);  // 国家 in UTF-16LE
+  const Case cases[] = {
+      {"gb", kGbGuoJia, kCodePageGbk, Outcome::Converted, kUtf8GuoJia},
+      {"utf8", kUtf8GuoJia + "\xEF\xBB\xBF", kCodePageUtf8, Outcome::AlreadyInTarget,
+       kUtf8GuoJia + "\xEF\xBB\xBF"},
+      {"unsure", "\xB9\xFA", std::nullopt, Outcome::SkippedUnsure, "\xB9\xFA"},
+      {"binary", std::string("\xB9\xFA\0", 3), std::nullopt, Outcome::SkippedBinary,
+       std::string("\xB9\xFA\0", 3)},
+      {"utf16", utf16, kCodePageUtf16Le, Outcome::Converted, "国家"},
+  };
+  std::map<std::string, std::optional<unsigned>> byContent;
+  std::vector<std::string> paths;
+  for (const Case& c : cases) {
+    paths.push_back(put(c.name, c.bytes).string());
+    byContent[c.bytes] = c.detected;
+  }
+  BatchSettings s;
+  s.request.command = Command::Transcode;
+  s.request.to = kCodePageUtf8;
+  s.detect = [&](const char* sample, size_t n, bool whole) {
+    EXPECT_TRUE(whole);
+    return byContent.at(std::string(sample, n));
+  };
+  const BatchSummary summary = run(paths, s, false);
+  EXPECT_EQ(summary.unsure, 1u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(watcher_.results[(dir_ / c.name).string()].outcome, c.outcome);
+    EXPECT_EQ(readFile(dir_ / c.name), c.after);
   }
 }
 
