@@ -418,8 +418,15 @@ class BatchRun {
     ConversionRequest request = settings_.request;
     std::optional<unsigned> detected;
     if (settings_.detect) {
-      detected = settings_.detect(pending_.data(), std::min(pending_.size(), sample), atEnd);
-      if (detected) request.from = *detected;
+      const FileEncoding found =
+          settings_.detect(pending_.data(), std::min(pending_.size(), sample), atEnd);
+      if (found.kind == FileEncoding::Kind::Binary) {
+        throw FileSkip{Outcome::SkippedBinary, file.path + ": binary, not converted"};
+      }
+      if (found.kind == FileEncoding::Kind::Found) {
+        detected = found.codePage;
+        request.from = found.codePage;
+      }
     }
     const size_t probe = std::min(pending_.size(), kBinaryProbeBytes);
     if (looksBinary(pending_.data(), probe, sourceCodePage(request))) {

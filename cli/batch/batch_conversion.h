@@ -22,6 +22,13 @@
 
 namespace hanverto::cli {
 
+// What a detector makes of a file's start.
+struct FileEncoding {
+  enum class Kind { Found, Unsure, Binary };
+  Kind kind = Kind::Unsure;
+  unsigned codePage = 0;  // Found
+};
+
 struct BatchSettings {
   ConversionRequest request;
   bool strict = false;  // a character lost fails the file, which is left as it was
@@ -34,10 +41,9 @@ struct BatchSettings {
   std::optional<std::string> backupSuffix;
   bool dryRun = false;  // everything is read and checked, nothing written
   // Tells a file's encoding from its first kDetectionSampleBytes (fewer when `whole` says the
-  // sample is the whole file): its code page, or none when it cannot tell, and then the file is
-  // skipped as unsure. With it, `request` is a transcode whose `from` is taken from each file;
-  // a file already in `to` is left alone in place.
-  std::function<std::optional<unsigned>(const char* sample, size_t n, bool whole)> detect;
+  // sample is the whole file). With it, `request` is a transcode whose `from` is taken from each
+  // file; a file already in `to` is left alone in place, one it cannot tell is skipped as unsure.
+  std::function<FileEncoding(const char* sample, size_t n, bool whole)> detect;
 };
 
 // How much of a file's start decides its encoding when it is detected.

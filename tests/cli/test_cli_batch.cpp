@@ -455,6 +455,8 @@ TEST_F(Batch, DetectedEncodingDecidesEachFile) {
       {"binary", std::string("\xB9\xFA\0", 3), std::nullopt, Outcome::SkippedBinary,
        std::string("\xB9\xFA\0", 3)},
       {"utf16", utf16, kCodePageUtf16Le, Outcome::Converted, "国家"},
+      {"control", "binary by the detector", std::nullopt, Outcome::SkippedBinary,
+       "binary by the detector"},
   };
   std::map<std::string, std::optional<unsigned>> byContent;
   std::vector<std::string> paths;
@@ -467,7 +469,12 @@ TEST_F(Batch, DetectedEncodingDecidesEachFile) {
   s.request.to = kCodePageUtf8;
   s.detect = [&](const char* sample, size_t n, bool whole) {
     EXPECT_TRUE(whole);
-    return byContent.at(std::string(sample, n));
+    const std::optional<unsigned> found = byContent.at(std::string(sample, n));
+    FileEncoding e;
+    if (found) e.kind = FileEncoding::Kind::Found;
+    if (std::string(sample, n) == "binary by the detector") e.kind = FileEncoding::Kind::Binary;
+    e.codePage = found.value_or(0);
+    return e;
   };
   const BatchSummary summary = run(paths, s, false);
   EXPECT_EQ(summary.unsure, 1u);
