@@ -114,6 +114,7 @@ std::string summaryText(const BatchSummary& s, bool dryRun) {
 
 int runManyOutputs(const Options& options) {
   WalkSettings walk = options.walk;
+  walk.backupSuffix = options.backupSuffix;
   struct stat st;
   // An output folder inside a folder being walked is not walked itself.
   if (options.outputDir && stat(options.outputDir->c_str(), &st) == 0) {

@@ -65,7 +65,8 @@ left as it was; a summary line at the end; exit 1 when any failed):
                      last name only for a path that is absolute or climbs ".."); nothing is
                      written outside DIR, through links or otherwise
   --backup[=SUFFIX]  with --in-place, keep the original as FILE.bak (or FILE.SUFFIX); an earlier
-                     backup is never overwritten: FILE.bak.1, FILE.bak.2, ... are taken instead
+                     backup is never overwritten: FILE.bak.1, FILE.bak.2, ... are taken instead;
+                     with -r, files named so are earlier backups and left out
   -r, --recursive    convert the files in the folders among the FILEs, and in theirs; symbolic
                      links found there are listed and not followed
   --include GLOB     with -r, only files whose name matches GLOB (a GLOB with '/' matches the

@@ -62,6 +62,19 @@ bool matchesAny(const std::vector<std::string>& globs, const std::string& name,
   return false;
 }
 
+// NAME+SUFFIX or NAME+SUFFIX.N, as backups are named (backup_link.h).
+bool isBackupName(const std::string& name, const std::string& suffix) {
+  size_t end = name.size();
+  while (end > 0 && name[end - 1] >= '0' && name[end - 1] <= '9') --end;
+  if (end < name.size() && end > 0 && name[end - 1] == '.') {
+    if (end - 1 > suffix.size() &&
+        name.compare(end - 1 - suffix.size(), suffix.size(), suffix) == 0)
+      return true;
+  }
+  return name.size() > suffix.size() &&
+         name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
 class Planner {
  public:
   Planner(const WalkSettings& settings, BatchPlan& plan) : settings_(settings), plan_(plan) {}
@@ -136,6 +149,7 @@ class Planner {
         continue;
       }
       if (!settings_.include.empty() && !matchesAny(settings_.include, name, relative)) continue;
+      if (settings_.backupSuffix && isBackupName(name, *settings_.backupSuffix)) continue;
       if (matchesAny(settings_.exclude, name, relative)) continue;
       if (S_ISLNK(st.st_mode)) {
         skip(file, PlannedFile::Status::SkipLink, "symbolic link, not followed");

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ struct WalkSettings {
   // command line are always taken.
   std::vector<std::string> include;
   std::vector<std::string> exclude;
+  // With backups (--backup): files found in folders whose names end in the suffix, or in it and
+  // ".N", are earlier backups and are left out, so that a second run does not convert them.
+  std::optional<std::string> backupSuffix;
   // A folder not to walk (the output folder of the run, which may lie inside an input folder).
   bool hasOutputFolder = false;
   dev_t outputDevice = 0;

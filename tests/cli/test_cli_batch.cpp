@@ -255,19 +255,21 @@ TEST_F(Batch, IncludeAndExcludeChooseTheFiles) {
     std::vector<std::string> expected;  // below tree/
   };
   const Case cases[] = {
-      {{}, {}, {"a.srt", "b.txt", "keep/c.txt", "skip/d.txt"}},
+      {{}, {}, {"a.srt", "b.txt", "b.txt~.x", "keep/c.txt", "skip/d.txt"}},
       {{"*.txt"}, {}, {"b.txt", "keep/c.txt", "skip/d.txt"}},
       {{"*.txt"}, {"skip"}, {"b.txt", "keep/c.txt"}},
-      {{}, {"*.txt"}, {"a.srt"}},
+      {{}, {"*.txt"}, {"a.srt", "b.txt~.x"}},
       {{"keep/*"}, {}, {"keep/c.txt"}},
       {{"*.srt", "c.*"}, {}, {"a.srt", "keep/c.txt"}},
   };
-  for (const char* name : {"a.srt", "b.txt", "keep/c.txt", "skip/d.txt"}) {
+  for (const char* name :
+       {"a.srt", "b.txt", "keep/c.txt", "skip/d.txt", "b.txt~", "b.txt~.1", "b.txt~.x"}) {
     put(std::string("tree/") + name, "x");
   }
-  for (const Case& c : cases) {
+  for (Case c : cases) {
     WalkSettings walk;
     walk.recursive = true;
+    walk.backupSuffix = "~";  // earlier backups are left out, "b.txt~.x" is no backup
     walk.include = c.include;
     walk.exclude = c.exclude;
     std::vector<std::string> found;
