@@ -56,6 +56,9 @@ Options:
   --strict           a character the target lacks, or input that forms no character, is an
                      error instead of becoming '?' (or U+FFFD in UTF-8, UTF-16 and GB 18030)
   -s, --silent       do not count on standard error what could not be converted
+  -l, --list         list every encoding with its names and exit
+  -h, --help         show this help and exit
+  -V, --version      show the version and exit
 
 Each FILE its own output (one failing file does not stop the others; each is converted whole or
 left as it was; a summary line at the end; exit 1 when any failed):
@@ -81,9 +84,6 @@ rename [--from CP] [--to utf-8] [--chs2cht|--cht2chs] [-r] [--dry-run] PATH...
   to UTF-8, changing the script with --chs2cht or --cht2chs. A name that exists is never
   overwritten (the clash is listed); symbolic links are renamed, not followed; when a rename
   fails, the run's renames are undone. Exit 1 when any name was skipped or failed.
-  -l, --list         list every encoding with its names and exit
-  -h, --help         show this help and exit
-  -V, --version      show the version and exit
 
 Characters that could not be converted are counted on standard error. Offsets in messages count
 bytes from 0 within each FILE; lines count from 1. A byte-order mark at the start of a UTF-8 or
