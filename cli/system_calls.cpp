@@ -13,6 +13,8 @@ int SystemCalls::renameat(int oldFolder, const char* oldName, int newFolder, con
   return ::renameat(oldFolder, oldName, newFolder, newName);
 }
 
+int SystemCalls::syncfs(int fd) { return ::syncfs(fd); }
+
 SystemCalls& realSystemCalls() {
   static SystemCalls calls;
   return calls;

@@ -12,6 +12,7 @@ class SystemCalls {
   virtual int fsync(int fd);
   virtual int close(int fd);
   virtual int renameat(int oldFolder, const char* oldName, int newFolder, const char* newName);
+  virtual int syncfs(int fd);
 };
 
 // The system itself.

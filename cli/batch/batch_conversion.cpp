@@ -277,23 +277,37 @@ class BatchRun {
   // dozen files instead of two for each, with the same guarantee: no file is renamed over before
   // its new text is on the disk.
   void putWaitingInPlace() {
-    std::vector<UniqueFd> handles;  // one open file per file system, to flush it by
-    std::vector<dev_t> devices;
-    for (Waiting& w : waiting_) {
+    // One open file per file system to flush it by, and what the flush gave.
+    struct FileSystem {
+      dev_t device;
+      UniqueFd handle;
+      int error = 0;
+    };
+    std::vector<FileSystem> fileSystems;
+    std::vector<size_t> where(waiting_.size());  // each waiting file's file system
+    for (size_t i = 0; i < waiting_.size(); ++i) {
+      const int fd = waiting_[i].replacement->fd();
       struct stat st;
-      if (fstat(w.replacement->fd(), &st) != 0) continue;
-      if (std::find(devices.begin(), devices.end(), st.st_dev) != devices.end()) continue;
-      devices.push_back(st.st_dev);
-      handles.emplace_back(fcntl(w.replacement->fd(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+      if (fstat(fd, &st) != 0) st.st_dev = static_cast<dev_t>(-1) - i;  // a flush of its own
+      auto known = std::find_if(fileSystems.begin(), fileSystems.end(),
+                                [&](const FileSystem& f) { return f.device == st.st_dev; });
+      if (known == fileSystems.end()) {
+        fileSystems.push_back({st.st_dev, UniqueFd(fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1))});
+        known = fileSystems.end() - 1;
+      }
+      where[i] = static_cast<size_t>(known - fileSystems.begin());
     }
-    std::vector<int> failedFlush;
-    for (const UniqueFd& h : handles) {
-      if (!h.valid() || syncfs(h.get()) != 0) failedFlush.push_back(h.valid() ? errno : EBADF);
+    for (FileSystem& f : fileSystems) {
+      if (!f.handle.valid() || settings_.calls->syncfs(f.handle.get()) != 0)
+        f.error = f.handle.valid() ? errno : EBADF;
     }
-    for (Waiting& w : waiting_) {
+    for (size_t i = 0; i < waiting_.size(); ++i) {
+      Waiting& w = waiting_[i];
       try {
-        if (!failedFlush.empty())
-          throw RunFailure{systemFailureText(w.result.output, failedFlush[0])};
+        // Not on the disk: renaming it over the file could leave an empty file after a crash.
+        if (const int error = fileSystems[where[i]].error) {
+          throw RunFailure{systemFailureText(w.result.output, error)};
+        }
         w.replacement->closeWritten();
         std::optional<BackupLink> backup;
         if (settings_.backupSuffix) {
@@ -309,8 +323,9 @@ class BatchRun {
         w.result.backup.clear();
       }
     }
-    for (const UniqueFd& h : handles) {
-      if (h.valid()) syncfs(h.get());  // the renames are done: a failure here cannot be undone
+    for (const FileSystem& f : fileSystems) {
+      if (f.handle.valid())
+        settings_.calls->syncfs(f.handle.get());  // the renames are done: nothing to undo
     }
     for (Waiting& w : waiting_) finished(w.result);
     waiting_.clear();
@@ -466,11 +481,12 @@ class BatchRun {
     if (!settings_.dryRun) {
       if (inPlace) {
         replacement = std::make_unique<FileReplacement>(duplicate(in.folder.get(), in.folderText),
-                                                        in.folderText, in.name, &in.st, file.path);
+                                                        in.folderText, in.name, &in.st, file.path,
+                                                        *settings_.calls);
       } else {
         replacement = std::make_unique<FileReplacement>(
             std::move(spot->folder), spot->folderText, spot->name,
-            spot->existing ? &*spot->existing : nullptr, spot->path);
+            spot->existing ? &*spot->existing : nullptr, spot->path, *settings_.calls);
       }
     }
 

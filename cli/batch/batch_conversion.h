@@ -19,6 +19,7 @@
 
 #include "cli/batch/batch_plan.h"
 #include "cli/stream_converter.h"
+#include "cli/system_calls.h"
 
 namespace hanverto::cli {
 
@@ -44,6 +45,8 @@ struct BatchSettings {
   // sample is the whole file). With it, `request` is a transcode whose `from` is taken from each
   // file; a file already in `to` is left alone in place, one it cannot tell is skipped as unsure.
   std::function<FileEncoding(const char* sample, size_t n, bool whole)> detect;
+  // The calls that make the files durable and put them in place (tests observe them).
+  SystemCalls* calls = &realSystemCalls();
 };
 
 // How much of a file's start decides its encoding when it is detected.

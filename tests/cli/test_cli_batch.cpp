@@ -2,6 +2,7 @@
 // during the run leads to, cancellation, backups, binary files, and that each file comes out as
 // if converted alone.
 
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include "cli/batch/batch_conversion.h"
 #include "cli/batch/batch_plan.h"
 #include "cli/failures.h"
+#include "cli/system_calls.h"
 #include "conversion/encodings.h"
 #include "tests/cli/scratch_files.h"
 #include "tests/cli/tree_snapshot.h"
@@ -367,6 +369,50 @@ TEST_F(Batch, FileNamedTwiceIsConvertedOnce) {
   EXPECT_EQ(readFile(a), kUtf8GuoJia);
   EXPECT_EQ(readFile(dir_ / "t/a.txt.bak"), kGbGuoJia);
   EXPECT_FALSE(fs::exists(dir_ / "t/a.txt.bak.1"));
+}
+
+// Notes "syncfs" and "rename" in order, and fails the flushes when asked.
+class FlushCalls : public SystemCalls {
+ public:
+  int renameat(int oldFolder, const char* oldName, int newFolder, const char* newName) override {
+    calls.push_back("rename");
+    return SystemCalls::renameat(oldFolder, oldName, newFolder, newName);
+  }
+  int syncfs(int fd) override {
+    calls.push_back("syncfs");
+    if (!failFlush) return SystemCalls::syncfs(fd);
+    errno = EIO;
+    return -1;
+  }
+  std::vector<std::string> calls;
+  bool failFlush = false;
+};
+
+// No file is renamed over before a flush has put its text on the disk, and the renames are
+// flushed before the run ends; when the flush fails, every file of the group is left as it was.
+TEST_F(Batch, TextsReachTheDiskBeforeTheirRenames) {
+  for (bool failFlush : {false, true}) {
+    SCOPED_TRACE(failFlush ? "the flush fails" : "the flush succeeds");
+    fs::remove_all(dir_ / "t");
+    for (int i = 0; i < 40; ++i) put("t/" + std::to_string(i), kGbGuoJia);
+    FlushCalls calls;
+    calls.failFlush = failFlush;
+    BatchSettings s = inPlace();
+    s.calls = &calls;
+    const BatchSummary summary = run({(dir_ / "t").string()}, s);
+    std::vector<std::string> expected;
+    for (int group : {32, 8}) {
+      expected.push_back("syncfs");
+      if (!failFlush) expected.insert(expected.end(), group, "rename");
+      expected.push_back("syncfs");
+    }
+    EXPECT_EQ(calls.calls, expected);
+    EXPECT_EQ(summary.converted, failFlush ? 0u : 40u);
+    EXPECT_EQ(summary.failed, failFlush ? 40u : 0u);
+    for (const auto& e : fs::directory_iterator(dir_ / "t")) {
+      EXPECT_EQ(readFile(e.path()), failFlush ? kGbGuoJia : kUtf8GuoJia) << e.path();
+    }
+  }
 }
 
 // A file the conversion would not change keeps its inode and gets no backup.
