@@ -26,13 +26,13 @@ struct ConversionRequest {
   unsigned from = 0;          // transcode: source code page
   unsigned to = 0;            // transcode: target code page
   unsigned gbCodePage = 936;  // gb2utf8 and utf82gb: the code page of the GB side
-  // chs2cht and cht2chs: the encoding the text is read and written in (isScriptTextEncoding, or
-  // 936 for the GB path).
-  unsigned textEncoding = 936;
   bool dropLacking = false;   // a character the target lacks is left out, not written as '?'
   // Whether this text starts the output, so that "UTF-16" output begins with a byte-order mark;
   // false for the files after the first of one output.
   bool startsOutput = true;
+  // chs2cht and cht2chs: the encoding the text is read and written in (isScriptTextEncoding, or
+  // 936 for the GB path).
+  unsigned textEncoding = 936;
 };
 
 class StreamConverter {
