@@ -50,6 +50,7 @@ bool isUtf16(unsigned codePage) {
 
 // The code page the input is read in.
 unsigned sourceCodePage(const ConversionRequest& r) {
+  if (r.command == Command::Chs2Cht || r.command == Command::Cht2Chs) return r.textEncoding;
   const CommandRow& row = commandRow(r.command);
   if (row.before != ScriptStep::None || row.from == kNoCodePage) return kCodePageGbk;
   if (row.from == kGbSideCodePage) return r.gbCodePage;

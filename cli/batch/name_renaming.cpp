@@ -17,7 +17,7 @@
 #include "cli/stream_converter.h"
 #include "cli/unique_fd.h"
 #include "conversion/encodings.h"
-#include "conversion/script_mapping.h"
+#include "conversion/script_mapping_unicode.h"
 
 namespace hanverto::cli {
 
@@ -79,17 +79,9 @@ std::optional<std::string> convertedName(const std::string& name, const RenameSe
     }
   }
   if (settings.script != ScriptStep::None) {
-    // The script mapping works on GB text, so the name goes through GBK and back.
-    std::optional<std::string> gb = transcoded(*text, kCodePageUtf8, kCodePageGbk);
-    if (gb) {
-      mapScriptGbInPlace(settings.script == ScriptStep::ToTraditional ? ScriptTarget::Traditional
+    text = mapScriptUtf8(settings.script == ScriptStep::ToTraditional ? ScriptTarget::Traditional
                                                                       : ScriptTarget::Simplified,
-                         &(*gb)[0], gb->size());
-      text = transcoded(*gb, kCodePageGbk, kCodePageUtf8);
-    } else {
-      why = "has characters outside GBK, whose script cannot be changed";
-      return std::nullopt;
-    }
+                         *text);
   }
   if (text->find('/') != std::string::npos || text->find('\0') != std::string::npos ||
       text->empty()) {

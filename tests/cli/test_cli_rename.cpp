@@ -48,8 +48,8 @@ TEST(ConvertedName, WhatEachNameBecomes) {
       {kGbGuo + kGbJia, kCodePageGbk, ScriptStep::ToTraditional, "國家"},
       {"國家", std::nullopt, ScriptStep::ToSimplified, "国家"},
       {"国家", std::nullopt, ScriptStep::ToTraditional, "國家"},
-      {"國家", std::nullopt, ScriptStep::ToTraditional, "國家"},     // already in the target script
-      {"😀", std::nullopt, ScriptStep::ToTraditional, std::nullopt},  // outside GBK
+      {"國家", std::nullopt, ScriptStep::ToTraditional, "國家"},    // already in the target script
+      {"国😀家", std::nullopt, ScriptStep::ToTraditional, "國😀家"},  // 😀 is outside GBK
       // 100 characters of two bytes in GBK become 300 bytes in UTF-8, past NAME_MAX.
       {std::string(200, '\xB9'), kCodePageGbk, ScriptStep::None, std::nullopt},
   };
