@@ -535,12 +535,12 @@ TEST_F(Batch, DetectedEncodingDecidesEachFile) {
 
 // chs2cht on UTF-16 text reads NUL bytes as half of characters, not as signs of a binary file.
 TEST_F(Batch, ScriptChangeOfUtf16FilesIsNotBinary) {
-  const fs::path a = put("a.txt", std::string("\xFD\x56\xB6\x5B", 4));  // 国家 in UTF-16LE
+  const fs::path a = put("a.txt", std::string("\xFD\x56\xB6\x5B:\0", 6));  // 国家: in UTF-16LE
   BatchSettings s;
   s.request.command = Command::Chs2Cht;
   s.request.textEncoding = kCodePageUtf16Le;
   EXPECT_EQ(run({a.string()}, s, false).converted, 1u);
-  EXPECT_EQ(readFile(a), std::string("\x0B\x57\xB6\x5B", 4));  // 國家
+  EXPECT_EQ(readFile(a), std::string("\x0B\x57\xB6\x5B:\0", 6));  // 國家:
 }
 
 TEST(BinaryContent, NulDecidesByTheSourceEncoding) {
