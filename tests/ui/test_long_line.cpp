@@ -75,7 +75,8 @@ class LongLineTest : public QObject {
       const int top = caretTop(start_ + offset);
       const bool wraps = next < starts_.size() && offset == starts_[next];
       if ((top != lastTop) != wraps) {
-        QFAIL(qPrintable(QStringLiteral("offset %1: caret top %2 after %3").arg(offset).arg(top).arg(lastTop)));
+        QFAIL(qPrintable(
+            QStringLiteral("offset %1: caret top %2 after %3").arg(offset).arg(top).arg(lastTop)));
       }
       if (wraps) ++next;
       lastTop = top;
@@ -240,7 +241,7 @@ class LongLineTest : public QObject {
   std::unique_ptr<hanverto::TForm1> form_;
   QPlainTextEdit* pane_ = nullptr;
   QString line_;
-  int start_ = 0;  // where the long line starts in the pane
+  int start_ = 0;            // where the long line starts in the pane
   std::vector<int> starts_;  // where its wrapped lines start, from its start
 };
 
