@@ -1,9 +1,12 @@
 // What laying out one long line in pieces would cost, beside the toolkit's layout of the whole
 // paragraph that the panes use: the measure for a layout of the panes' own that keeps a long
 // line's wrapped-line starts and lays out only what changed. On a line of 5 million characters
-// of the window benchmark's text, in the input pane's font and wrapping width, it prints:
+// of the window benchmark's text and one of Chinese with punctuation, in the input pane's font
+// and wrapping width (and 1.5 and 2.5 times as wide), it prints:
 //   - the whole paragraph laid out at once, and its character attributes alone (what every
-//     layout of the whole line pays before shaping);
+//     layout of the whole line pays before shaping); and laid out only as far as the wrapped
+//     line at a place in it (what a layout that stopped below the screen would pay: the
+//     toolkit makes wrapped lines one after the other from the paragraph's start);
 //   - the same wrapped lines found from layouts of pieces of a few thousand characters, each
 //     starting where a wrapped line starts, and whether they are the same lines;
 //   - for single characters typed at random places: the characters laid out again from the
@@ -36,8 +39,9 @@ struct Wrapping {
   qreal width = 0;
 };
 
-// Lays `text` out as one paragraph; the start of each wrapped line.
-std::vector<int> wholeParagraph(const QString& text, const Wrapping& wrapping) {
+// Lays `text` out as one paragraph, as far as the wrapped line that holds `upTo`; the start of
+// each wrapped line.
+std::vector<int> wholeParagraph(const QString& text, const Wrapping& wrapping, int upTo = INT_MAX) {
   QTextLayout layout(text, wrapping.font);
   layout.setTextOption(wrapping.option);
   std::vector<int> starts;
@@ -45,6 +49,7 @@ std::vector<int> wholeParagraph(const QString& text, const Wrapping& wrapping) {
   for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
     line.setLineWidth(wrapping.width);
     starts.push_back(line.textStart());
+    if (line.textStart() + line.textLength() > upTo) break;
   }
   layout.endLayout();
   return starts;
@@ -179,6 +184,12 @@ int main(int argc, char* argv[]) {
     timer.start();
     std::vector<int> starts = wholeParagraph(text, wrapping);
     const double whole = milliseconds(timer);
+    std::printf("  laid out only as far as the wrapped line at character");
+    for (const int upTo : {50'000, 1'000'000, 2'500'000, 4'999'000}) {
+      timer.start();
+      wholeParagraph(text, wrapping, upTo);
+      std::printf(" %d: %.0f ms%s", upTo, milliseconds(timer), upTo < 4'999'000 ? "," : "\n");
+    }
     std::vector<int> pieces;
     timer.start();
     inPieces(
