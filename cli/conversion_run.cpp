@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/detect_command.h"
 #include "cli/failures.h"
 #include "cli/messages.h"
 #include "cli/output_target.h"
@@ -83,6 +84,47 @@ std::string strictFailureText(const std::string& name, const StreamConverter& c)
          codePageText(c.targetCodePage());
 }
 
+// The commands that read GB text (their GB side being a GB code page).
+bool readsGb(const ConversionRequest& r) {
+  const bool gbSide = r.gbCodePage == kCodePageGbk || r.gbCodePage == kCodePageGb18030;
+  switch (r.command) {
+    case Command::Gb2Utf8:
+      return gbSide;
+    case Command::Gb2Big5:
+    case Command::Chs2Cht:
+    case Command::Cht2Chs:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// What to run instead of a GB command on text in `e`.
+std::string insteadOfGb(Command command, const Encoding& e) {
+  if (command == Command::Gb2Utf8) {
+    if (e.number == kCodePageUtf8) return "it is UTF-8 already";
+    return "use 'hanverto-convert transcode -f " + std::string(e.name) + " -t UTF-8'";
+  }
+  return "convert it to GB first with 'hanverto-convert transcode -f " + std::string(e.name) +
+         " -t GBK'";
+}
+
+// Whether text detected as `d` is already in the target code page byte for byte.
+bool alreadyInTarget(const Detection& d, unsigned to) {
+  const Encoding& target = *findEncoding(to);
+  switch (d.kind) {
+    case Detection::Kind::Empty:
+      return true;
+    case Detection::Kind::Ascii:
+      return isByteString(target.scheme);
+    case Detection::Kind::Encoding:
+      return d.encoding->number == to ||
+             (to == kCodePageUtf16 && d.encoding->number == kCodePageUtf16Le && d.byteOrderMark);
+    default:
+      return false;
+  }
+}
+
 class Run {
  public:
   explicit Run(const Options& options)
@@ -152,17 +194,35 @@ class Run {
 
     ConversionRequest request = options_.request;
     request.startsOutput = !wroteOutput_;
-    StreamConverter converter(request);
     pending_.clear();
-    for (;;) {
-      char* room = pending_.reserveMore(kReadChunkBytes);
-      const ssize_t got = read(fd, room, kReadChunkBytes);
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        throw RunFailure{systemFailureText(name, errno)};
+    bool atEnd = false;
+    copying_ = false;
+    if (options_.fromAuto || readsGb(request)) {
+      // The first window decides, before anything of this input is written.
+      atEnd = readFront(fd, name);
+      const bool whole = atEnd && pending_.size() <= kDetectionWindowBytes;
+      const std::string_view window(pending_.data(),
+                                    std::min(pending_.size(), kDetectionWindowBytes));
+      if (options_.fromAuto) {
+        chooseSource(name, detectEncoding(window, whole), request);
+      } else if (const Encoding* other = plainlyNotGb(window, whole)) {
+        refuseOrWarnNotGb(name, *other, request.command);
       }
-      pending_.commit(static_cast<size_t>(got));
-      const bool last = got == 0;
+    }
+    StreamConverter converter(request);
+    for (;;) {
+      ssize_t got = 0;
+      if (!atEnd) {
+        char* room = pending_.reserveMore(kReadChunkBytes);
+        got = read(fd, room, kReadChunkBytes);
+        if (got < 0) {
+          if (errno == EINTR) continue;
+          throw RunFailure{systemFailureText(name, errno)};
+        }
+        pending_.commit(static_cast<size_t>(got));
+        atEnd = got == 0;
+      }
+      const bool last = atEnd;
       size_t used = 0;
       try {
         used = converter.convert(pending_.data(), pending_.size(), last, converted_);
@@ -170,11 +230,16 @@ class Run {
         throw RunFailure{name + ": not valid UTF-8 at byte " + std::to_string(bad.offset) +
                          ", line " + std::to_string(bad.line) + ": " + bad.reason};
       }
-      pending_.consumeFront(used);
       if (options_.strict &&
           (converter.invalid().count != 0 || converter.unmappable().count != 0)) {
         throw RunFailure{strictFailureText(name, converter)};
       }
+      // A text already in the target is checked as the conversion would check it, and copied.
+      if (copying_) {
+        converted_.clear();
+        converted_.append(pending_.data(), used);
+      }
+      pending_.consumeFront(used);
       output_->write(converted_.data(), converted_.size());
       wroteOutput_ |= !converted_.empty();
       converted_.clear();
@@ -185,16 +250,66 @@ class Run {
     reportLosses(name, converter);
   }
 
+  // Reads the first window of an input, and a byte more to tell whether it is all of it, into
+  // pending_. Returns whether the input ended.
+  bool readFront(int fd, const std::string& name) {
+    while (pending_.size() <= kDetectionWindowBytes) {
+      const size_t want = kDetectionWindowBytes + 1 - pending_.size();
+      const ssize_t got = read(fd, pending_.reserveMore(want), want);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        throw RunFailure{systemFailureText(name, errno)};
+      }
+      if (got == 0) return true;
+      pending_.commit(static_cast<size_t>(got));
+      done_ += static_cast<uint64_t>(got);
+    }
+    return false;
+  }
+
+  // -f auto: the source code page of this input, or copying when it is the target already.
+  void chooseSource(const std::string& name, const Detection& d, ConversionRequest& request) {
+    if (alreadyInTarget(d, request.to)) {
+      copying_ = true;
+      request.from = request.to;
+      return;
+    }
+    if (d.kind == Detection::Kind::Encoding || d.kind == Detection::Kind::Ascii) {
+      request.from = d.encoding->number;
+      return;
+    }
+    if (options_.fallback) {
+      request.from = *options_.fallback;
+      copying_ = request.from == request.to;
+      return;
+    }
+    if (d.kind == Detection::Kind::Binary) {
+      throw RunFailure{name + ": not text in any encoding (binary); name its code page with -f"};
+    }
+    throw RunFailure{name + ": the encoding is unclear (" + candidateList(d) +
+                     "); name it with -f, or give --fallback CP"};
+  }
+
+  void refuseOrWarnNotGb(const std::string& name, const Encoding& e, Command command) {
+    const std::string text = name + ": the input is " + e.name + ", not GB: " +
+                             insteadOfGb(command, e);
+    if (options_.strict) throw RunFailure{text + " (--strict)"};
+    clearProgress();
+    printMessage("warning: " + text);
+  }
+
   void reportLosses(const std::string& name, const StreamConverter& c) {
     const LossTally invalid = c.invalid();
     const LossTally unmappable = c.unmappable();
     if ((invalid.count == 0 && unmappable.count == 0) || options_.silent) return;
     clearProgress();
-    const std::string substitute =
-        writesReplacementCharacter(c.targetCodePage()) ? "U+FFFD" : "'?'";
+    const std::string became =
+        copying_ ? "were copied unchanged"
+                 : std::string("became ") +
+                       (writesReplacementCharacter(c.targetCodePage()) ? "U+FFFD" : "'?'");
     if (invalid.count != 0) {
       printMessage(name + ": " + counted(invalid.count, "invalid byte sequence") + " in " +
-                   codePageText(c.sourceCodePage()) + " input became " + substitute +
+                   codePageText(c.sourceCodePage()) + " input " + became +
                    " (the first at " + where(invalid) + ")");
     }
     if (unmappable.count != 0) {
@@ -215,6 +330,7 @@ class Run {
   ByteBuffer pending_;    // read and not yet converted
   ByteBuffer converted_;  // converted and not yet written
   uint64_t done_ = 0;
+  bool copying_ = false;      // -f auto: this input is in the target already
   bool wroteOutput_ = false;  // any text of the output yet (a UTF-16 byte-order mark comes once)
   std::optional<struct stat> written_;  // the file written in place, if any
 };

@@ -1,0 +1,25 @@
+#pragma once
+// hanverto-convert detect [--full] [FILE...]: the encoding of each file, one line each.
+
+#include <string>
+#include <string_view>
+
+#include "cli/command_line.h"
+#include "conversion/detection.h"
+
+namespace hanverto::cli {
+
+// Bytes detection reads from the start of a file, unless detect --full.
+constexpr size_t kDetectionWindowBytes = 64 * 1024;
+
+// Prints a line per input on standard output and returns the exit status: 0 when every input's
+// encoding was found, 1 otherwise. Inputs that cannot be read are reported on standard error.
+int runDetect(const Options& options);
+
+// What detect prints after "FILE: ".
+std::string detectionText(const Detection& d);
+
+// "GBK, Big5": the candidates of an unsure detection.
+std::string candidateList(const Detection& d);
+
+}  // namespace hanverto::cli

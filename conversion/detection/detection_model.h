@@ -1,0 +1,38 @@
+#pragma once
+// The layout of the detector's generated model (generated/detection_model.cpp) and the lookup
+// tables built from it.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace hanverto::detection {
+
+enum ModelScript : uint8_t { ScriptE, ScriptS, ScriptT };  // either, Simplified-only, Traditional-only
+
+struct ModelRow {
+  char16_t code;
+  int16_t weight;  // log-probability in Chinese text, in eighths of a nat
+  int8_t lean;     // log(share in Simplified / share in Traditional), in half nats
+  ModelScript script;
+};
+
+extern const ModelRow kModelRows[];
+extern const size_t kModelRowCount;
+
+// Weights of what the model never saw, in eighths of a nat.
+constexpr int16_t kUnseenHan = -120;     // a CJK ideograph
+constexpr int16_t kUnseenOther = -160;   // any other character, private use, a lone surrogate
+constexpr int16_t kControl = -240;       // a control character other than tab and line ends
+constexpr int16_t kSupplementary = -150;  // a character beyond U+FFFF (its high surrogate)
+
+// Per UTF-16 unit: its weight, its script and its lean, built once from the rows.
+struct CharacterTables {
+  int16_t weight[0x10000];
+  uint8_t script[0x10000];
+  int8_t lean[0x10000];
+};
+const CharacterTables& characterTables();
+
+bool isHan(char16_t c);
+
+}  // namespace hanverto::detection

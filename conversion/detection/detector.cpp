@@ -1,0 +1,287 @@
+// The detector: decodes the window in each candidate encoding, a chunk at a time, drops those
+// that fail to decode or fall hopelessly behind, weighs the first chunks of the others by the
+// model, and checks that the winner decodes the rest of the window.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "conversion/codepage.h"
+#include "conversion/detection.h"
+#include "conversion/detection/detection_model.h"
+
+namespace hanverto {
+namespace {
+
+using detection::CharacterTables;
+using detection::characterTables;
+
+constexpr size_t kChunkBytes = 4096;
+// Only the characters of the first bytes are weighed; the rest of the window is only decoded.
+constexpr size_t kWeighedBytes = 2 * kChunkBytes;
+// Scores are in eighths of a nat (the log-likelihood of the text in that encoding).
+constexpr int64_t kNat = 8;
+// A candidate this far behind the best is never named, so it need not decode the rest.
+constexpr int64_t kHopeless = 40 * kNat;
+// The best must lead the next by this much to be named; else the detector is unsure.
+constexpr int64_t kUnsureMargin = 3 * kNat;
+// Below this mean weight per character the best decoding does not read as text.
+constexpr int64_t kTextFloor = -12 * kNat;
+
+// The encodings a family tries in turn: the second only when the first cannot decode the window
+// (GBK before GB 18030, Big5 before Big5-HKSCS).
+struct Family {
+  unsigned pages[2];
+  size_t count;
+};
+constexpr Family kFamilies[] = {
+    {{kCodePageUtf8, 0}, 1},
+    {{kCodePageGbk, kCodePageGb18030}, 2},
+    {{kCodePageBig5, kCodePageBig5Hkscs}, 2},
+    {{kCodePageUtf16Le, 0}, 1},
+    {{kCodePageUtf16Be, 0}, 1},
+};
+// Tried when no Chinese family decodes the window: named only as candidates.
+constexpr unsigned kOtherPages[] = {932, 949, 1252};
+
+struct Candidate {
+  const Family* family;
+  size_t pageIndex = 0;
+  const CodePage* page = nullptr;
+  size_t start = 0;  // after a byte-order mark
+  size_t pos = 0;    // bytes decoded so far
+  bool alive = true;
+  bool finished = false;
+  int64_t score = 0;
+  size_t units = 0;  // weighed
+  size_t controls = 0;
+  size_t nuls = 0;
+  size_t han = 0;
+  size_t simplifiedOnly = 0;
+  size_t traditionalOnly = 0;
+  int64_t lean = 0;
+
+  void restart(size_t page) {
+    pageIndex = page;
+    this->page = CodePage::find(family->pages[page]);
+    pos = start;
+    finished = false;
+    score = 0;
+    units = controls = nuls = han = simplifiedOnly = traditionalOnly = 0;
+    lean = 0;
+  }
+};
+
+void weigh(Candidate& c, const char16_t* units, size_t n, const CharacterTables& t) {
+  int64_t score = 0;
+  int64_t lean = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const char16_t u = units[i];
+    score += t.weight[u];
+    lean += t.lean[u];
+    c.nuls += u == 0;
+    c.controls += t.weight[u] == detection::kControl;
+    if (detection::isHan(u)) {
+      ++c.han;
+      c.simplifiedOnly += t.script[u] == detection::ScriptS;
+      c.traditionalOnly += t.script[u] == detection::ScriptT;
+    }
+  }
+  c.score += score;
+  c.lean += lean;
+  c.units += n;
+}
+
+// Decodes c's window up to byte `limit` (or its end), weighing what lies in the first
+// kWeighedBytes. A replacement moves the candidate to its family's next encoding, or drops it.
+void advance(Candidate& c, std::string_view window, bool wholeText, size_t limit,
+             const CharacterTables& t) {
+  char16_t units[kChunkBytes];
+  const size_t n = window.size();
+  while (c.alive && !c.finished && c.pos < limit) {
+    const size_t len = std::min(kChunkBytes, n - c.pos);
+    const bool atEnd = c.pos + len == n;
+    const CodecResult r = c.page->decode(window.data() + c.pos, len, units, atEnd && wholeText);
+    if (r.replaced != 0 || (r.read == 0 && !atEnd)) {
+      if (c.pageIndex + 1 < c.family->count) {
+        c.restart(c.pageIndex + 1);
+      } else {
+        c.alive = false;
+      }
+      continue;
+    }
+    if (c.pos < kWeighedBytes) weigh(c, units, r.written, t);
+    c.pos += r.read;
+    // A window that is not the whole text may end inside a character: its bytes stay unread.
+    if (atEnd) c.finished = true;
+  }
+}
+
+// Whether the page decodes the whole window strictly.
+bool decodesStrictly(const CodePage& page, std::string_view window, bool wholeText) {
+  const Family family{{page.number(), 0}, 1};
+  Candidate c;
+  c.family = &family;
+  c.restart(0);
+  advance(c, window, wholeText, window.size(), characterTables());
+  return c.alive;
+}
+
+DetectedScript scriptOf(const Candidate& c) {
+  if (c.han == 0) return DetectedScript::None;
+  const size_t s = c.simplifiedOnly;
+  const size_t t = c.traditionalOnly;
+  if (s + t != 0) {
+    if (std::min(s, t) >= 2 && 5 * std::min(s, t) >= s + t) return DetectedScript::Mixed;
+    return s > t ? DetectedScript::Simplified : DetectedScript::Traditional;
+  }
+  if (c.lean != 0) return c.lean > 0 ? DetectedScript::Simplified : DetectedScript::Traditional;
+  const unsigned number = c.page->number();
+  if (number == kCodePageBig5 || number == kCodePageBig5Hkscs) return DetectedScript::Traditional;
+  return DetectedScript::Simplified;
+}
+
+int confidenceOf(int64_t margin) {
+  const double p = 1.0 / (1.0 + std::exp(-static_cast<double>(margin) / kNat));
+  return std::min(99, static_cast<int>(std::lround(100 * p)));
+}
+
+// A byte-order mark decides, when the rest decodes.
+bool detectByMark(std::string_view window, bool wholeText, Detection& d) {
+  struct Mark {
+    const char* bytes;
+    size_t size;
+    unsigned number;
+  };
+  static constexpr Mark kMarks[] = {{"\xEF\xBB\xBF", 3, kCodePageUtf8},
+                                    {"\xFF\xFE", 2, kCodePageUtf16Le},
+                                    {"\xFE\xFF", 2, kCodePageUtf16Be}};
+  for (const Mark& mark : kMarks) {
+    if (window.size() < mark.size || std::memcmp(window.data(), mark.bytes, mark.size) != 0) {
+      continue;
+    }
+    const Family family{{mark.number, 0}, 1};
+    Candidate c;
+    c.family = &family;
+    c.start = mark.size;
+    c.restart(0);
+    advance(c, window, wholeText, window.size(), characterTables());
+    if (!c.alive || c.nuls != 0) return false;
+    d.kind = Detection::Kind::Encoding;
+    d.encoding = findEncoding(mark.number);
+    d.confidence = 100;
+    d.byteOrderMark = true;
+    d.script = scriptOf(c);
+    return true;
+  }
+  return false;
+}
+
+bool isControlByte(unsigned char b) {
+  return (b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != 0x1B) ||
+         b == 0x7F;
+}
+
+}  // namespace
+
+Detection detectEncoding(std::string_view window, bool wholeText) {
+  Detection d;
+  if (window.empty()) return d;
+  if (detectByMark(window, wholeText, d)) return d;
+
+  size_t high = 0, controls = 0;
+  for (const char ch : window) {
+    const auto b = static_cast<unsigned char>(ch);
+    high += b >> 7;
+    controls += isControlByte(b);
+  }
+  if (high == 0 && controls == 0) {
+    d.kind = Detection::Kind::Ascii;
+    d.encoding = findEncoding(kCodePageUtf8);
+    d.confidence = 100;
+    return d;
+  }
+
+  const CharacterTables& tables = characterTables();
+  Candidate candidates[std::size(kFamilies)];
+  for (size_t i = 0; i < std::size(kFamilies); ++i) {
+    candidates[i].family = &kFamilies[i];
+    candidates[i].restart(0);
+  }
+  for (size_t limit = kChunkBytes;; limit += kChunkBytes) {
+    bool pending = false;
+    int64_t best = INT64_MIN;
+    for (Candidate& c : candidates) {
+      advance(c, window, wholeText, limit, tables);
+      if (c.alive) best = std::max(best, c.score);
+      pending |= c.alive && !c.finished;
+    }
+    for (Candidate& c : candidates) {
+      if (c.alive && c.score < best - kHopeless) c.alive = false;
+    }
+    if (!pending) break;
+  }
+
+  std::vector<const Candidate*> alive;
+  for (const Candidate& c : candidates) {
+    if (c.alive) alive.push_back(&c);
+  }
+  std::stable_sort(alive.begin(), alive.end(),
+                   [](const Candidate* a, const Candidate* b) { return a->score > b->score; });
+
+  if (alive.empty()) {
+    for (const unsigned number : kOtherPages) {
+      const CodePage* page = CodePage::find(number);
+      if (controls == 0 && page && decodesStrictly(*page, window, wholeText)) {
+        d.candidates.push_back(findEncoding(number));
+      }
+    }
+    d.kind = d.candidates.empty() ? Detection::Kind::Binary : Detection::Kind::Unsure;
+    if (!d.candidates.empty()) d.encoding = d.candidates.front();
+    return d;
+  }
+
+  const Candidate& best = *alive.front();
+  if (best.nuls != 0 || 50 * best.controls > best.units) {
+    d.kind = Detection::Kind::Binary;
+    return d;
+  }
+  d.encoding = findEncoding(best.page->number());
+  d.script = scriptOf(best);
+  const int64_t margin = alive.size() > 1 ? best.score - alive[1]->score : INT64_MAX;
+  const bool readsAsText = best.score >= kTextFloor * static_cast<int64_t>(best.units);
+  if (margin < kUnsureMargin || !readsAsText) {
+    d.kind = Detection::Kind::Unsure;
+    for (const Candidate* c : alive) d.candidates.push_back(findEncoding(c->page->number()));
+    return d;
+  }
+  d.kind = Detection::Kind::Encoding;
+  d.confidence = alive.size() > 1 ? confidenceOf(margin) : 100;
+  return d;
+}
+
+const char* detectedScriptName(DetectedScript script) {
+  switch (script) {
+    case DetectedScript::Simplified:
+      return "Simplified";
+    case DetectedScript::Traditional:
+      return "Traditional";
+    case DetectedScript::Mixed:
+      return "mixed";
+    case DetectedScript::None:
+      break;
+  }
+  return "";
+}
+
+const Encoding* plainlyNotGb(std::string_view window, bool wholeText) {
+  const Detection d = detectEncoding(window, wholeText);
+  if (d.kind != Detection::Kind::Encoding || d.confidence < 99) return nullptr;
+  const unsigned number = d.encoding->number;
+  const bool unicode =
+      number == kCodePageUtf8 || number == kCodePageUtf16Le || number == kCodePageUtf16Be;
+  return unicode ? d.encoding : nullptr;
+}
+
+}  // namespace hanverto
