@@ -29,21 +29,33 @@ constexpr int64_t kUnsureMargin = 3 * kNat;
 // Below this mean weight per character the best decoding does not read as text.
 constexpr int64_t kTextFloor = -12 * kNat;
 
+// The language a family's text is weighed as: Chinese by the model; Korean and Japanese text
+// (code pages 949 and 932, which read much Chinese text too) gets a flat weight for its own
+// syllables so that it competes, and the model's for the rest.
+enum class Language { Chinese, Korean, Japanese };
+constexpr int16_t kHangulWeight = -10 * kNat;  // about 1 in 20,000
+constexpr int16_t kKanaWeight = -6 * kNat;     // about 1 in 400
+// Their text starts this far behind: a detector for Chinese text meets Chinese text far more.
+constexpr int64_t kOtherLanguagePrior = -6 * kNat;
+
 // The encodings a family tries in turn: the second only when the first cannot decode the window
 // (GBK before GB 18030, Big5 before Big5-HKSCS).
 struct Family {
   unsigned pages[2];
   size_t count;
+  Language language;
 };
 constexpr Family kFamilies[] = {
-    {{kCodePageUtf8, 0}, 1},
-    {{kCodePageGbk, kCodePageGb18030}, 2},
-    {{kCodePageBig5, kCodePageBig5Hkscs}, 2},
-    {{kCodePageUtf16Le, 0}, 1},
-    {{kCodePageUtf16Be, 0}, 1},
+    {{kCodePageUtf8, 0}, 1, Language::Chinese},
+    {{kCodePageGbk, kCodePageGb18030}, 2, Language::Chinese},
+    {{kCodePageBig5, kCodePageBig5Hkscs}, 2, Language::Chinese},
+    {{kCodePageUtf16Le, 0}, 1, Language::Chinese},
+    {{kCodePageUtf16Be, 0}, 1, Language::Chinese},
+    {{949, 0}, 1, Language::Korean},
+    {{932, 0}, 1, Language::Japanese},
 };
-// Tried when no Chinese family decodes the window: named only as candidates.
-constexpr unsigned kOtherPages[] = {932, 949, 1252};
+// Tried when no family decodes the window: named only as candidates.
+constexpr unsigned kOtherPages[] = {1252};
 
 struct Candidate {
   const Family* family;
@@ -67,7 +79,7 @@ struct Candidate {
     this->page = CodePage::find(family->pages[page]);
     pos = start;
     finished = false;
-    score = 0;
+    score = family->language == Language::Chinese ? 0 : kOtherLanguagePrior;
     units = controls = nuls = han = simplifiedOnly = traditionalOnly = 0;
     lean = 0;
   }
@@ -76,9 +88,16 @@ struct Candidate {
 void weigh(Candidate& c, const char16_t* units, size_t n, const CharacterTables& t) {
   int64_t score = 0;
   int64_t lean = 0;
+  const Language language = c.family->language;
   for (size_t i = 0; i < n; ++i) {
     const char16_t u = units[i];
-    score += t.weight[u];
+    if (language == Language::Korean && u >= 0xAC00 && u <= 0xD7A3) {
+      score += kHangulWeight;
+    } else if (language == Language::Japanese && u >= 0x3040 && u <= 0x30FF) {
+      score += kKanaWeight;
+    } else {
+      score += t.weight[u];
+    }
     lean += t.lean[u];
     c.nuls += u == 0;
     c.controls += t.weight[u] == detection::kControl;
@@ -120,7 +139,7 @@ void advance(Candidate& c, std::string_view window, bool wholeText, size_t limit
 
 // Whether the page decodes the whole window strictly.
 bool decodesStrictly(const CodePage& page, std::string_view window, bool wholeText) {
-  const Family family{{page.number(), 0}, 1};
+  const Family family{{page.number(), 0}, 1, Language::Chinese};
   Candidate c;
   c.family = &family;
   c.restart(0);
@@ -129,17 +148,19 @@ bool decodesStrictly(const CodePage& page, std::string_view window, bool wholeTe
 }
 
 DetectedScript scriptOf(const Candidate& c) {
-  if (c.han == 0) return DetectedScript::None;
+  if (c.han == 0 || c.family->language != Language::Chinese) return DetectedScript::None;
   const size_t s = c.simplifiedOnly;
   const size_t t = c.traditionalOnly;
   if (s + t != 0) {
     if (std::min(s, t) >= 2 && 5 * std::min(s, t) >= s + t) return DetectedScript::Mixed;
     return s > t ? DetectedScript::Simplified : DetectedScript::Traditional;
   }
-  if (c.lean != 0) return c.lean > 0 ? DetectedScript::Simplified : DetectedScript::Traditional;
+  // Only characters both scripts share: the code page of a script says it, else which script's
+  // text has them more often.
   const unsigned number = c.page->number();
   if (number == kCodePageBig5 || number == kCodePageBig5Hkscs) return DetectedScript::Traditional;
-  return DetectedScript::Simplified;
+  if (number == kCodePageGbk || number == kCodePageGb18030) return DetectedScript::Simplified;
+  return c.lean >= 0 ? DetectedScript::Simplified : DetectedScript::Traditional;
 }
 
 int confidenceOf(int64_t margin) {
@@ -161,7 +182,7 @@ bool detectByMark(std::string_view window, bool wholeText, Detection& d) {
     if (window.size() < mark.size || std::memcmp(window.data(), mark.bytes, mark.size) != 0) {
       continue;
     }
-    const Family family{{mark.number, 0}, 1};
+    const Family family{{mark.number, 0}, 1, Language::Chinese};
     Candidate c;
     c.family = &family;
     c.start = mark.size;
