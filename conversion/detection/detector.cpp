@@ -112,10 +112,11 @@ void weigh(Candidate& c, const char16_t* units, size_t n, const CharacterTables&
   c.units += n;
 }
 
-// Decodes c's window up to byte `limit` (or its end), weighing what lies in the first
-// kWeighedBytes. A replacement moves the candidate to its family's next encoding, or drops it.
+// Decodes c's window up to byte `limit` (or its end), weighing the chunks that overlap
+// [weighFrom, weighFrom + kWeighedBytes). A replacement moves the candidate to its family's next
+// encoding, or drops it.
 void advance(Candidate& c, std::string_view window, bool wholeText, size_t limit,
-             const CharacterTables& t) {
+             size_t weighFrom, const CharacterTables& t) {
   char16_t units[kChunkBytes];
   const size_t n = window.size();
   while (c.alive && !c.finished && c.pos < limit) {
@@ -130,7 +131,9 @@ void advance(Candidate& c, std::string_view window, bool wholeText, size_t limit
       }
       continue;
     }
-    if (c.pos < kWeighedBytes) weigh(c, units, r.written, t);
+    if (c.pos + len > weighFrom && c.pos < weighFrom + kWeighedBytes) {
+      weigh(c, units, r.written, t);
+    }
     c.pos += r.read;
     // A window that is not the whole text may end inside a character: its bytes stay unread.
     if (atEnd) c.finished = true;
@@ -143,7 +146,7 @@ bool decodesStrictly(const CodePage& page, std::string_view window, bool wholeTe
   Candidate c;
   c.family = &family;
   c.restart(0);
-  advance(c, window, wholeText, window.size(), characterTables());
+  advance(c, window, wholeText, window.size(), 0, characterTables());
   return c.alive;
 }
 
@@ -187,7 +190,7 @@ bool detectByMark(std::string_view window, bool wholeText, Detection& d) {
     c.family = &family;
     c.start = mark.size;
     c.restart(0);
-    advance(c, window, wholeText, window.size(), characterTables());
+    advance(c, window, wholeText, window.size(), 0, characterTables());
     if (!c.alive || c.nuls != 0) return false;
     d.kind = Detection::Kind::Encoding;
     d.encoding = findEncoding(mark.number);
@@ -212,11 +215,18 @@ Detection detectEncoding(std::string_view window, bool wholeText) {
   if (detectByMark(window, wholeText, d)) return d;
 
   size_t high = 0, controls = 0;
-  for (const char ch : window) {
-    const auto b = static_cast<unsigned char>(ch);
+  size_t firstEvidence = window.size();  // the first byte that is not printable ASCII
+  for (size_t i = 0; i < window.size(); ++i) {
+    const auto b = static_cast<unsigned char>(window[i]);
     high += b >> 7;
     controls += isControlByte(b);
+    if (firstEvidence == window.size() && (b >= 0x80 || isControlByte(b))) {
+      firstEvidence = i;
+    }
   }
+  // ASCII text tells the encodings apart only by what follows it: weighing starts at the chunk
+  // of the first other byte.
+  const size_t weighFrom = firstEvidence / kChunkBytes * kChunkBytes;
   if (high == 0 && controls == 0) {
     d.kind = Detection::Kind::Ascii;
     d.encoding = findEncoding(kCodePageUtf8);
@@ -234,7 +244,7 @@ Detection detectEncoding(std::string_view window, bool wholeText) {
     bool pending = false;
     int64_t best = INT64_MIN;
     for (Candidate& c : candidates) {
-      advance(c, window, wholeText, limit, tables);
+      advance(c, window, wholeText, limit, weighFrom, tables);
       if (c.alive) best = std::max(best, c.score);
       pending |= c.alive && !c.finished;
     }
