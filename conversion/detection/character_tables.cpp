@@ -5,11 +5,6 @@
 
 namespace hanverto::detection {
 
-bool isHan(char16_t c) {
-  return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
-         (c >= 0xF900 && c <= 0xFAFF);
-}
-
 namespace {
 
 bool isControl(char16_t c) {

@@ -33,6 +33,9 @@ struct CharacterTables {
 };
 const CharacterTables& characterTables();
 
-bool isHan(char16_t c);
+inline bool isHan(char16_t c) {
+  return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
+         (c >= 0xF900 && c <= 0xFAFF);
+}
 
 }  // namespace hanverto::detection

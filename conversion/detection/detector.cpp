@@ -202,9 +202,24 @@ bool detectByMark(std::string_view window, bool wholeText, Detection& d) {
   return false;
 }
 
-bool isControlByte(unsigned char b) {
+constexpr bool isControlByte(unsigned char b) {
   return (b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != 0x1B) ||
          b == 0x7F;
+}
+
+// Bytes other than printable ASCII: control bytes and those of 0x80 and above.
+struct EvidenceBytes {
+  bool is[256] = {};
+  constexpr EvidenceBytes() {
+    for (unsigned b = 0; b < 256; ++b) is[b] = b >= 0x80 || isControlByte(static_cast<unsigned char>(b));
+  }
+  constexpr bool operator[](unsigned char b) const { return is[b]; }
+};
+constexpr EvidenceBytes kEvidenceByte;
+
+bool hasControlBytes(std::string_view window) {
+  return std::any_of(window.begin(), window.end(),
+                     [](char c) { return isControlByte(static_cast<unsigned char>(c)); });
 }
 
 }  // namespace
@@ -214,25 +229,18 @@ Detection detectEncoding(std::string_view window, bool wholeText) {
   if (window.empty()) return d;
   if (detectByMark(window, wholeText, d)) return d;
 
-  size_t high = 0, controls = 0;
-  size_t firstEvidence = window.size();  // the first byte that is not printable ASCII
-  for (size_t i = 0; i < window.size(); ++i) {
-    const auto b = static_cast<unsigned char>(window[i]);
-    high += b >> 7;
-    controls += isControlByte(b);
-    if (firstEvidence == window.size() && (b >= 0x80 || isControlByte(b))) {
-      firstEvidence = i;
-    }
-  }
-  // ASCII text tells the encodings apart only by what follows it: weighing starts at the chunk
-  // of the first other byte.
-  const size_t weighFrom = firstEvidence / kChunkBytes * kChunkBytes;
-  if (high == 0 && controls == 0) {
+  // The first byte that is not printable ASCII: there is none in ASCII text, and ASCII before
+  // it tells the encodings apart by nothing, so weighing starts at its chunk.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(window.data());
+  size_t firstEvidence = 0;
+  while (firstEvidence < window.size() && !kEvidenceByte[bytes[firstEvidence]]) ++firstEvidence;
+  if (firstEvidence == window.size()) {
     d.kind = Detection::Kind::Ascii;
     d.encoding = findEncoding(kCodePageUtf8);
     d.confidence = 100;
     return d;
   }
+  const size_t weighFrom = firstEvidence / kChunkBytes * kChunkBytes;
 
   const CharacterTables& tables = characterTables();
   Candidate candidates[std::size(kFamilies)];
@@ -264,7 +272,7 @@ Detection detectEncoding(std::string_view window, bool wholeText) {
   if (alive.empty()) {
     for (const unsigned number : kOtherPages) {
       const CodePage* page = CodePage::find(number);
-      if (controls == 0 && page && decodesStrictly(*page, window, wholeText)) {
+      if (page && !hasControlBytes(window) && decodesStrictly(*page, window, wholeText)) {
         d.candidates.push_back(findEncoding(number));
       }
     }
