@@ -10,6 +10,7 @@
 #include "conversion/codepage.h"
 #include "conversion/detection.h"
 #include "conversion/detection/detection_model.h"
+#include "conversion/detection/table_decoder.h"
 
 namespace hanverto {
 namespace {
@@ -61,6 +62,7 @@ struct Candidate {
   const Family* family;
   size_t pageIndex = 0;
   const CodePage* page = nullptr;
+  const CodePageData* table = nullptr;  // a table code page's, decoded without CodePage
   size_t start = 0;  // after a byte-order mark
   size_t pos = 0;    // bytes decoded so far
   bool alive = true;
@@ -77,6 +79,7 @@ struct Candidate {
   void restart(size_t page) {
     pageIndex = page;
     this->page = CodePage::find(family->pages[page]);
+    table = findEncoding(family->pages[page])->table;
     pos = start;
     finished = false;
     score = family->language == Language::Chinese ? 0 : kOtherLanguagePrior;
@@ -112,6 +115,15 @@ void weigh(Candidate& c, const char16_t* units, size_t n, const CharacterTables&
   c.units += n;
 }
 
+// Whether the family's next encoding may read what its current one failed at: GB 18030 adds
+// four-byte codes (a digit second) to GBK; Big5-HKSCS adds lead bytes Big5 lacks.
+bool mayReadWhatFailed(const Candidate& c, std::string_view window, size_t failedAt) {
+  if (c.family->pages[c.pageIndex] != kCodePageGbk) return true;
+  const size_t at = c.pos + failedAt;
+  return failedAt != kNothingReplaced && at + 1 < window.size() && window[at + 1] >= '0' &&
+         window[at + 1] <= '9';
+}
+
 // Decodes c's window up to byte `limit` (or its end), weighing the chunks that overlap
 // [weighFrom, weighFrom + kWeighedBytes). A replacement moves the candidate to its family's next
 // encoding, or drops it.
@@ -122,18 +134,25 @@ void advance(Candidate& c, std::string_view window, bool wholeText, size_t limit
   while (c.alive && !c.finished && c.pos < limit) {
     const size_t len = std::min(kChunkBytes, n - c.pos);
     const bool atEnd = c.pos + len == n;
-    const CodecResult r = c.page->decode(window.data() + c.pos, len, units, atEnd && wholeText);
+    const bool last = atEnd && wholeText;
+    // The weighed part of a table code page without its lookup tables; past it, in a long
+    // window, building them pays.
+    const bool weighed = c.pos + len > weighFrom && c.pos < weighFrom + kWeighedBytes;
+    const CodecResult r =
+        c.table && c.pos < weighFrom + kWeighedBytes
+            ? detection::decodeTableStrictly(
+                      *c.table, reinterpret_cast<const unsigned char*>(window.data()) + c.pos, len,
+                      units, last)
+                : c.page->decode(window.data() + c.pos, len, units, last);
     if (r.replaced != 0 || (r.read == 0 && !atEnd)) {
-      if (c.pageIndex + 1 < c.family->count) {
+      if (c.pageIndex + 1 < c.family->count && mayReadWhatFailed(c, window, r.firstReplaced)) {
         c.restart(c.pageIndex + 1);
       } else {
         c.alive = false;
       }
       continue;
     }
-    if (c.pos + len > weighFrom && c.pos < weighFrom + kWeighedBytes) {
-      weigh(c, units, r.written, t);
-    }
+    if (weighed) weigh(c, units, r.written, t);
     c.pos += r.read;
     // A window that is not the whole text may end inside a character: its bytes stay unread.
     if (atEnd) c.finished = true;
