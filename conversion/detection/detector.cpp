@@ -39,21 +39,22 @@ constexpr int16_t kKanaWeight = -6 * kNat;     // about 1 in 400
 // Their text starts this far behind: a detector for Chinese text meets Chinese text far more.
 constexpr int64_t kOtherLanguagePrior = -6 * kNat;
 
-// The encodings a family tries in turn: the second only when the first cannot decode the window
-// (GBK before GB 18030, Big5 before Big5-HKSCS).
+// The encodings a family tries in turn: the next only when one cannot decode the window (GBK
+// before GB 18030). Big5 reads Big5-HKSCS's characters as private-use ones: a Big5 reading with
+// one fails too, Big5-HKSCS comes next, and Big5 with private-use characters last.
 struct Family {
-  unsigned pages[2];
+  unsigned pages[3];
   size_t count;
   Language language;
 };
 constexpr Family kFamilies[] = {
-    {{kCodePageUtf8, 0}, 1, Language::Chinese},
+    {{kCodePageUtf8}, 1, Language::Chinese},
     {{kCodePageGbk, kCodePageGb18030}, 2, Language::Chinese},
-    {{kCodePageBig5, kCodePageBig5Hkscs}, 2, Language::Chinese},
-    {{kCodePageUtf16Le, 0}, 1, Language::Chinese},
-    {{kCodePageUtf16Be, 0}, 1, Language::Chinese},
-    {{949, 0}, 1, Language::Korean},
-    {{932, 0}, 1, Language::Japanese},
+    {{kCodePageBig5, kCodePageBig5Hkscs, kCodePageBig5}, 3, Language::Chinese},
+    {{kCodePageUtf16Le}, 1, Language::Chinese},
+    {{kCodePageUtf16Be}, 1, Language::Chinese},
+    {{949}, 1, Language::Korean},
+    {{932}, 1, Language::Japanese},
 };
 // Tried when no family decodes the window: named only as candidates.
 constexpr unsigned kOtherPages[] = {1252};
@@ -144,7 +145,11 @@ void advance(Candidate& c, std::string_view window, bool wholeText, size_t limit
                       *c.table, reinterpret_cast<const unsigned char*>(window.data()) + c.pos, len,
                       units, last)
                 : c.page->decode(window.data() + c.pos, len, units, last);
-    if (r.replaced != 0 || (r.read == 0 && !atEnd)) {
+    const bool privateUseInBig5 = c.pageIndex == 0 && c.family->count == 3 &&
+                                  std::any_of(units, units + r.written, [](char16_t u) {
+                                    return u >= 0xE000 && u <= 0xF8FF;
+                                  });
+    if (r.replaced != 0 || (r.read == 0 && !atEnd) || privateUseInBig5) {
       if (c.pageIndex + 1 < c.family->count && mayReadWhatFailed(c, window, r.firstReplaced)) {
         c.restart(c.pageIndex + 1);
       } else {
@@ -161,7 +166,7 @@ void advance(Candidate& c, std::string_view window, bool wholeText, size_t limit
 
 // Whether the page decodes the whole window strictly.
 bool decodesStrictly(const CodePage& page, std::string_view window, bool wholeText) {
-  const Family family{{page.number(), 0}, 1, Language::Chinese};
+  const Family family{{page.number()}, 1, Language::Chinese};
   Candidate c;
   c.family = &family;
   c.restart(0);
@@ -204,7 +209,7 @@ bool detectByMark(std::string_view window, bool wholeText, Detection& d) {
     if (window.size() < mark.size || std::memcmp(window.data(), mark.bytes, mark.size) != 0) {
       continue;
     }
-    const Family family{{mark.number, 0}, 1, Language::Chinese};
+    const Family family{{mark.number}, 1, Language::Chinese};
     Candidate c;
     c.family = &family;
     c.start = mark.size;

@@ -72,6 +72,8 @@ std::vector<Case> cases() {
        DetectedScript::Traditional, false},
       {"GB 18030 only for what GBK lacks", encoded(kSimplified + "😀", kCodePageGb18030),
        Kind::Encoding, kCodePageGb18030, DetectedScript::Simplified, false},
+      {"Cantonese in Big5-HKSCS", encoded("我哋今日去咗食嘢，啲嘢好好食。佢話唔該晒。", kCodePageBig5Hkscs),
+       Kind::Encoding, kCodePageBig5Hkscs, DetectedScript::Traditional, false},
       {"UTF-16LE without a mark", encoded(kSimplified, kCodePageUtf16Le), Kind::Encoding,
        kCodePageUtf16Le, DetectedScript::Simplified, false},
       {"UTF-16BE without a mark", encoded(kTraditional, kCodePageUtf16Be), Kind::Encoding,
