@@ -37,7 +37,7 @@ enum class Language { Chinese, Korean, Japanese };
 constexpr int16_t kHangulWeight = -10 * kNat;  // about 1 in 20,000
 constexpr int16_t kKanaWeight = -6 * kNat;     // about 1 in 400
 // Their text starts this far behind: a detector for Chinese text meets Chinese text far more.
-constexpr int64_t kOtherLanguagePrior = -6 * kNat;
+constexpr int64_t kOtherLanguagePrior = -12 * kNat;
 
 // The encodings a family tries in turn: the next only when one cannot decode the window (GBK
 // before GB 18030). Big5 reads Big5-HKSCS's characters as private-use ones: a Big5 reading with
@@ -313,7 +313,10 @@ Detection detectEncoding(std::string_view window, bool wholeText) {
   d.encoding = findEncoding(best.page->number());
   d.script = scriptOf(best);
   const int64_t margin = alive.size() > 1 ? best.score - alive[1]->score : INT64_MAX;
-  const bool readsAsText = best.score >= kTextFloor * static_cast<int64_t>(best.units);
+  // Well-formed UTF-8 with characters of several bytes is text by its form alone, however rare
+  // the characters.
+  const bool readsAsText = best.page->number() == kCodePageUtf8 ||
+                           best.score >= kTextFloor * static_cast<int64_t>(best.units);
   if (margin < kUnsureMargin || !readsAsText) {
     d.kind = Detection::Kind::Unsure;
     for (const Candidate* c : alive) d.candidates.push_back(findEncoding(c->page->number()));
