@@ -291,8 +291,8 @@ class Run {
   }
 
   void refuseOrWarnNotGb(const std::string& name, const Encoding& e, Command command) {
-    const std::string text = name + ": the input is " + e.name + ", not GB: " +
-                             insteadOfGb(command, e);
+    const std::string text =
+        name + ": the input is " + e.name + ", not GB: " + insteadOfGb(command, e);
     if (options_.strict) throw RunFailure{text + " (--strict)"};
     clearProgress();
     printMessage("warning: " + text);
@@ -309,8 +309,8 @@ class Run {
                        (writesReplacementCharacter(c.targetCodePage()) ? "U+FFFD" : "'?'");
     if (invalid.count != 0) {
       printMessage(name + ": " + counted(invalid.count, "invalid byte sequence") + " in " +
-                   codePageText(c.sourceCodePage()) + " input " + became +
-                   " (the first at " + where(invalid) + ")");
+                   codePageText(c.sourceCodePage()) + " input " + became + " (the first at " +
+                   where(invalid) + ")");
     }
     if (unmappable.count != 0) {
       printMessage(name + ": " + counted(unmappable.count, "character") + " not in " +

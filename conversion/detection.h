@@ -18,10 +18,10 @@
 namespace hanverto {
 
 enum class DetectedScript {
-  None,         // no Chinese characters
+  None,  // no Chinese characters
   Simplified,
   Traditional,
-  Mixed,        // both, each in a good share
+  Mixed,  // both, each in a good share
 };
 
 struct Detection {
@@ -36,7 +36,7 @@ struct Detection {
   const Encoding* encoding = nullptr;  // Encoding and Ascii; the most likely one when Unsure
   int confidence = 0;                  // per cent, for Encoding and Ascii
   DetectedScript script = DetectedScript::None;
-  bool byteOrderMark = false;  // the text starts with the encoding's byte-order mark
+  bool byteOrderMark = false;               // the text starts with the encoding's byte-order mark
   std::vector<const Encoding*> candidates;  // Unsure: each decodes the window
 };
 

@@ -17,9 +17,9 @@ std::unique_ptr<CharacterTables> buildTables() {
   for (unsigned c = 0; c < 0x10000; ++c) {
     const char16_t u = static_cast<char16_t>(c);
     t->weight[c] = isControl(u)                   ? kControl
-                   : isHan(u)                      ? kUnseenHan
+                   : isHan(u)                     ? kUnseenHan
                    : (c >= 0xD800 && c <= 0xDBFF) ? kSupplementary
-                                                   : kUnseenOther;
+                                                  : kUnseenOther;
     t->script[c] = ScriptE;
     t->lean[c] = 0;
   }

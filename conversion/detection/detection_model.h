@@ -7,7 +7,8 @@
 
 namespace hanverto::detection {
 
-enum ModelScript : uint8_t { ScriptE, ScriptS, ScriptT };  // either, Simplified-only, Traditional-only
+// A character's script: either, Simplified only, Traditional only.
+enum ModelScript : uint8_t { ScriptE, ScriptS, ScriptT };
 
 struct ModelRow {
   char16_t code;
@@ -20,9 +21,9 @@ extern const ModelRow kModelRows[];
 extern const size_t kModelRowCount;
 
 // Weights of what the model never saw, in eighths of a nat.
-constexpr int16_t kUnseenHan = -120;     // a CJK ideograph
-constexpr int16_t kUnseenOther = -160;   // any other character, private use, a lone surrogate
-constexpr int16_t kControl = -240;       // a control character other than tab and line ends
+constexpr int16_t kUnseenHan = -120;      // a CJK ideograph
+constexpr int16_t kUnseenOther = -160;    // any other character, private use, a lone surrogate
+constexpr int16_t kControl = -240;        // a control character other than tab and line ends
 constexpr int16_t kSupplementary = -150;  // a character beyond U+FFFF (its high surrogate)
 
 // Per UTF-16 unit: its weight, its script and its lean, built once from the rows.

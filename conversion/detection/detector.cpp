@@ -64,8 +64,8 @@ struct Candidate {
   size_t pageIndex = 0;
   const CodePage* page = nullptr;
   const CodePageData* table = nullptr;  // a table code page's, decoded without CodePage
-  size_t start = 0;  // after a byte-order mark
-  size_t pos = 0;    // bytes decoded so far
+  size_t start = 0;                     // after a byte-order mark
+  size_t pos = 0;                       // bytes decoded so far
   bool alive = true;
   bool finished = false;
   int64_t score = 0;
@@ -128,8 +128,8 @@ bool mayReadWhatFailed(const Candidate& c, std::string_view window, size_t faile
 // Decodes c's window up to byte `limit` (or its end), weighing the chunks that overlap
 // [weighFrom, weighFrom + kWeighedBytes). A replacement moves the candidate to its family's next
 // encoding, or drops it.
-void advance(Candidate& c, std::string_view window, bool wholeText, size_t limit,
-             size_t weighFrom, const CharacterTables& t) {
+void advance(Candidate& c, std::string_view window, bool wholeText, size_t limit, size_t weighFrom,
+             const CharacterTables& t) {
   char16_t units[kChunkBytes];
   const size_t n = window.size();
   while (c.alive && !c.finished && c.pos < limit) {
@@ -142,9 +142,9 @@ void advance(Candidate& c, std::string_view window, bool wholeText, size_t limit
     const CodecResult r =
         c.table && c.pos < weighFrom + kWeighedBytes
             ? detection::decodeTableStrictly(
-                      *c.table, reinterpret_cast<const unsigned char*>(window.data()) + c.pos, len,
-                      units, last)
-                : c.page->decode(window.data() + c.pos, len, units, last);
+                  *c.table, reinterpret_cast<const unsigned char*>(window.data()) + c.pos, len,
+                  units, last)
+            : c.page->decode(window.data() + c.pos, len, units, last);
     const bool privateUseInBig5 = c.pageIndex == 0 && c.family->count == 3 &&
                                   std::any_of(units, units + r.written, [](char16_t u) {
                                     return u >= 0xE000 && u <= 0xF8FF;
@@ -227,15 +227,15 @@ bool detectByMark(std::string_view window, bool wholeText, Detection& d) {
 }
 
 constexpr bool isControlByte(unsigned char b) {
-  return (b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != 0x1B) ||
-         b == 0x7F;
+  return (b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != 0x1B) || b == 0x7F;
 }
 
 // Bytes other than printable ASCII: control bytes and those of 0x80 and above.
 struct EvidenceBytes {
   bool is[256] = {};
   constexpr EvidenceBytes() {
-    for (unsigned b = 0; b < 256; ++b) is[b] = b >= 0x80 || isControlByte(static_cast<unsigned char>(b));
+    for (unsigned b = 0; b < 256; ++b)
+      is[b] = b >= 0x80 || isControlByte(static_cast<unsigned char>(b));
   }
   constexpr bool operator[](unsigned char b) const { return is[b]; }
 };

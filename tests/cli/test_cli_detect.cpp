@@ -77,7 +77,8 @@ const std::string kGbk =
     "\xEF\xB5\xC4\xCC\xEC\xC6\xF8\xBA\xDC\xBA\xC3\xA1\xA3";
 const std::string kUtf16Le = std::string(
     "\x11\x62\xEC\x4E\xCA\x4E\x29\x59\xBB\x53\x17\x53\xAC\x4E\x0B\x77\x0B\x77\x0C\xFF\xD9\x8F\xCC"
-    "\x91\x84\x76\x29\x59\x14\x6C\x88\x5F\x7D\x59\x02\x30", 36);
+    "\x91\x84\x76\x29\x59\x14\x6C\x88\x5F\x7D\x59\x02\x30",
+    36);
 const std::string kBig5 = "\xC1\x63\xC5\xE9\xA4\xA4\xA4\xE5\xAA\xBA\xC0\xC9\xAE\xD7";
 const std::string kAmbiguous = "\xB0\xB9";  // one character that GBK, Big5 and others read
 
@@ -87,14 +88,19 @@ TEST_F(Detect, PrintsALinePerFileAndExitsOneUnlessAllWereFound) {
     std::string out;
     int status;
   } cases[] = {
-      {{{"a", kUtf8}, {"b", kGbk}},
-       "a: UTF-8 (100 %) Simplified\nb: GBK (100 %) Simplified\n", 0},
+      {{{"a", kUtf8}, {"b", kGbk}}, "a: UTF-8 (100 %) Simplified\nb: GBK (100 %) Simplified\n", 0},
       {{{"c", kBig5}, {"d", "\xFF\xFE" + kUtf16Le}},
-       "c: Big5 (100 %) Traditional\nd: UTF-16LE (100 %) Simplified, byte-order mark\n", 0},
+       "c: Big5 (100 %) Traditional\nd: UTF-16LE (100 %) Simplified, byte-order mark\n",
+       0},
       {{{"e", kUtf16Le}, {"f", "plain\n"}, {"g", ""}},
-       "e: UTF-16LE (100 %) Simplified\nf: ASCII (100 %)\ng: empty\n", 0},
+       "e: UTF-16LE (100 %) Simplified\nf: ASCII (100 %)\ng: empty\n",
+       0},
       {{{"h", kGbk}, {"i", kAmbiguous}}, "h: GBK (100 %) Simplified\ni: unsure (", 1},
-      {{{"j", std::string("\x7F" "ELF\x02\x01\x01\0\0\0\0\0", 12)}}, "j: binary\n", 1},
+      {{{"j", std::string("\x7F"
+                          "ELF\x02\x01\x01\0\0\0\0\0",
+                          12)}},
+       "j: binary\n",
+       1},
       {{{"new\nline\x1B", kGbk}}, "new\\nline\\x1B: GBK (100 %) Simplified\n", 0},
   };
   for (const auto& c : cases) {
@@ -160,7 +166,9 @@ TEST_F(Detect, RefusesAnUnclearSourceNamingTheCandidates) {
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, "");
   EXPECT_NE(o.err.find("the encoding is unclear (Big5, GBK"), std::string::npos) << o.err;
-  o = run({"-f", "auto", "-t", "utf-8"}, std::string("\x7F" "ELF\x02\x01\x01\0\0\0", 10));
+  o = run({"-f", "auto", "-t", "utf-8"}, std::string("\x7F"
+                                                     "ELF\x02\x01\x01\0\0\0",
+                                                     10));
   EXPECT_EQ(o.status, 1);
   EXPECT_NE(o.err.find("binary"), std::string::npos) << o.err;
   EXPECT_EQ(run({"-f", "gbk", "-t", "utf-8", "--fallback", "big5"}).status, 2);
@@ -187,9 +195,11 @@ TEST_F(Detect, GbCommandsWarnOfTextThatIsPlainlyNotGb) {
     const char* says;  // nullptr: no warning
   } cases[] = {
       {{"gb2utf8"}, kUtf8, "the input is UTF-8, not GB: it is UTF-8 already"},
-      {{"gb2utf8"}, "\xFF\xFE" + kUtf16Le,
+      {{"gb2utf8"},
+       "\xFF\xFE" + kUtf16Le,
        "the input is UTF-16LE, not GB: use 'hanverto-convert transcode -f UTF-16LE -t UTF-8'"},
-      {{"gb2big5"}, kUtf8,
+      {{"gb2big5"},
+       kUtf8,
        "the input is UTF-8, not GB: convert it to GB first with 'hanverto-convert transcode -f "
        "UTF-8 -t GBK'"},
       {{"chs2cht"}, kUtf8, "the input is UTF-8, not GB"},
