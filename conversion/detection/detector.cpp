@@ -68,6 +68,7 @@ struct Candidate {
   size_t pos = 0;                       // bytes decoded so far
   bool alive = true;
   bool finished = false;
+  bool privateUse = false;  // Big5 failed on a private-use character, not on invalid bytes
   int64_t score = 0;
   size_t units = 0;  // weighed
   size_t controls = 0;
@@ -117,8 +118,10 @@ void weigh(Candidate& c, const char16_t* units, size_t n, const CharacterTables&
 }
 
 // Whether the family's next encoding may read what its current one failed at: GB 18030 adds
-// four-byte codes (a digit second) to GBK; Big5-HKSCS adds lead bytes Big5 lacks.
+// four-byte codes (a digit second) to GBK; Big5-HKSCS adds lead bytes Big5 lacks; Big5 with
+// private-use characters is worth trying only when they were what Big5 failed on.
 bool mayReadWhatFailed(const Candidate& c, std::string_view window, size_t failedAt) {
+  if (c.pageIndex == 1 && c.family->count == 3) return c.privateUse;
   if (c.family->pages[c.pageIndex] != kCodePageGbk) return true;
   const size_t at = c.pos + failedAt;
   return failedAt != kNothingReplaced && at + 1 < window.size() && window[at + 1] >= '0' &&
@@ -150,6 +153,7 @@ void advance(Candidate& c, std::string_view window, bool wholeText, size_t limit
                                     return u >= 0xE000 && u <= 0xF8FF;
                                   });
     if (r.replaced != 0 || (r.read == 0 && !atEnd) || privateUseInBig5) {
+      c.privateUse |= privateUseInBig5 && r.replaced == 0;
       if (c.pageIndex + 1 < c.family->count && mayReadWhatFailed(c, window, r.firstReplaced)) {
         c.restart(c.pageIndex + 1);
       } else {
