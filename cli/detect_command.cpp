@@ -14,12 +14,12 @@
 namespace hanverto::cli {
 namespace {
 
-// Reads up to `limit` bytes of fd (all of it when limit is 0) into out. Returns whether it
-// reached the end of the input; throws RunFailure on a read error.
+// Reads up to `limit` bytes of fd into out. Returns whether it reached the end of the input;
+// throws RunFailure on a read error.
 bool readWindow(int fd, const std::string& name, size_t limit, std::string& out) {
   char chunk[64 * 1024];
   for (;;) {
-    const size_t want = limit == 0 ? sizeof chunk : std::min(sizeof chunk, limit - out.size());
+    const size_t want = std::min(sizeof chunk, limit - out.size());
     if (want == 0) return false;
     const ssize_t got = read(fd, chunk, want);
     if (got < 0) {
@@ -41,16 +41,17 @@ bool detectOne(const std::string& input, bool full) {
     if (fd < 0) throw RunFailure{systemFailureText(name, errno)};
   }
   std::string window;
+  const size_t limit = full ? kFullDetectionBytes : kDetectionWindowBytes;
   try {
     // One byte past the window tells whether the window is the whole file.
-    readWindow(fd, name, full ? 0 : kDetectionWindowBytes + 1, window);
+    readWindow(fd, name, limit + 1, window);
   } catch (...) {
     if (!standardInput) close(fd);
     throw;
   }
   if (!standardInput) close(fd);
-  const bool whole = full || window.size() <= kDetectionWindowBytes;
-  if (!whole) window.resize(kDetectionWindowBytes);
+  const bool whole = window.size() <= limit;
+  if (!whole) window.resize(limit);
   const Detection d = detectEncoding(window, whole);
   const std::string line = escapeControlCharacters(name) + ": " + detectionText(d) + "\n";
   std::fputs(line.c_str(), stdout);

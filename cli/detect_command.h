@@ -11,6 +11,9 @@ namespace hanverto::cli {
 
 // Bytes detection reads from the start of a file, unless detect --full.
 constexpr size_t kDetectionWindowBytes = 64 * 1024;
+// What detect --full reads at most: an endless input (a device, a pipe that never ends) must not
+// fill the memory.
+constexpr size_t kFullDetectionBytes = size_t{256} << 20;
 
 // Prints a line per input on standard output and returns the exit status: 0 when every input's
 // encoding was found, 1 otherwise. Inputs that cannot be read are reported on standard error.

@@ -37,6 +37,7 @@ struct Detection {
   int confidence = 0;                  // per cent, for Encoding and Ascii
   DetectedScript script = DetectedScript::None;
   bool byteOrderMark = false;               // the text starts with the encoding's byte-order mark
+  size_t characters = 0;                    // of the reading weighed (at most the first 8 KiB)
   std::vector<const Encoding*> candidates;  // Unsure: each decodes the window
 };
 
@@ -47,9 +48,9 @@ Detection detectEncoding(std::string_view window, bool wholeText);
 // "Simplified", "Traditional", "mixed", or "" for None.
 const char* detectedScriptName(DetectedScript script);
 
-// Whether the text is plainly not in a GB code page (936, GB 18030): a UTF-16 byte-order mark,
-// or well-formed UTF-8 with characters of more than one byte and no pair of bytes that only GB
-// reads. Returns the registry row it is in, or nullptr.
+// Whether the text is plainly not in a GB code page (936, GB 18030): a UTF-8 or UTF-16 byte-order
+// mark, or UTF-8 or UTF-16 text that the detector is sure of, of at least a few characters.
+// Returns the registry row it is in, or nullptr.
 const Encoding* plainlyNotGb(std::string_view window, bool wholeText);
 
 }  // namespace hanverto

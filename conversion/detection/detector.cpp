@@ -225,6 +225,7 @@ bool detectByMark(std::string_view window, bool wholeText, Detection& d) {
     d.confidence = 100;
     d.byteOrderMark = true;
     d.script = scriptOf(c);
+    d.characters = c.units;
     return true;
   }
   return false;
@@ -316,6 +317,7 @@ Detection detectEncoding(std::string_view window, bool wholeText) {
   }
   d.encoding = findEncoding(best.page->number());
   d.script = scriptOf(best);
+  d.characters = best.units;
   const int64_t margin = alive.size() > 1 ? best.score - alive[1]->score : INT64_MAX;
   // Well-formed UTF-8 with characters of several bytes is text by its form alone, however rare
   // the characters.
@@ -346,8 +348,12 @@ const char* detectedScriptName(DetectedScript script) {
 }
 
 const Encoding* plainlyNotGb(std::string_view window, bool wholeText) {
+  // Fewer characters say too little to overrule what the user named ("a", a zero byte and one
+  // GB character read as two UTF-16 characters too).
+  constexpr size_t kFewestCharacters = 8;
   const Detection d = detectEncoding(window, wholeText);
-  if (d.kind != Detection::Kind::Encoding || d.confidence < 99) return nullptr;
+  if (d.kind != Detection::Kind::Encoding) return nullptr;
+  if (!d.byteOrderMark && (d.confidence < 99 || d.characters < kFewestCharacters)) return nullptr;
   const unsigned number = d.encoding->number;
   const bool unicode =
       number == kCodePageUtf8 || number == kCodePageUtf16Le || number == kCodePageUtf16Be;

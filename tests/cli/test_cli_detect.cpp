@@ -207,6 +207,8 @@ TEST_F(Detect, GbCommandsWarnOfTextThatIsPlainlyNotGb) {
       {{"gb2utf8"}, kGbk, nullptr},
       {{"chs2cht"}, "plain\n", nullptr},
       {{"big52gb"}, kUtf8, nullptr},
+      // Too short to overrule the command: "a", a zero byte and 国 read as UTF-16LE too.
+      {{"gb2big5"}, std::string("a\0\xB9\xFA", 4), nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.input);
