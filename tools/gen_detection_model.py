@@ -118,8 +118,7 @@ def model(texts_by_script, opencc):
     for script, (train, _) in texts_by_script.items():
         c = {}
         for ch in train:
-            if ch != "\n":
-                c[ch] = c.get(ch, 0) + 1
+            c[ch] = c.get(ch, 0) + 1
         counts[script] = c
         totals[script] = sum(c.values())
     simplified_only, traditional_only = one_script_characters(opencc)

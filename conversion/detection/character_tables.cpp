@@ -29,6 +29,8 @@ std::unique_ptr<CharacterTables> buildTables() {
     t->script[row.code] = row.script;
     t->lean[row.code] = row.lean;
   }
+  // Carriage returns were dropped from the corpus; in CR LF text they come with the line feeds.
+  t->weight[u'\r'] = t->weight[u'\n'];
   // The low half of a surrogate pair: its high half carries the character's weight.
   for (unsigned c = 0xDC00; c <= 0xDFFF; ++c) t->weight[c] = 0;
   return t;
