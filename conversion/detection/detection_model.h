@@ -26,11 +26,22 @@ constexpr int16_t kUnseenOther = -160;    // any other character, private use, a
 constexpr int16_t kControl = -240;        // a control character other than tab and line ends
 constexpr int16_t kSupplementary = -150;  // a character beyond U+FFFF (its high surrogate)
 
-// Per UTF-16 unit: its weight, its script and its lean, built once from the rows.
+// What the detector counts of a character, in CharacterEntry::flags.
+constexpr uint8_t kSimplifiedOnly = 1;
+constexpr uint8_t kTraditionalOnly = 2;
+constexpr uint8_t kHan = 4;
+constexpr uint8_t kControlCharacter = 8;
+
+// All the detector reads of one UTF-16 unit, in one load.
+struct CharacterEntry {
+  int16_t weight;
+  int8_t lean;
+  uint8_t flags;
+};
+
+// Per UTF-16 unit, built once from the rows.
 struct CharacterTables {
-  int16_t weight[0x10000];
-  uint8_t script[0x10000];
-  int8_t lean[0x10000];
+  CharacterEntry entry[0x10000];
 };
 const CharacterTables& characterTables();
 

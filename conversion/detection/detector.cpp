@@ -19,6 +19,7 @@ using detection::CharacterTables;
 using detection::characterTables;
 
 constexpr size_t kChunkBytes = 4096;
+constexpr size_t kFirstRoundBytes = 1024;
 // Only the characters of the first bytes are weighed; the rest of the window is only decoded.
 constexpr size_t kWeighedBytes = 2 * kChunkBytes;
 // Scores are in eighths of a nat (the log-likelihood of the text in that encoding).
@@ -93,28 +94,46 @@ struct Candidate {
 void weigh(Candidate& c, const char16_t* units, size_t n, const CharacterTables& t) {
   int64_t score = 0;
   int64_t lean = 0;
+  size_t nuls = 0, controls = 0, han = 0, simplifiedOnly = 0, traditionalOnly = 0;
   const Language language = c.family->language;
   for (size_t i = 0; i < n; ++i) {
     const char16_t u = units[i];
-    if (language == Language::Korean && u >= 0xAC00 && u <= 0xD7A3) {
-      score += kHangulWeight;
-    } else if (language == Language::Japanese && u >= 0x3040 && u <= 0x30FF) {
-      score += kKanaWeight;
-    } else {
-      score += t.weight[u];
-    }
-    lean += t.lean[u];
-    c.nuls += u == 0;
-    c.controls += t.weight[u] == detection::kControl;
-    if (detection::isHan(u)) {
-      ++c.han;
-      c.simplifiedOnly += t.script[u] == detection::ScriptS;
-      c.traditionalOnly += t.script[u] == detection::ScriptT;
+    const detection::CharacterEntry e = t.entry[u];
+    score += e.weight;
+    lean += e.lean;
+    nuls += u == 0;
+    controls += (e.flags & detection::kControlCharacter) != 0;
+    han += (e.flags & detection::kHan) != 0;
+    simplifiedOnly += e.flags & detection::kSimplifiedOnly;
+    traditionalOnly += (e.flags & detection::kTraditionalOnly) != 0;
+  }
+  // Korean and Japanese readings: their own syllables in place of the model's weights.
+  if (language != Language::Chinese) {
+    for (size_t i = 0; i < n; ++i) {
+      const char16_t u = units[i];
+      if (language == Language::Korean && u >= 0xAC00 && u <= 0xD7A3) {
+        score += kHangulWeight - t.entry[u].weight;
+      } else if (language == Language::Japanese && u >= 0x3040 && u <= 0x30FF) {
+        score += kKanaWeight - t.entry[u].weight;
+      }
     }
   }
   c.score += score;
   c.lean += lean;
   c.units += n;
+  c.nuls += nuls;
+  c.controls += controls;
+  c.han += han;
+  c.simplifiedOnly += simplifiedOnly;
+  c.traditionalOnly += traditionalOnly;
+}
+
+// Whether any unit is a private-use character (U+E000-U+F8FF); a loop without branches, which
+// the compiler vectorizes.
+bool hasPrivateUse(const char16_t* units, size_t n) {
+  unsigned found = 0;
+  for (size_t i = 0; i < n; ++i) found |= static_cast<uint16_t>(units[i] - 0xE000) < 0x1900;
+  return found != 0;
 }
 
 // Whether the family's next encoding may read what its current one failed at: GB 18030 adds
@@ -136,7 +155,7 @@ void advance(Candidate& c, std::string_view window, bool wholeText, size_t limit
   char16_t units[kChunkBytes];
   const size_t n = window.size();
   while (c.alive && !c.finished && c.pos < limit) {
-    const size_t len = std::min(kChunkBytes, n - c.pos);
+    const size_t len = std::min({kChunkBytes, n - c.pos, limit - c.pos});
     const bool atEnd = c.pos + len == n;
     const bool last = atEnd && wholeText;
     // The weighed part of a table code page without its lookup tables; past it, in a long
@@ -148,10 +167,10 @@ void advance(Candidate& c, std::string_view window, bool wholeText, size_t limit
                   *c.table, reinterpret_cast<const unsigned char*>(window.data()) + c.pos, len,
                   units, last)
             : c.page->decode(window.data() + c.pos, len, units, last);
-    const bool privateUseInBig5 = c.pageIndex == 0 && c.family->count == 3 &&
-                                  std::any_of(units, units + r.written, [](char16_t u) {
-                                    return u >= 0xE000 && u <= 0xF8FF;
-                                  });
+    const bool privateUseInBig5 =
+        c.pageIndex == 0 && c.family->count == 3 && hasPrivateUse(units, r.written);
+    // A character cut by the round's limit: the next round brings the rest.
+    if (r.replaced == 0 && r.read == 0 && !atEnd && len < kChunkBytes) break;
     if (r.replaced != 0 || (r.read == 0 && !atEnd) || privateUseInBig5) {
       c.privateUse |= privateUseInBig5 && r.replaced == 0;
       if (c.pageIndex + 1 < c.family->count && mayReadWhatFailed(c, window, r.firstReplaced)) {
@@ -277,7 +296,8 @@ Detection detectEncoding(std::string_view window, bool wholeText) {
     candidates[i].family = &kFamilies[i];
     candidates[i].restart(0);
   }
-  for (size_t limit = kChunkBytes;; limit += kChunkBytes) {
+  // Rounds grow from 1 KiB: most wrong readings fail or fall hopelessly behind within it.
+  for (size_t limit = kFirstRoundBytes;; limit += std::min(limit, kChunkBytes)) {
     bool pending = false;
     int64_t best = INT64_MIN;
     for (Candidate& c : candidates) {
