@@ -10,6 +10,7 @@
 
 #include "conversion/codepage.h"
 #include "conversion/detection.h"
+#include "conversion/detection/table_decoder.h"
 #include "conversion/utf8_codec.h"
 
 namespace hanverto {
@@ -216,6 +217,34 @@ TEST(Detection, NeverNamesAnEncodingThatCannotDecodeTheInput) {
             page->decode(bytes.data() + skip, bytes.size() - skip, &units[0], whole);
         ASSERT_EQ(r.replaced, 0u) << e->name << " named for " << testing::PrintToString(bytes);
         ASSERT_LT(bytes.size() - skip - r.read, page->maxBytesPerChar());
+      }
+    }
+  }
+}
+
+// The detector decodes table code pages from their generated tables itself: it must accept what
+// CodePage::decode decodes without a replacement, as the same characters, and nothing else.
+TEST(Detection, ReadsTableCodePagesAsTheirCodecDoes) {
+  std::mt19937 random(7);
+  std::u16string ours, theirs;
+  for (const unsigned number : {936u, 950u, 949u, 932u, 1252u}) {
+    SCOPED_TRACE(number);
+    const CodePage& page = *CodePage::find(number);
+    const CodePageData& table = *findEncoding(number)->table;
+    for (int i = 0; i < 20000; ++i) {
+      std::string bytes(random() % 8, '\0');
+      for (char& b : bytes) b = static_cast<char>(i % 2 ? 0x80 | random() : random());
+      for (const bool last : {true, false}) {
+        ours.assign(bytes.size() + 1, u'\0');
+        theirs.assign(bytes.size() + 1, u'\0');
+        const CodecResult a = detection::decodeTableStrictly(
+            table, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &ours[0],
+            last);
+        const CodecResult b = page.decode(bytes.data(), bytes.size(), &theirs[0], last);
+        ASSERT_EQ(a.replaced == 0, b.replaced == 0) << testing::PrintToString(bytes);
+        if (b.replaced != 0) continue;
+        ASSERT_EQ(a.read, b.read) << testing::PrintToString(bytes);
+        ASSERT_EQ(ours.substr(0, a.written), theirs.substr(0, b.written));
       }
     }
   }
