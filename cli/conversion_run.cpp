@@ -200,9 +200,10 @@ class Run {
     if (options_.fromAuto || readsGb(request)) {
       // The first window decides, before anything of this input is written.
       atEnd = readFront(fd, name);
-      const bool whole = atEnd && pending_.size() <= kDetectionWindowBytes;
-      const std::string_view window(pending_.data(),
-                                    std::min(pending_.size(), kDetectionWindowBytes));
+      size_t windowEnd = kDetectionWindowBytes;
+      if (options_.fromAuto && !atEnd) atEnd = readPastAscii(fd, name, windowEnd);
+      const bool whole = atEnd && pending_.size() <= windowEnd;
+      const std::string_view window(pending_.data(), std::min(pending_.size(), windowEnd));
       if (options_.fromAuto) {
         chooseSource(name, detectEncoding(window, whole), request);
       } else if (const Encoding* other = plainlyNotGb(window, whole)) {
@@ -254,17 +255,44 @@ class Run {
   // pending_. Returns whether the input ended.
   bool readFront(int fd, const std::string& name) {
     while (pending_.size() <= kDetectionWindowBytes) {
-      const size_t want = kDetectionWindowBytes + 1 - pending_.size();
+      if (readMore(fd, name, kDetectionWindowBytes + 1 - pending_.size())) return true;
+    }
+    return false;
+  }
+
+  // -f auto, when the first window is ASCII: reads on until a byte that is not (at most
+  // kAsciiLookaheadBytes), and a window past it, into pending_; windowEnd becomes the end of the
+  // window to detect on. Returns whether the input ended.
+  bool readPastAscii(int fd, const std::string& name, size_t& windowEnd) {
+    size_t scanned = 0;
+    for (;;) {
+      const size_t other = scanned + firstNonAsciiTextByte(std::string_view(
+                                         pending_.data() + scanned, pending_.size() - scanned));
+      if (other < pending_.size() || pending_.size() >= kAsciiLookaheadBytes) {
+        windowEnd = std::min(other, kAsciiLookaheadBytes) + kDetectionWindowBytes;
+        break;
+      }
+      scanned = pending_.size();
+      if (readMore(fd, name, kReadChunkBytes)) return true;
+    }
+    while (pending_.size() <= windowEnd) {
+      if (readMore(fd, name, windowEnd + 1 - pending_.size())) return true;
+    }
+    return false;
+  }
+
+  // Appends up to `want` more bytes of the input to pending_; returns whether it ended.
+  bool readMore(int fd, const std::string& name, size_t want) {
+    for (;;) {
       const ssize_t got = read(fd, pending_.reserveMore(want), want);
       if (got < 0) {
         if (errno == EINTR) continue;
         throw RunFailure{systemFailureText(name, errno)};
       }
-      if (got == 0) return true;
       pending_.commit(static_cast<size_t>(got));
       done_ += static_cast<uint64_t>(got);
+      return got == 0;
     }
-    return false;
   }
 
   // -f auto: the source code page of this input, or copying when it is the target already.

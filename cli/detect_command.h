@@ -11,6 +11,9 @@ namespace hanverto::cli {
 
 // Bytes detection reads from the start of a file, unless detect --full.
 constexpr size_t kDetectionWindowBytes = 64 * 1024;
+// -f auto on a text whose first window is ASCII reads on, up to this much, for the first other
+// byte, and detects from there: a long ASCII start says nothing of the encoding.
+constexpr size_t kAsciiLookaheadBytes = size_t{16} << 20;
 // What detect --full reads at most: an endless input (a device, a pipe that never ends) must not
 // fill the memory.
 constexpr size_t kFullDetectionBytes = size_t{256} << 20;

@@ -45,6 +45,11 @@ struct Detection {
 // it (when it is not, the last character may be cut short).
 Detection detectEncoding(std::string_view window, bool wholeText);
 
+// Where the first byte is that is not printable ASCII (a byte of 0x80 or above, or a control
+// byte other than tab, line ends, form feed and escape): bytes.size() when there is none, and
+// the text is ASCII so far.
+size_t firstNonAsciiTextByte(std::string_view bytes);
+
 // "Simplified", "Traditional", "mixed", or "" for None.
 const char* detectedScriptName(DetectedScript script);
 

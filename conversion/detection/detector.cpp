@@ -279,9 +279,7 @@ Detection detectEncoding(std::string_view window, bool wholeText) {
 
   // The first byte that is not printable ASCII: there is none in ASCII text, and ASCII before
   // it tells the encodings apart by nothing, so weighing starts at its chunk.
-  const auto* bytes = reinterpret_cast<const unsigned char*>(window.data());
-  size_t firstEvidence = 0;
-  while (firstEvidence < window.size() && !kEvidenceByte[bytes[firstEvidence]]) ++firstEvidence;
+  const size_t firstEvidence = firstNonAsciiTextByte(window);
   if (firstEvidence == window.size()) {
     d.kind = Detection::Kind::Ascii;
     d.encoding = findEncoding(kCodePageUtf8);
@@ -351,6 +349,13 @@ Detection detectEncoding(std::string_view window, bool wholeText) {
   d.kind = Detection::Kind::Encoding;
   d.confidence = alive.size() > 1 ? confidenceOf(margin) : 100;
   return d;
+}
+
+size_t firstNonAsciiTextByte(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  size_t i = 0;
+  while (i < bytes.size() && !kEvidenceByte[p[i]]) ++i;
+  return i;
 }
 
 const char* detectedScriptName(DetectedScript script) {

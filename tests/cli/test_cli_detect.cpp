@@ -161,6 +161,18 @@ TEST_F(Detect, TranscodesFromTheDetectedEncoding) {
   }
 }
 
+// A long ASCII start says nothing: -f auto reads on to the first other byte and detects there.
+TEST_F(Detect, AutoLooksPastALongAsciiStart) {
+  const std::string ascii(100 * 1024, 'a');
+  const Outcome o = run({"-f", "auto", "-t", "utf-8"}, ascii + kBig5 + "\n" + ascii);
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(
+      o.out,
+      ascii +
+          "\xE7\xB9\x81\xE9\xAB\x94\xE4\xB8\xAD\xE6\x96\x87\xE7\x9A\x84\xE6\xAA\x94\xE6\xA1\x88\n" +
+          ascii);
+}
+
 TEST_F(Detect, RefusesAnUnclearSourceNamingTheCandidates) {
   Outcome o = run({"-f", "auto", "-t", "utf-8"}, kAmbiguous);
   EXPECT_EQ(o.status, 1);
