@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/failures.h"
+#include "cli/script_text_converter.h"
 #include "conversion/codepage_names.h"
 #include "conversion/encodings.h"
 
@@ -14,6 +15,23 @@ unsigned codePageArgument(const std::string& name) {
   const std::optional<unsigned> number = parseCodePageName(name);
   if (!number) throw UsageError{"unknown code page '" + name + "'"};
   return *number;
+}
+
+// The encoding chs2cht and cht2chs read and write the text in, from --encoding NAME: GB takes the
+// byte path, and the other encodings that hold both scripts and any other character go through
+// Unicode. One that lacks either script (Big5 has few Simplified characters) would lose them.
+unsigned textEncodingArgument(const std::string& name) {
+  const unsigned number = codePageArgument(name);
+  if (number == kCodePageGbk || isScriptTextEncoding(number)) return number;
+  throw UsageError{"--encoding '" + name +
+                   "' cannot hold both Simplified and Traditional characters: use gbk, gb18030, "
+                   "utf-8, utf-16, utf-16le or utf-16be (for Big5 text: big52gb, gb2big5)"};
+}
+
+// Whether a command changes the script alone, of text that stays in its encoding.
+bool changesScriptOnly(Command c) {
+  const CommandRow& row = commandRow(c);
+  return row.from == kNoCodePage && row.before != ScriptStep::None;
 }
 
 // Whether a command writes a code page whose missing characters -c can leave out.
@@ -51,10 +69,16 @@ Options:
   -f auto            transcode: detect each FILE's code page from its first 64 KiB; a FILE
                      already in the target is copied unchanged; when detection is unsure the
                      run fails naming the candidates, unless --fallback CP says what to use
-  --fallback CP      with -f auto: the code page of a FILE whose encoding is unclear
+  --fallback CP      with -f auto or --encoding auto: the code page of a FILE whose encoding
+                     is unclear
   --full             detect: read whole FILEs, not their first 64 KiB
   --codepage CP      the code page of the GB side of gb2utf8 and utf82gb (default 936; 54936
                      is GB 18030)
+  --encoding NAME    the encoding chs2cht and cht2chs read and write the text in: gbk (936,
+                     the default), gb18030, utf-8, utf-16le, utf-16be or utf-16 (its byte-order
+                     mark, kept, decides; little-endian without one), or auto to detect it per
+                     FILE as -f auto does. Characters GB lacks pass unchanged; input that forms
+                     no character becomes U+FFFD and is counted
   -c                 leave out characters the target lacks instead of writing '?' (still
                      counted; invalid input still becomes U+FFFD or '?')
   --strict           a character the target lacks, or input that forms no character, is an
@@ -119,7 +143,7 @@ Options parseCommandLine(const std::vector<std::string>& args) {
   }
   options.request.command = *command;
 
-  std::optional<std::string> from, to, codePage, fallback;
+  std::optional<std::string> from, to, codePage, fallback, textEncoding;
   bool filesOnly = false;
   for (size_t i = asIconv ? 0 : 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -162,6 +186,8 @@ Options parseCommandLine(const std::vector<std::string>& args) {
       fallback = takeValue();
     } else if (name == "--full" && !value && detect) {
       options.full = true;
+    } else if (name == "--encoding") {
+      textEncoding = takeValue();
     } else if ((name == "--strict" || name == "--help" || name == "-h") && !value) {
       if (name == "--strict")
         options.strict = true;
@@ -180,8 +206,8 @@ Options parseCommandLine(const std::vector<std::string>& args) {
     }
   }
   if (options.action == Options::Action::Detect) {
-    if (from || to || codePage || fallback || options.strict || options.request.dropLacking ||
-        options.output) {
+    if (from || to || codePage || fallback || textEncoding || options.strict ||
+        options.request.dropLacking || options.output) {
       throw UsageError{"detect takes only --full and files"};
     }
     return options;
@@ -197,10 +223,6 @@ Options parseCommandLine(const std::vector<std::string>& args) {
   } else if (from || to) {
     throw UsageError{std::string("--from and --to belong to transcode, not ") + commandText};
   }
-  if (fallback) {
-    if (!options.fromAuto) throw UsageError{"--fallback belongs to transcode --from auto"};
-    options.fallback = codePageArgument(*fallback);
-  }
   if (options.request.dropLacking && !hasTarget(*command)) {
     throw UsageError{std::string("-c belongs to the commands that write a code page, not ") +
                      commandText};
@@ -213,6 +235,23 @@ Options parseCommandLine(const std::vector<std::string>& args) {
     options.request.gbCodePage = codePageArgument(*codePage);
     if (!isByteString(findEncoding(options.request.gbCodePage)->scheme)) {
       throw UsageError{"--codepage takes a code page of bytes, not UTF-16 (use transcode)"};
+    }
+  }
+  if (textEncoding) {
+    if (!changesScriptOnly(*command)) {
+      throw UsageError{std::string("--encoding belongs to chs2cht and cht2chs, not ") +
+                       commandText};
+    }
+    options.encodingAuto = *textEncoding == "auto";
+    if (!options.encodingAuto) options.request.textEncoding = textEncodingArgument(*textEncoding);
+  }
+  if (fallback) {
+    if (options.fromAuto) {
+      options.fallback = codePageArgument(*fallback);
+    } else if (options.encodingAuto) {
+      options.fallback = textEncodingArgument(*fallback);
+    } else {
+      throw UsageError{"--fallback belongs to -f auto and --encoding auto"};
     }
   }
   if (options.output && *options.output == "-") options.output.reset();

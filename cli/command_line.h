@@ -19,7 +19,8 @@ struct Options {
   bool silent = false;                // -s: no counts of what could not be converted
   bool full = false;                  // detect --full: read whole files, not their first 64 KiB
   bool fromAuto = false;              // transcode -f auto: the source is detected per file
-  std::optional<unsigned> fallback;   // --fallback CP: the source when detection is unsure
+  bool encodingAuto = false;          // chs2cht/cht2chs --encoding auto: likewise the text's
+  std::optional<unsigned> fallback;   // --fallback CP: the encoding when detection is unsure
 };
 
 // Parses the arguments after the program name. Throws UsageError with a one-line message.

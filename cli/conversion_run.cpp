@@ -84,16 +84,19 @@ std::string strictFailureText(const std::string& name, const StreamConverter& c)
          codePageText(c.targetCodePage());
 }
 
-// The commands that read GB text (their GB side being a GB code page).
+bool isGb(unsigned number) { return number == kCodePageGbk || number == kCodePageGb18030; }
+
+// The commands that read GB text (their GB side, or the text they change the script of, being
+// in a GB code page).
 bool readsGb(const ConversionRequest& r) {
-  const bool gbSide = r.gbCodePage == kCodePageGbk || r.gbCodePage == kCodePageGb18030;
   switch (r.command) {
     case Command::Gb2Utf8:
-      return gbSide;
+      return isGb(r.gbCodePage);
     case Command::Gb2Big5:
+      return true;
     case Command::Chs2Cht:
     case Command::Cht2Chs:
-      return true;
+      return isGb(r.textEncoding);
     default:
       return false;
   }
@@ -101,12 +104,33 @@ bool readsGb(const ConversionRequest& r) {
 
 // What to run instead of a GB command on text in `e`.
 std::string insteadOfGb(Command command, const Encoding& e) {
-  if (command == Command::Gb2Utf8) {
-    if (e.number == kCodePageUtf8) return "it is UTF-8 already";
-    return "use 'hanverto-convert transcode -f " + std::string(e.name) + " -t UTF-8'";
+  const std::string name = e.name;
+  switch (command) {
+    case Command::Gb2Utf8:
+      if (e.number == kCodePageUtf8) return "it is UTF-8 already";
+      return "use 'hanverto-convert transcode -f " + name + " -t UTF-8'";
+    case Command::Chs2Cht:
+    case Command::Cht2Chs:
+      return "use 'hanverto-convert " + std::string(commandName(command)) + " --encoding " + name +
+             "' (or --encoding auto)";
+    default:
+      return "convert it to GB first with 'hanverto-convert transcode -f " + name + " -t GBK'";
   }
-  return "convert it to GB first with 'hanverto-convert transcode -f " + std::string(e.name) +
-         " -t GBK'";
+}
+
+// The encoding chs2cht and cht2chs read text detected as `d` in, or 0 when they cannot.
+unsigned scriptTextEncodingOf(const Detection& d) {
+  switch (d.kind) {
+    case Detection::Kind::Empty:
+    case Detection::Kind::Ascii:
+      return kCodePageGbk;  // ASCII passes through either path unchanged
+    case Detection::Kind::Encoding: {
+      const unsigned number = d.encoding->number;
+      return number == kCodePageGbk || isScriptTextEncoding(number) ? number : 0;
+    }
+    default:
+      return 0;
+  }
 }
 
 // Whether text detected as `d` is already in the target code page byte for byte.
@@ -197,15 +221,18 @@ class Run {
     pending_.clear();
     bool atEnd = false;
     copying_ = false;
-    if (options_.fromAuto || readsGb(request)) {
+    const bool detecting = options_.fromAuto || options_.encodingAuto;
+    if (detecting || readsGb(request)) {
       // The first window decides, before anything of this input is written.
       atEnd = readFront(fd, name);
       size_t windowEnd = kDetectionWindowBytes;
-      if (options_.fromAuto && !atEnd) atEnd = readPastAscii(fd, name, windowEnd);
+      if (detecting && !atEnd) atEnd = readPastAscii(fd, name, windowEnd);
       const bool whole = atEnd && pending_.size() <= windowEnd;
       const std::string_view window(pending_.data(), std::min(pending_.size(), windowEnd));
       if (options_.fromAuto) {
         chooseSource(name, detectEncoding(window, whole), request);
+      } else if (options_.encodingAuto) {
+        chooseTextEncoding(name, detectEncoding(window, whole), request);
       } else if (const Encoding* other = plainlyNotGb(window, whole)) {
         refuseOrWarnNotGb(name, *other, request.command);
       }
@@ -316,6 +343,29 @@ class Run {
     }
     throw RunFailure{name + ": the encoding is unclear (" + candidateList(d) +
                      "); name it with -f, or give --fallback CP"};
+  }
+
+  // chs2cht/cht2chs --encoding auto: the encoding of this input's text.
+  void chooseTextEncoding(const std::string& name, const Detection& d, ConversionRequest& request) {
+    if (const unsigned number = scriptTextEncodingOf(d)) {
+      request.textEncoding = number;
+      return;
+    }
+    if (options_.fallback) {
+      request.textEncoding = *options_.fallback;
+      return;
+    }
+    if (d.kind == Detection::Kind::Encoding) {
+      throw RunFailure{
+          name + ": the text is " + d.encoding->name +
+          ", which cannot hold both Simplified and Traditional characters" +
+          (d.encoding->number == kCodePageBig5 ? " (for Big5: big52gb, gb2big5)" : "")};
+    }
+    if (d.kind == Detection::Kind::Binary) {
+      throw RunFailure{name + ": not text in any encoding (binary); name it with --encoding"};
+    }
+    throw RunFailure{name + ": the encoding is unclear (" + candidateList(d) +
+                     "); name it with --encoding, or give --fallback NAME"};
   }
 
   void refuseOrWarnNotGb(const std::string& name, const Encoding& e, Command command) {

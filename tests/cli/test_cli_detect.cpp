@@ -214,7 +214,11 @@ TEST_F(Detect, GbCommandsWarnOfTextThatIsPlainlyNotGb) {
        kUtf8,
        "the input is UTF-8, not GB: convert it to GB first with 'hanverto-convert transcode -f "
        "UTF-8 -t GBK'"},
-      {{"chs2cht"}, kUtf8, "the input is UTF-8, not GB"},
+      {{"chs2cht"},
+       kUtf8,
+       "the input is UTF-8, not GB: use 'hanverto-convert chs2cht --encoding UTF-8' (or "
+       "--encoding auto)"},
+      {{"chs2cht", "--encoding", "utf-8"}, kUtf8, nullptr},
       {{"cht2chs"}, kUtf16Le, "the input is UTF-16LE, not GB"},
       {{"gb2utf8"}, kGbk, nullptr},
       {{"chs2cht"}, "plain\n", nullptr},
@@ -243,6 +247,50 @@ TEST_F(Detect, GbCommandsWarnOfTextThatIsPlainlyNotGb) {
       EXPECT_EQ(readFile(dir_ / "kept"), "old");
     }
   }
+}
+
+// --encoding auto converts as naming the detected encoding does.
+TEST_F(Detect, ScriptCommandsDetectTheTextsEncoding) {
+  const struct {
+    std::string command;
+    std::string input;
+    const char* encoding;  // what --encoding auto must act as
+  } cases[] = {
+      {"chs2cht", kUtf8, "utf-8"},
+      {"chs2cht", kGbk, "gbk"},
+      {"chs2cht", "\xFF\xFE" + kUtf16Le, "utf-16le"},
+      {"cht2chs", kUtf16Le, "utf-16le"},
+      {"cht2chs", "plain\n", "gbk"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command + " as " + c.encoding);
+    const Outcome automatic = run({c.command, "--encoding", "auto"}, c.input);
+    const Outcome named = run({c.command, "--encoding", c.encoding}, c.input);
+    EXPECT_EQ(automatic.status, 0) << automatic.err;
+    EXPECT_EQ(automatic.err, "");
+    EXPECT_EQ(automatic.out, named.out);
+    EXPECT_NE(automatic.out, c.command == "chs2cht" && c.input != "plain\n" ? c.input : "");
+  }
+  const struct {
+    std::vector<std::string> args;
+    std::string input;
+    int status;
+    const char* says;
+  } refusals[] = {
+      {{"cht2chs", "--encoding", "auto"}, kBig5, 1, "the text is Big5, which cannot hold both"},
+      {{"chs2cht", "--encoding", "auto"}, kAmbiguous, 1, "the encoding is unclear (Big5, GBK"},
+      {{"chs2cht", "--encoding", "auto", "--fallback", "big5"}, kAmbiguous, 2, "--encoding 'big5'"},
+      {{"gb2big5", "--fallback", "gbk"}, kGbk, 2, "--fallback belongs to -f auto and --encoding"},
+  };
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(testing::PrintToString(r.args));
+    const Outcome o = run(r.args, r.input);
+    EXPECT_EQ(o.status, r.status);
+    EXPECT_NE(o.err.find(r.says), std::string::npos) << o.err;
+  }
+  const Outcome fallback = run({"chs2cht", "--encoding", "auto", "--fallback", "gbk"}, kAmbiguous);
+  EXPECT_EQ(fallback.status, 0) << fallback.err;
+  EXPECT_EQ(fallback.out, run({"chs2cht"}, kAmbiguous).out);
 }
 
 }  // namespace
