@@ -34,7 +34,9 @@ sys.path.insert(0, os.path.join(ROOT, "bench"))
 import corpus_from_packages as corpus  # noqa: E402
 
 PINNED_PACKAGES = {"manpages-zh": "1.6.4.0-1", "fortunes-zh": "2.98"}
-# SHA-256 of the training text (UTF-8, documents joined by line feeds) of each script.
+# SHA-256 of the training text (UTF-8, documents joined by line feeds) of each script. It also
+# pins the reduction of man pages to text, which is bench/corpus_from_packages.py's: a change there
+# changes the text, and then the model, on purpose only (update these with the model).
 PINNED_TRAIN_SHA256 = {
     "simplified": "7d0b8d6878ed41c6f2a152805677ad866359a984843fe0199af6babdb55dc44b",
     "traditional": "f121a079e9bd55d3e1a5710a2d70a019a39658c3d522f07af51fc22dc1d92c66",
