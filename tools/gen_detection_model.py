@@ -150,12 +150,16 @@ def render(rows, versions, digests):
            "// training text SHA-256: " +
            ", ".join("%s %s" % (s, d) for s, d in sorted(digests.items())) + ".",
            "// One-script characters: OpenCC 1.4.2 STCharacters/TSCharacters (Apache-2.0).",
+           "// Included by conversion/detection/character_tables.cpp only, which builds its lookup",
+           "// table from the rows when it is compiled.",
+           "",
+           "#pragma once",
            "",
            '#include "conversion/detection/detection_model.h"',
            "",
            "namespace hanverto::detection {",
            "",
-           "const ModelRow kModelRows[] = {"]
+           "inline constexpr ModelRow kModelRows[] = {"]
     line = "   "
     for code, weight, lean, script in rows:
         item = " {0x%04X, %d, %d, Script%s}," % (code, weight, lean, script)
@@ -164,8 +168,7 @@ def render(rows, versions, digests):
             line = "   "
         line += item
     out.append(line)
-    out += ["};", "", "const size_t kModelRowCount = sizeof kModelRows / sizeof kModelRows[0];",
-            "", "}  // namespace hanverto::detection", ""]
+    out += ["};", "", "}  // namespace hanverto::detection", ""]
     return "\n".join(out)
 
 
@@ -192,11 +195,11 @@ def main():
                 f.write(test + "\n")
         return
     text = render(model(by_script, args.opencc), PINNED_PACKAGES, digests)
-    path = os.path.join(args.out, "detection_model.cpp")
+    path = os.path.join(args.out, "detection_model.h")
     if args.check:
         with open(path, encoding="utf-8") as f:
             if f.read() != text:
-                sys.exit("conversion/generated/detection_model.cpp is not what "
+                sys.exit("conversion/generated/detection_model.h is not what "
                          "tools/gen_detection_model.py writes; regenerate it")
         print("generated detection model is current")
         return

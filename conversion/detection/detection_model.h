@@ -1,6 +1,6 @@
 #pragma once
-// The layout of the detector's generated model (generated/detection_model.cpp) and the lookup
-// tables built from it.
+// The layout of the detector's generated model (generated/detection_model.h) and the lookup
+// table built from it.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,9 +16,6 @@ struct ModelRow {
   int8_t lean;     // log(share in Simplified / share in Traditional), in half nats
   ModelScript script;
 };
-
-extern const ModelRow kModelRows[];
-extern const size_t kModelRowCount;
 
 // Weights of what the model never saw, in eighths of a nat.
 constexpr int16_t kUnseenHan = -120;      // a CJK ideograph
@@ -39,13 +36,14 @@ struct CharacterEntry {
   uint8_t flags;
 };
 
-// Per UTF-16 unit, built once from the rows.
+// Per UTF-16 unit, built from the rows when the library is compiled: a process that detects
+// only touches the pages of it that its text needs.
 struct CharacterTables {
   CharacterEntry entry[0x10000];
 };
 const CharacterTables& characterTables();
 
-inline bool isHan(char16_t c) {
+constexpr bool isHan(char16_t c) {
   return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
          (c >= 0xF900 && c <= 0xFAFF);
 }

@@ -3,12 +3,16 @@
 // Source: the running text of four in five documents of Debian's fortunes-zh 2.98, manpages-zh 1.6.4.0-1;
 // training text SHA-256: simplified 7d0b8d6878ed41c6f2a152805677ad866359a984843fe0199af6babdb55dc44b, traditional f121a079e9bd55d3e1a5710a2d70a019a39658c3d522f07af51fc22dc1d92c66.
 // One-script characters: OpenCC 1.4.2 STCharacters/TSCharacters (Apache-2.0).
+// Included by conversion/detection/character_tables.cpp only, which builds its lookup
+// table from the rows when it is compiled.
+
+#pragma once
 
 #include "conversion/detection/detection_model.h"
 
 namespace hanverto::detection {
 
-const ModelRow kModelRows[] = {
+inline constexpr ModelRow kModelRows[] = {
     {0x0009, -60, -1, ScriptE}, {0x000A, -26, 0, ScriptE}, {0x0020, -17, 1, ScriptE},
     {0x0021, -69, 0, ScriptE}, {0x0022, -47, 0, ScriptE}, {0x0023, -61, 0, ScriptE},
     {0x0024, -52, 0, ScriptE}, {0x0025, -64, 0, ScriptE}, {0x0026, -70, 0, ScriptE},
@@ -1703,7 +1707,5 @@ const ModelRow kModelRows[] = {
     {0xFF3B, -101, 5, ScriptE}, {0xFF3D, -101, 5, ScriptE}, {0xFF5E, -111, -1, ScriptE},
     {0xFFE3, -118, 2, ScriptE},
 };
-
-const size_t kModelRowCount = sizeof kModelRows / sizeof kModelRows[0];
 
 }  // namespace hanverto::detection
