@@ -221,26 +221,33 @@ class Run {
     pending_.clear();
     bool atEnd = false;
     copying_ = false;
-    const bool detecting = options_.fromAuto || options_.encodingAuto;
-    if (detecting || readsGb(request)) {
+    if (options_.fromAuto || options_.encodingAuto) {
       // The first window decides, before anything of this input is written.
       atEnd = readFront(fd, name);
       size_t windowEnd = kDetectionWindowBytes;
-      if (detecting && !atEnd) atEnd = readPastAscii(fd, name, windowEnd);
+      if (!atEnd) atEnd = readPastAscii(fd, name, windowEnd);
       const bool whole = atEnd && pending_.size() <= windowEnd;
       const std::string_view window(pending_.data(), std::min(pending_.size(), windowEnd));
       if (options_.fromAuto) {
         chooseSource(name, detectEncoding(window, whole), request);
-      } else if (options_.encodingAuto) {
+      } else {
         chooseTextEncoding(name, detectEncoding(window, whole), request);
-      } else if (const Encoding* other = plainlyNotGb(window, whole)) {
+      }
+    } else if (readsGb(request)) {
+      // What the first read brings is checked before it is converted; no more is waited for, so
+      // that text arriving a line at a time is still converted as it comes.
+      atEnd = readMore(fd, name, kReadChunkBytes);
+      if (const Encoding* other =
+              plainlyNotGb(std::string_view(pending_.data(), pending_.size()), atEnd)) {
         refuseOrWarnNotGb(name, *other, request.command);
       }
     }
     StreamConverter converter(request);
+    // What was read ahead is converted before anything more is waited for.
+    bool readAhead = !pending_.empty();
     for (;;) {
       ssize_t got = 0;
-      if (!atEnd) {
+      if (!atEnd && !readAhead) {
         char* room = pending_.reserveMore(kReadChunkBytes);
         got = read(fd, room, kReadChunkBytes);
         if (got < 0) {
@@ -250,6 +257,7 @@ class Run {
         pending_.commit(static_cast<size_t>(got));
         atEnd = got == 0;
       }
+      readAhead = false;
       const bool last = atEnd;
       size_t used = 0;
       try {

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -247,6 +248,37 @@ TEST_F(Detect, GbCommandsWarnOfTextThatIsPlainlyNotGb) {
       EXPECT_EQ(readFile(dir_ / "kept"), "old");
     }
   }
+}
+
+// The GB commands look only at what the first read brings: text that arrives a line at a time
+// through a pipe is converted as it comes, not once 64 KiB have gathered.
+TEST_F(Detect, GbCommandsStillConvertAPipeAsItComes) {
+  int in[2], out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    close(in[1]);
+    close(out[0]);
+    execl(HANVERTO_CONVERT, HANVERTO_CONVERT, "gb2utf8", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  const std::string line = kGbk + "\n";
+  ASSERT_EQ(write(in[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
+  pollfd ready{out[0], POLLIN, 0};
+  const int polled = poll(&ready, 1, 10000);
+  std::string got(256, '\0');
+  const ssize_t n = polled == 1 ? read(out[0], &got[0], got.size()) : -1;
+  close(in[1]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(out[0]);
+  ASSERT_EQ(polled, 1) << "no output before the input ended";
+  EXPECT_EQ(got.substr(0, static_cast<size_t>(n)), kUtf8 + "\n");
 }
 
 // --encoding auto converts as naming the detected encoding does.
