@@ -47,16 +47,18 @@ std::string strictFailureText(const std::string& name, const StreamConverter& c)
 }
 
 std::vector<std::string> lossLines(const std::string& name, const StreamConverter& c,
-                                   bool dropLacking) {
+                                   bool dropLacking, bool copied) {
   std::vector<std::string> lines;
   const LossTally invalid = c.invalid();
   const LossTally unmappable = c.unmappable();
-  const std::string substitute =
-      (invalid.count != 0 && writesReplacementCharacter(c.targetCodePage())) ? "U+FFFD" : "'?'";
   if (invalid.count != 0) {
+    const std::string became =
+        copied ? "were copied unchanged"
+               : std::string("became ") +
+                     (writesReplacementCharacter(c.targetCodePage()) ? "U+FFFD" : "'?'");
     lines.push_back(name + ": " + counted(invalid.count, "invalid byte sequence") + " in " +
-                    codePageText(c.sourceCodePage()) + " input became " + substitute +
-                    " (the first at " + where(invalid) + ")");
+                    codePageText(c.sourceCodePage()) + " input " + became + " (the first at " +
+                    where(invalid) + ")");
   }
   if (unmappable.count != 0) {
     lines.push_back(name + ": " + counted(unmappable.count, "character") + " not in " +

@@ -16,8 +16,9 @@ std::string codePageText(unsigned number);
 // The --strict error for the first loss of a text, whichever kind comes first.
 std::string strictFailureText(const std::string& name, const StreamConverter& c);
 
-// One line per kind of loss in the text `name`, none when nothing was lost.
+// One line per kind of loss in the text `name`, none when nothing was lost. `copied`: the text
+// was copied as it was (already in the target), invalid input included.
 std::vector<std::string> lossLines(const std::string& name, const StreamConverter& c,
-                                   bool dropLacking);
+                                   bool dropLacking, bool copied = false);
 
 }  // namespace hanverto::cli

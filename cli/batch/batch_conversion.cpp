@@ -49,8 +49,10 @@ bool isUtf16(unsigned codePage) {
 }
 
 // The code page the input is read in.
+bool changesScriptOnly(Command c) { return c == Command::Chs2Cht || c == Command::Cht2Chs; }
+
 unsigned sourceCodePage(const ConversionRequest& r) {
-  if (r.command == Command::Chs2Cht || r.command == Command::Cht2Chs) return r.textEncoding;
+  if (changesScriptOnly(r.command)) return r.textEncoding;
   const CommandRow& row = commandRow(r.command);
   if (row.before != ScriptStep::None || row.from == kNoCodePage) return kCodePageGbk;
   if (row.from == kGbSideCodePage) return r.gbCodePage;
@@ -441,7 +443,7 @@ class BatchRun {
       }
       if (found.kind == FileEncoding::Kind::Found) {
         detected = found.codePage;
-        request.from = found.codePage;
+        (changesScriptOnly(request.command) ? request.textEncoding : request.from) = found.codePage;
       }
     }
     const size_t probe = std::min(pending_.size(), kBinaryProbeBytes);
@@ -454,7 +456,7 @@ class BatchRun {
                        file.path + ": the encoding cannot be told for sure; not converted"};
       }
       result.encoding = codePageText(*detected);
-      if (*detected == request.to && inPlace) {
+      if (!changesScriptOnly(request.command) && *detected == request.to && inPlace) {
         result.outcome = Outcome::AlreadyInTarget;
         return false;
       }

@@ -232,6 +232,46 @@ TEST_F(BatchProgram, OutputFolderInsideTheTreeIsNotWalked) {
   EXPECT_FALSE(fs::exists(dir_ / "t/out/t/out"));
 }
 
+// Each file's encoding is detected: a file already in the target keeps its inode, one the
+// detector cannot tell is listed and left alone (exit 1) unless --fallback names its encoding.
+TEST_F(BatchProgram, DetectedEncodingPerFile) {
+  const std::string gb =
+      "\xD6\xD0\xBB\xAA\xC8\xCB\xC3\xF1\xB9\xB2\xBA\xCD\xB9\xFA\xB5\xC4"
+      "\xC8\xCB\xC3\xF1\n";  // 中华人民共和国的人民
+  const std::string utf8 = "中华人民共和国的人民\n";
+  const std::string ambiguous = "\xB0\xB9";  // GBK, Big5 and others all read it
+  put("t/gb.txt", gb);
+  put("t/utf8.txt", utf8);
+  put("t/ambiguous.txt", ambiguous);
+  struct stat before;
+  ASSERT_EQ(stat((dir_ / "t/utf8.txt").c_str(), &before), 0);
+  const Result r = run({"-f", "auto", "-t", "utf-8", "--in-place", "-r", "t"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(readFile(dir_ / "t/gb.txt"), utf8);
+  EXPECT_EQ(readFile(dir_ / "t/ambiguous.txt"), ambiguous);
+  struct stat after;
+  ASSERT_EQ(stat((dir_ / "t/utf8.txt").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_NE(r.err.find("t/ambiguous.txt: the encoding cannot be told"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("1 converted, 1 already in the target, 1 skipped (1 unsure)"),
+            std::string::npos)
+      << r.err;
+
+  const Result fallback =
+      run({"transcode", "-f", "auto", "-t", "utf-8", "--fallback", "gbk", "--in-place", "-r", "t"});
+  EXPECT_EQ(fallback.status, 0) << fallback.err;
+  EXPECT_EQ(readFile(dir_ / "t/ambiguous.txt"), "\xE8\x82\xAE");  // 肮, GBK's reading
+
+  // chs2cht reads each file in the encoding found and writes it back in the same.
+  put("s/gb.txt", gb);
+  put("s/utf8.txt", utf8);
+  const Result script = run({"chs2cht", "--encoding", "auto", "--in-place", "-r", "s"});
+  EXPECT_EQ(script.status, 0) << script.err;
+  EXPECT_EQ(readFile(dir_ / "s/utf8.txt"), "中華人民共和國的人民\n");
+  EXPECT_NE(readFile(dir_ / "s/gb.txt"), gb);
+  EXPECT_EQ(readFile(dir_ / "s/gb.txt").size(), gb.size());
+}
+
 TEST_F(BatchProgram, RenameExitsWithOneOnAClash) {
   put("t/\xB9\xFA", "legacy");
   put("t/国", "taken");
