@@ -48,7 +48,7 @@ constexpr const char* kHelpBeforeCommands =
     R"(Usage: hanverto-convert COMMAND [OPTIONS] [FILE...]
        hanverto-convert -f FROM -t TO [OPTIONS] [FILE...]     (as iconv: transcode)
        hanverto-convert COMMAND --in-place|--output-dir DIR|--dry-run [-r] [OPTIONS] FILE...
-       hanverto-convert rename [--from CP] [--chs2cht|--cht2chs] [-r] [--dry-run] PATH...
+       hanverto-convert rename [--from CP|auto] [--chs2cht|--cht2chs] [-r] [--dry-run] PATH...
        hanverto-convert -l
        hanverto-convert detect [--full] [FILE...]
 Converts Chinese text between GB (code page 936), GB 18030, Big5 (code page 950), Big5-HKSCS,
@@ -58,6 +58,7 @@ to OUT.
 
 Commands:
 )";
+
 
 constexpr const char* kHelpAfterCommands = R"(
 Options:
@@ -108,9 +109,9 @@ left as it was; a summary line at the end; exit 1 when any failed):
 Files whose first 8000 bytes hold a NUL byte (a NUL unit in UTF-16) are binary, skipped and
 listed.
 
-rename [--from CP] [--to utf-8] [--chs2cht|--cht2chs] [-r] [--dry-run] PATH...
-  Renames each PATH (with -r, what is in it first) whose name is not UTF-8, from the encoding CP,
-  to UTF-8, changing the script with --chs2cht or --cht2chs. A name that exists is never
+rename [--from CP|auto] [--to utf-8] [--chs2cht|--cht2chs] [-r] [--dry-run] PATH...
+  Renames each PATH (with -r, what is in it first) whose name is not UTF-8, from the encoding CP
+  (auto: detected for each name, which is skipped when that is unsure), to UTF-8, changing the script with --chs2cht or --cht2chs. A name that exists is never
   overwritten (the clash is listed); symbolic links are renamed, not followed; when a rename
   fails, the run's renames are undone. Exit 1 when any name was skipped or failed.
 
@@ -206,9 +207,8 @@ Options parseRenameLine(const std::vector<std::string>& args) {
       filesOnly = true;
     } else if (name == "--from" || name == "-f") {
       const std::string from = takeValue();
-      if (from == "auto") {
-        throw UsageError{"rename --from auto is not available: name the encoding (--from gbk)"};
-      }
+      r.detect = from == "auto";
+      if (r.detect) continue;
       r.from = codePageArgument(from);
       if (!isByteString(findEncoding(*r.from)->scheme)) {
         throw UsageError{"rename --from takes a code page of bytes, not UTF-16"};

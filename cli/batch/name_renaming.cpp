@@ -16,6 +16,7 @@
 #include "cli/loss_messages.h"
 #include "cli/stream_converter.h"
 #include "cli/unique_fd.h"
+#include "conversion/detection.h"
 #include "conversion/encodings.h"
 #include "conversion/script_mapping_unicode.h"
 
@@ -68,13 +69,23 @@ std::optional<std::string> convertedName(const std::string& name, const RenameSe
                                          std::string& why) {
   std::optional<std::string> text = transcoded(name, kCodePageUtf8, kCodePageUtf8);
   if (!text) {
-    if (!settings.from) {
+    std::optional<unsigned> from = settings.from;
+    if (settings.detect) {
+      const Detection d = detectEncoding(name, true);
+      if (d.kind == Detection::Kind::Encoding && isByteString(d.encoding->scheme)) {
+        from = d.encoding->number;
+      } else {
+        why = "the encoding of the name cannot be told for sure (--from names it)";
+        return std::nullopt;
+      }
+    }
+    if (!from) {
       why = "not UTF-8 (--from names the encoding it was written in)";
       return std::nullopt;
     }
-    text = transcoded(name, *settings.from, kCodePageUtf8);
+    text = transcoded(name, *from, kCodePageUtf8);
     if (!text) {
-      why = "not valid " + codePageText(*settings.from);
+      why = "not valid " + codePageText(*from);
       return std::nullopt;
     }
   }

@@ -102,7 +102,6 @@ TEST_F(BatchProgram, ContradictoryCommandLinesAreRefused) {
       {{"gb2utf8", "--in-place", "-"}, "standard input"},
       {{"gb2utf8", "--output-dir="}, "needs a folder"},
       {{"rename"}, "rename needs a PATH"},
-      {{"rename", "--from", "auto", "x"}, "name the encoding"},
       {{"rename", "--to", "gbk", "x"}, "UTF-8 only"},
       {{"rename", "--chs2cht", "--cht2chs", "x"}, "contradict"},
       {{"rename", "-o", "x"}, "unknown option"},
