@@ -107,7 +107,8 @@ left as it was; a summary line at the end; exit 1 when any failed):
   --dry-run          print for each file its encoding, what would be done and the characters
                      that would be lost, and write nothing
 Files whose first 8000 bytes hold a NUL byte (a NUL unit in UTF-16) are binary, skipped and
-listed.
+listed. A command that reads GB leaves a file that is plainly UTF-8 or UTF-16 alone: already in
+the target for gb2utf8, else skipped as unsure.
 
 rename [--from CP|auto] [--to utf-8] [--chs2cht|--cht2chs] [-r] [--dry-run] PATH...
   Renames each PATH (with -r, what is in it first) whose name is not UTF-8, from the encoding CP

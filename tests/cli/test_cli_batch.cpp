@@ -533,6 +533,31 @@ TEST_F(Batch, DetectedEncodingDecidesEachFile) {
   }
 }
 
+// A command that reads GB never garbles a file that is plainly UTF-8: it is already in the
+// target of gb2utf8, and left alone as unsure by the others.
+TEST_F(Batch, TextPlainlyNotGbIsLeftAlone) {
+  struct Case {
+    Command command;
+    Outcome outcome;
+  };
+  const Case cases[] = {
+      {Command::Gb2Utf8, Outcome::AlreadyInTarget},
+      {Command::Gb2Big5, Outcome::SkippedUnsure},
+      {Command::Chs2Cht, Outcome::SkippedUnsure},
+  };
+  const std::string utf8 = "中华人民共和国的人民\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(commandName(c.command));
+    const fs::path a = put("a.txt", utf8);
+    const auto before = treeSnapshot(dir_);
+    BatchSettings s;
+    s.request.command = c.command;
+    run({a.string()}, s, false);
+    EXPECT_EQ(watcher_.results[a.string()].outcome, c.outcome);
+    EXPECT_EQ(treeSnapshot(dir_), before);
+  }
+}
+
 // chs2cht on UTF-16 text reads NUL bytes as half of characters, not as signs of a binary file.
 TEST_F(Batch, ScriptChangeOfUtf16FilesIsNotBinary) {
   const fs::path a = put("a.txt", std::string("\xFD\x56\xB6\x5B:\0", 6));  // 国家: in UTF-16LE
