@@ -91,11 +91,6 @@ const uint16_t* fourByteIndexes() {
   return table;
 }
 
-const uint16_t* storedBytes() {
-  static const EncodeTables* const tables = buildEncodeTables(kGb18030OneAndTwoBytes);
-  return tables->stored;
-}
-
 unsigned char* putFourBytes(uint32_t index, unsigned char* out) {
   out[3] = static_cast<unsigned char>(0x30 + index % 10);
   index /= 10;
@@ -107,6 +102,36 @@ unsigned char* putFourBytes(uint32_t index, unsigned char* out) {
 }
 
 }  // namespace
+
+const CodePageData& oneAndTwoByteCodes() { return kGb18030OneAndTwoBytes; }
+
+const uint16_t* shortBmpCodes() {
+  static const EncodeTables* const tables = buildEncodeTables(kGb18030OneAndTwoBytes);
+  return tables->stored;
+}
+
+const uint32_t* bmpCodes() {
+  static const uint32_t* const table = [] {
+    const uint16_t* stored = shortBmpCodes();
+    const uint16_t* fourBytes = fourByteIndexes();
+    auto* t = new uint32_t[0x10000];
+    for (unsigned c = 0; c < 0x10000; ++c) {
+      uint32_t v = 0;
+      if (c == 0) {
+        v = 1u << 24;
+      } else if (stored[c] != 0) {
+        v = stored[c] | (stored[c] > 0xFF ? 2u : 1u) << 24;
+      } else if (fourBytes[c] != kNoFourByteCode) {
+        unsigned char bytes[4];
+        putFourBytes(fourBytes[c], bytes);
+        std::memcpy(&v, bytes, 4);  // its last byte, 30-39, stands for the count 4
+      }
+      t[c] = v;
+    }
+    return t;
+  }();
+  return table;
+}
 
 CodecResult decode(const unsigned char* src, size_t n, char16_t* dst, bool last) {
   CodecResult r;
@@ -137,7 +162,7 @@ CodecResult decode(const unsigned char* src, size_t n, char16_t* dst, bool last)
 size_t characterLength(const unsigned char* src, size_t n) { return step(src, n, true).length; }
 
 CodecResult encode(const char16_t* src, size_t n, unsigned char* dst, bool last) {
-  const uint16_t* stored = storedBytes();
+  const uint16_t* stored = shortBmpCodes();
   const uint16_t* fourBytes = fourByteIndexes();
   CodecResult r;
   unsigned char* out = dst;

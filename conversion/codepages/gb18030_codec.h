@@ -12,8 +12,10 @@
 // which become '?', as a lone surrogate does.
 
 #include <cstddef>
+#include <cstdint>
 
 #include "conversion/codepage.h"
+#include "conversion/codepages/codepage_data.h"
 
 namespace hanverto::gb18030 {
 
@@ -24,5 +26,16 @@ CodecResult encode(const char16_t* src, size_t n, unsigned char* dst, bool last)
 // The bytes decode() takes for its first character (or bad sequence) of src[0..n), n > 0, as if
 // it were the last input.
 size_t characterLength(const unsigned char* src, size_t n);
+
+// Flat tables for the block paths of CodePage, which take what these know and leave the rest to
+// decode() and encode(). The one- and two-byte codes laid out as a double-byte code page (those
+// of characters beyond U+FFFF left out):
+const CodePageData& oneAndTwoByteCodes();
+// BMP character -> its bytes, first byte lowest: a one- or two-byte code with its count in the top
+// byte, a four-byte code whole (its top byte, the last byte 30-39, stands for the count 4); 0 for
+// surrogates and the characters without a code. Built on first use.
+const uint32_t* bmpCodes();
+// BMP character -> its one- or two-byte code as EncodeTables::stored holds it; 0 for the others.
+const uint16_t* shortBmpCodes();
 
 }  // namespace hanverto::gb18030
