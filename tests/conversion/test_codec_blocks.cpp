@@ -1,0 +1,274 @@
+// The block paths of GB 18030, Big5-HKSCS and UTF-16LE (CodePage) against the codecs' exact code
+// on long text that mixes ASCII runs, common and rare characters and bad input, so that the
+// blocks, the runs after them and the exact code all take turns: the same units or bytes, the same
+// count of replacements and where the first one is, whole and cut into two chunks.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "conversion/codepage.h"
+#include "conversion/codepages/big5_hkscs_codec.h"
+#include "conversion/codepages/gb18030_codec.h"
+#include "conversion/codepages/utf16_codec.h"
+#include "conversion/encodings.h"
+#include "conversion/utf8_codec.h"
+
+namespace hanverto {
+namespace {
+
+// A fixed sequence of pseudo-random numbers, so a failure repeats.
+class Random {
+ public:
+  explicit Random(uint32_t seed) : state_(seed * 2654435761u + 1) {}
+  uint32_t next() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 17;
+    state_ ^= state_ << 5;
+    return state_;
+  }
+  unsigned below(unsigned n) { return next() % n; }
+  unsigned between(unsigned lo, unsigned hi) { return lo + below(hi - lo + 1); }
+
+ private:
+  uint32_t state_;
+};
+
+using ExactDecode = CodecResult (*)(const unsigned char*, size_t, char16_t*, bool);
+using ExactEncode = CodecResult (*)(const char16_t*, size_t, unsigned char*, bool);
+
+// Bytes of a double-byte encoding: ASCII runs long enough for whole blocks, runs of two-byte
+// codes, and now and then a piece from `rare`.
+std::string byteText(Random& random, std::string (*rare)(Random&)) {
+  std::string s;
+  while (s.size() < 3000) {
+    switch (random.below(4)) {
+      case 0:
+        s.append(random.between(1, 100), static_cast<char>(random.between(0x01, 0x7F)));
+        break;
+      case 1:
+      case 2:
+        for (unsigned k = random.between(1, 80); k > 0; --k) {
+          s += static_cast<char>(random.between(0xA1, 0xF7));
+          s += static_cast<char>(random.between(0xA1, 0xFE));
+        }
+        break;
+      default:
+        s += rare(random);
+    }
+  }
+  return s;
+}
+
+std::string rareGb18030(Random& random) {
+  const unsigned lead = random.below(3) == 0 ? random.between(0x90, 0xE3) : random.between(0x81, 0x84);
+  switch (random.below(6)) {
+    case 0:  // a four-byte code, valid or not
+    case 1:
+      return {static_cast<char>(lead), static_cast<char>(random.between(0x30, 0x39)),
+              static_cast<char>(random.between(0x81, 0xFE)),
+              static_cast<char>(random.between(0x30, 0x39))};
+    case 2:  // one that breaks off before an ASCII byte or another lead byte
+      return {static_cast<char>(lead), static_cast<char>(random.between(0x30, 0x39)),
+              static_cast<char>(random.below(2) ? '"' : 0x81), '7'};
+    case 3:  // a two-byte code beyond U+FFFF, or the euro sign's
+      return random.below(2) ? "\xFE\x51" : "\xA2\xE3";
+    default:  // any bytes
+      return {static_cast<char>(random.below(256)), static_cast<char>(random.below(256))};
+  }
+}
+
+std::string rareBig5Hkscs(Random& random) {
+  switch (random.below(5)) {
+    case 0:  // the codes of two characters, Ê and ê with a combining mark
+      return random.below(2) ? "\x88\x62" : "\x88\xA5";
+    case 1:  // codes of characters beyond U+FFFF and other HKSCS codes
+      return {static_cast<char>(random.between(0x87, 0xA0)),
+              static_cast<char>(random.between(0x40, 0xFE))};
+    case 2:  // 80, a character of one byte, after FF, where the blocks stop
+      return random.below(2) ? "\x80" : "\xFF\x80\xA4\x40";
+    default:
+      return {static_cast<char>(random.below(256)), static_cast<char>(random.below(256))};
+  }
+}
+
+// UTF-16 text: ASCII runs, CJK, characters GB 18030 writes in four bytes, pairs, lone surrogates,
+// Ê and ê with and without their combining marks, and private-use characters without a code.
+std::u16string unitText(Random& random) {
+  std::u16string s;
+  while (s.size() < 2000) {
+    switch (random.below(8)) {
+      case 0:
+        s.append(random.between(1, 70), static_cast<char16_t>(random.between(0x01, 0x7F)));
+        break;
+      case 1:
+      case 2:
+        for (unsigned k = random.between(1, 60); k > 0; --k)
+          s += static_cast<char16_t>(random.between(0x4E00, 0x9FA5));
+        break;
+      case 3:
+        s += static_cast<char16_t>(random.between(0x0080, 0x33FF));
+        s += static_cast<char16_t>(random.between(0x3400, 0x4DBF));
+        break;
+      case 4:
+        s += static_cast<char16_t>(random.between(0xD800, 0xDBFF));
+        if (random.below(4) != 0) s += static_cast<char16_t>(random.between(0xDC00, 0xDFFF));
+        break;
+      case 5:
+        s += random.below(2) ? u'\u00CA' : u'\u00EA';
+        if (random.below(2)) s += random.below(2) ? u'\u0304' : u'\u030C';
+        break;
+      case 6:
+        s += static_cast<char16_t>(random.between(0xDC00, 0xDFFF));
+        s += static_cast<char16_t>(random.between(0xE000, 0xFFFF));
+        break;
+      default:
+        s += static_cast<char16_t>(random.between(0x00A0, 0xFFFF));
+    }
+  }
+  return s;
+}
+
+// UTF-8 of unitText(), with a bad byte now and then.
+std::string utf8Text(Random& random) {
+  const std::u16string units = unitText(random);
+  std::string s(3 * units.size(), '\0');
+  s.resize(encodeUtf8Lenient(units.data(), units.size(), s.data()).written);
+  for (unsigned k = random.between(0, 6); k > 0; --k)
+    s[random.below(static_cast<unsigned>(s.size()))] = static_cast<char>(random.between(0x80, 0xFF));
+  return s;
+}
+
+struct Outcome {
+  std::string output;  // the units' bytes, or the bytes
+  size_t read, replaced, firstReplaced;
+};
+
+void expectSame(const Outcome& ours, const Outcome& exact, const char* what, unsigned seed) {
+  EXPECT_EQ(ours.read, exact.read) << what << ", seed " << seed;
+  EXPECT_EQ(ours.replaced, exact.replaced) << what << ", seed " << seed;
+  EXPECT_EQ(ours.firstReplaced, exact.firstReplaced) << what << ", seed " << seed;
+  EXPECT_TRUE(ours.output == exact.output) << what << ", seed " << seed << ": output differs";
+}
+
+Outcome fromUnits(const char16_t* units, const CodecResult& r) {
+  return {std::string(reinterpret_cast<const char*>(units), 2 * r.written), r.read, r.replaced,
+          r.firstReplaced};
+}
+
+Outcome fromBytes(const char* bytes, const CodecResult& r) {
+  return {std::string(bytes, r.written), r.read, r.replaced, r.firstReplaced};
+}
+
+// The exact decoding of `text`, then to UTF-8 with the lenient encoder.
+Outcome exactToUtf8(ExactDecode exact, const std::string& text, bool last) {
+  std::u16string units(text.size(), u'\0');
+  const CodecResult d = exact(reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                              units.data(), last);
+  std::string bytes(3 * d.written, '\0');
+  bytes.resize(encodeUtf8Lenient(units.data(), d.written, bytes.data()).written);
+  return {bytes, d.read, d.replaced, d.firstReplaced};
+}
+
+void checkDecoding(unsigned codePage, ExactDecode exact, std::string (*rare)(Random&)) {
+  const CodePage& page = *CodePage::find(codePage);
+  for (unsigned seed = 1; seed <= 150; ++seed) {
+    Random random(seed);
+    const std::string text = byteText(random, rare);
+    const size_t cut = random.below(static_cast<unsigned>(text.size()));
+    for (const size_t n : {text.size(), cut}) {
+      const bool last = n == text.size();
+      std::u16string ours(n, u'\0'), theirs(n, u'\0');
+      const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+      expectSame(fromUnits(ours.data(), page.decode(text.data(), n, ours.data(), last)),
+                 fromUnits(theirs.data(), exact(bytes, n, theirs.data(), last)), "decode", seed);
+      std::string utf8(CodePage::maxUtf8FromBytes(n), '\0');
+      expectSame(fromBytes(utf8.data(), page.decodeToUtf8(text.data(), n, utf8.data(), last)),
+                 exactToUtf8(exact, text.substr(0, n), last), "to UTF-8", seed);
+    }
+  }
+}
+
+void checkEncoding(unsigned codePage, ExactEncode exact) {
+  const CodePage& page = *CodePage::find(codePage);
+  for (unsigned seed = 1; seed <= 150; ++seed) {
+    Random random(seed);
+    const std::u16string text = unitText(random);
+    const size_t cut = random.below(static_cast<unsigned>(text.size()));
+    for (const size_t n : {text.size(), cut}) {
+      const bool last = n == text.size();
+      std::string ours(page.maxEncodedBytes(n), '\0'), theirs(ours.size(), '\0');
+      expectSame(fromBytes(ours.data(), page.encode(text.data(), n, ours.data(), last)),
+                 fromBytes(theirs.data(), exact(text.data(), n,
+                                                reinterpret_cast<unsigned char*>(theirs.data()),
+                                                last)),
+                 "encode", seed);
+    }
+  }
+}
+
+// From UTF-8: the bytes and the count of the lenient decoder followed by the exact encoder (a
+// U+FFFD of the decoder counted once, by the encoder where the target lacks it).
+void checkEncodingFromUtf8(unsigned codePage, ExactEncode exact, bool lacksReplacement) {
+  const CodePage& page = *CodePage::find(codePage);
+  for (unsigned seed = 1; seed <= 150; ++seed) {
+    Random random(seed);
+    const std::string text = utf8Text(random);
+    std::u16string units(text.size(), u'\0');
+    const CodecResult d = decodeUtf8Lenient(text.data(), text.size(), units.data());
+    std::string theirs(page.maxEncodedBytes(d.written), '\0');
+    const CodecResult e =
+        exact(units.data(), d.written, reinterpret_cast<unsigned char*>(theirs.data()), true);
+    theirs.resize(e.written);
+    std::string ours(page.maxEncodedBytesFromUtf8(text.size()), '\0');
+    const CodecResult r = page.encodeFromUtf8(text.data(), text.size(), ours.data());
+    ours.resize(r.written);
+    EXPECT_EQ(r.read, text.size()) << "seed " << seed;
+    EXPECT_EQ(r.replaced, e.replaced + (lacksReplacement ? 0 : d.replaced)) << "seed " << seed;
+    EXPECT_TRUE(ours == theirs) << "seed " << seed << ": output differs";
+  }
+}
+
+TEST(CodecBlocks, Gb18030AsItsExactCode) {
+  checkDecoding(kCodePageGb18030, gb18030::decode, rareGb18030);
+  checkEncoding(kCodePageGb18030, gb18030::encode);
+  checkEncodingFromUtf8(kCodePageGb18030, gb18030::encode, false);
+}
+
+TEST(CodecBlocks, Big5HkscsAsItsExactCode) {
+  checkDecoding(kCodePageBig5Hkscs, big5hkscs::decode, rareBig5Hkscs);
+  checkEncoding(kCodePageBig5Hkscs, big5hkscs::encode);
+  checkEncodingFromUtf8(kCodePageBig5Hkscs, big5hkscs::encode, true);
+}
+
+CodecResult utf16LeDecode(const unsigned char* src, size_t n, char16_t* dst, bool last) {
+  return utf16::decode(src, n, dst, last, false);
+}
+CodecResult utf16LeEncode(const char16_t* src, size_t n, unsigned char* dst, bool last) {
+  return utf16::encode(src, n, dst, last, false);
+}
+
+// UTF-16LE with lone surrogates of both halves, a pair cut by the chunk's end, and an odd byte at
+// the end of the input.
+TEST(CodecBlocks, Utf16LeToAndFromUtf8AsItsExactCode) {
+  const CodePage& page = *CodePage::find(kCodePageUtf16Le);
+  for (unsigned seed = 1; seed <= 150; ++seed) {
+    Random random(seed);
+    const std::u16string units = unitText(random);
+    std::string text(reinterpret_cast<const char*>(units.data()), 2 * units.size());
+    if (seed % 2) text += 'x';
+    const size_t cut = random.below(static_cast<unsigned>(text.size()));
+    for (const size_t n : {text.size(), cut}) {
+      const bool last = n == text.size();
+      std::string utf8(CodePage::maxUtf8FromBytes(n), '\0');
+      expectSame(fromBytes(utf8.data(), page.decodeToUtf8(text.data(), n, utf8.data(), last)),
+                 exactToUtf8(utf16LeDecode, text.substr(0, n), last), "UTF-16LE to UTF-8", seed);
+    }
+  }
+  checkEncodingFromUtf8(kCodePageUtf16Le, utf16LeEncode, false);
+}
+
+}  // namespace
+}  // namespace hanverto
