@@ -130,6 +130,7 @@ struct Utf16Sink {
     *o++ = c;
     return true;
   }
+  void blockPut(char16_t c, Cursor& o) { *o++ = c; }
   void endBlock(Cursor o) { out = o; }
 };
 
@@ -222,6 +223,7 @@ struct Utf8Sink : ByteOutput<3 * 64> {
     o += bytes >> 24;
     return bytes != 0;
   }
+  void blockPut(char16_t c, Cursor& o) { o += utf8::write(c, o); }
   void endBlock(Cursor o) { endBytes(o); }
 };
 
@@ -295,9 +297,15 @@ struct CodePageSink : ByteOutput<2 * 64> {
 // byte after it) and the block does not end inside a character. Returns the bytes read; the
 // character it stops at is the exact code's. A sink may store a few bytes past its output while
 // at least 129 bytes remain at the start of a block: at least 66 then remain wherever this stops,
-// which decode (every two input bytes give at least one character) to far more than that.
+// which decode (every two input bytes give at least one character, every four in GB 18030) to far
+// more than that.
+//
+// GB 18030 passes its four-byte codes of BMP characters (gb18030::fourByteBmp) as `fourBytes`:
+// the blocks see such a code as two pairs that charAt lacks, and where the first pair stops them
+// the code is taken whole; the block's characters after it start where it sees them start.
 template <typename Sink>
-size_t decodeBlocks(const DecodeTables& tables, const unsigned char* src, size_t n, Sink& sink) {
+size_t decodeBlocks(const DecodeTables& tables, const unsigned char* src, size_t n, Sink& sink,
+                    char16_t (*fourBytes)(const unsigned char*) = nullptr) {
   size_t i = 0;
   while (n - i >= 65) {
     const BlockCharacters block = findBlockCharacters(src + i, tables.leads);
@@ -321,10 +329,17 @@ size_t decodeBlocks(const DecodeTables& tables, const unsigned char* src, size_t
         const unsigned j = static_cast<unsigned>(__builtin_ctzll(starts));
         uint16_t pair;  // the byte and the next one, the byte lowest
         std::memcpy(&pair, p + j, 2);
-        if (!sink.blockChar(pair, cursor)) {
-          sink.endBlock(cursor);
-          return i + j;
+        if (sink.blockChar(pair, cursor)) continue;
+        if constexpr (std::is_same_v<Sink, Utf16Sink> || std::is_same_v<Sink, Utf8Sink>) {
+          const char16_t c = fourBytes != nullptr && j + 3 < block.length ? fourBytes(p + j) : 0;
+          if (c != 0) {
+            sink.blockPut(c, cursor);
+            starts &= ~(uint64_t{1} << (j + 2));
+            continue;
+          }
         }
+        sink.endBlock(cursor);
+        return i + j;
       }
       sink.endBlock(cursor);
     }
@@ -637,11 +652,12 @@ inline bool isLeadByte(const LeadByteRanges& leads, unsigned b) {
 // through the codec's exact decoder, which alone decides what is an error and what is read again.
 template <typename Sink>
 CodecResult decodeWithBlocks(const DecodeTables& tables, ExactDecoder exact,
-                             const unsigned char* src, size_t n, Sink& sink, bool last) {
+                             char16_t (*fourBytes)(const unsigned char*), const unsigned char* src,
+                             size_t n, Sink& sink, bool last) {
   CodecResult r;
   size_t i = 0;
   while (i < n) {
-    i += decodeBlocks(tables, src + i, n - i, sink);
+    i += decodeBlocks(tables, src + i, n - i, sink, fourBytes);
     // Where the blocks stop (or are too short to start), a few characters one at a time.
     const size_t fastEnd = std::min(n, i + 16);
     while (i + 1 < fastEnd) {
@@ -657,7 +673,13 @@ CodecResult decodeWithBlocks(const DecodeTables& tables, ExactDecoder exact,
         continue;
       }
       const char16_t c = tables.charAt[t << 8 | b];
-      if (c == 0) break;
+      if (c == 0) {
+        const char16_t four = fourBytes != nullptr && i + 3 < n ? fourBytes(src + i) : 0;
+        if (four == 0) break;
+        sink.put(four);
+        i += 4;
+        continue;
+      }
       sink.put(c);
       i += isLeadByte(tables.leads, b) ? 2 : 1;
     }
@@ -729,6 +751,10 @@ CodecResult encodeWithBmpCodes(const uint32_t* codes, ExactEncoder exact, const 
   return r;
 }
 
+// Characters the scalar loop takes where the blocks stop before handing back to them: enough to
+// pass a rare character and the few after it, which would stop a block again.
+constexpr unsigned kScalarRun = 4;
+
 // UTF-8 to GB 18030 or Big5-HKSCS: four characters at a time through encodeUtf8InBlocks with the
 // one- and two-byte codes (shortCodes), where the processor can; otherwise, and where the blocks
 // stop, ASCII and well-formed 2- and 3-byte sequences inline with `codes`; anything else (4-byte
@@ -747,10 +773,11 @@ CodecResult encodeFromUtf8WithBmpCodes(const uint16_t* shortCodes, const uint32_
   unsigned char* out = dst;
   while (i < n) {
     if (inBlocks) i += encodeUtf8InBlocks(shortCodes, src + i, n - i, out);
-    // Exact writes only: nothing past the returned count is touched. With the blocks, one
-    // character or ASCII run here (one they stopped at), then the blocks again.
+    // A 4-byte store per character while enough input follows to write over its spare bytes,
+    // exact writes near the end. With the blocks, kScalarRun characters or ASCII runs here (from
+    // the one they stopped at), then the blocks again.
     bool handled = false;
-    while (i + 3 < n && !(inBlocks && handled)) {
+    for (unsigned taken = 0; i + 3 < n && !(inBlocks && taken == kScalarRun); ++taken) {
       const unsigned b0 = src[i];
       if (b0 < 0x80) {
         const size_t k = copyAscii(src + i, n - i, out);
@@ -776,10 +803,16 @@ CodecResult encodeFromUtf8WithBmpCodes(const uint16_t* shortCodes, const uint32_
       }
       const uint32_t v = codes[c];
       if (v == 0) break;
+      handled = true;
+      if (n - i >= 20) {  // what follows writes over the spare bytes of a 4-byte store
+        std::memcpy(out, &v, 4);
+        out += codeLength(v);
+        i += length;
+        continue;
+      }
       std::memcpy(out, &v, codeLength(v));
       out += codeLength(v);
       i += length;
-      handled = true;
     }
     if (i == n) break;
     if (handled) continue;
@@ -863,6 +896,10 @@ ExactEncoder CodePage::exactEncoder() const {
   return nullptr;
 }
 
+FourByteLookup CodePage::fourByteBmp() const {
+  return scheme_ == EncodingScheme::Gb18030 ? gb18030::fourByteBmp : nullptr;
+}
+
 const uint32_t* CodePage::bmpCodes() const {
   return scheme_ == EncodingScheme::Gb18030 ? gb18030::bmpCodes() : big5hkscs::bmpCodes();
 }
@@ -872,7 +909,7 @@ CodecResult CodePage::decodeStepwise(const char* src, size_t n, char16_t* dst, b
   if (const ExactDecoder exact = exactDecoder()) {
     const DecodeTables* tables = decodeTables();
     Utf16Sink sink{dst, tables->charAt};
-    CodecResult r = decodeWithBlocks(*tables, exact, s, n, sink, last);
+    CodecResult r = decodeWithBlocks(*tables, exact, fourByteBmp(), s, n, sink, last);
     r.written = static_cast<size_t>(sink.out - dst);
     return r;
   }
@@ -982,8 +1019,8 @@ CodecResult CodePage::decodeToUtf8(const char* src, size_t n, char* dst, bool la
   if (const ExactDecoder exact = exactDecoder()) {
     const DecodeTables* tables = decodeTables();
     Utf8Sink sink{reinterpret_cast<unsigned char*>(dst), utf8Table(*tables)};
-    CodecResult r = decodeWithBlocks(*tables, exact, reinterpret_cast<const unsigned char*>(src),
-                                     n, sink, last);
+    CodecResult r = decodeWithBlocks(*tables, exact, fourByteBmp(),
+                                     reinterpret_cast<const unsigned char*>(src), n, sink, last);
     r.written = static_cast<size_t>(sink.out - reinterpret_cast<unsigned char*>(dst));
     return r;
   }

@@ -31,6 +31,9 @@ size_t characterLength(const unsigned char* src, size_t n);
 // decode() and encode(). The one- and two-byte codes laid out as a double-byte code page (those
 // of characters beyond U+FFFF left out):
 const CodePageData& oneAndTwoByteCodes();
+// The BMP character of the four-byte code at s[0..4), 0 when they are no such code (a character
+// beyond U+FFFF, a code without one, or no four-byte code at all).
+char16_t fourByteBmp(const unsigned char* s);
 // BMP character -> its bytes, first byte lowest: a one- or two-byte code with its count in the top
 // byte, a four-byte code whole (its top byte, the last byte 30-39, stands for the count 4); 0 for
 // surrogates and the characters without a code. Built on first use.
