@@ -615,6 +615,51 @@ CodecResult encodeTableFromUtf8(const uint16_t* stored, const unsigned char* src
   return r;
 }
 
+// Where in src[0..n), looking 16 bytes at a time, a run of 64 ASCII bytes starts; n when there is
+// none (or it is too near the end to tell). Shorter runs, as in Chinese text, are not worth a
+// call of their own.
+size_t asciiRunStart(const unsigned char* src, size_t n) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const auto load = [src](size_t at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at));
+  };
+  for (; i + 64 <= n; i += 16) {
+    const __m128i any = _mm_or_si128(_mm_or_si128(load(i), load(i + 16)),
+                                     _mm_or_si128(load(i + 32), load(i + 48)));
+    if (_mm_movemask_epi8(any) == 0) return i;
+  }
+#endif
+  return n;
+}
+
+// UTF-8 straight to UTF-16LE at an even address (which lenient decoding writes, well-formed UTF-16
+// being UTF-16LE in memory): runs of ASCII widened in blocks, the text between them through the
+// lenient decoder. An ASCII byte is never part of a sequence, so text that ends before one decodes
+// alone as it would within the whole.
+CodecResult utf8ToUtf16Le(const unsigned char* src, size_t n, char16_t* dst, bool last) {
+  CodecResult r;
+  size_t i = 0;
+  char16_t* out = dst;
+  while (i < n) {
+    const size_t k = widenAscii(src + i, n - i, out);
+    i += k;
+    out += k;
+    if (i == n) break;
+    const size_t end = i + asciiRunStart(src + i, n - i);
+    const CodecResult d = decodeUtf8Lenient(reinterpret_cast<const char*>(src + i), end - i, out,
+                                            end < n || last);
+    if (d.replaced != 0 && r.replaced == 0) r.firstReplaced = i + d.firstReplaced;
+    r.replaced += d.replaced;
+    out += d.written;
+    i += d.read;
+    if (i < end) break;  // a sequence cut by the end of the chunk
+  }
+  r.read = i;
+  r.written = 2 * static_cast<size_t>(out - dst);
+  return r;
+}
+
 // UTF-16LE at an even address straight to UTF-8: the units as they lie in memory, through the
 // lenient encoder, which writes a lone surrogate as U+FFFD as decoding UTF-16 does, and holds back
 // a high surrogate at the end of a chunk as it does; an odd last byte of the input is one U+FFFD
@@ -1151,12 +1196,9 @@ CodecResult CodePage::encodeFromUtf8(const char* src, size_t n, char* dst, bool 
                                       reinterpret_cast<const unsigned char*>(src), n,
                                       reinterpret_cast<unsigned char*>(dst), last);
   }
-  if (scheme_ == EncodingScheme::Utf16Le && reinterpret_cast<uintptr_t>(dst) % 2 == 0) {
-    // Lenient UTF-8 decoding writes well-formed UTF-16, which in memory is UTF-16LE already.
-    CodecResult r = decodeUtf8Lenient(src, n, reinterpret_cast<char16_t*>(dst), last);
-    r.written *= 2;
-    return r;
-  }
+  if (scheme_ == EncodingScheme::Utf16Le && reinterpret_cast<uintptr_t>(dst) % 2 == 0)
+    return utf8ToUtf16Le(reinterpret_cast<const unsigned char*>(src), n,
+                         reinterpret_cast<char16_t*>(dst), last);
   if (stepwise()) {
     // Through UTF-16 a chunk at a time. U+FFFD, for ill-formed UTF-8, is a character in GB 18030
     // and UTF-16; Big5-HKSCS lacks it, and then counts it as a table code page does, once.
