@@ -270,5 +270,59 @@ TEST(CodecBlocks, Utf16LeToAndFromUtf8AsItsExactCode) {
   checkEncodingFromUtf8(kCodePageUtf16Le, utf16LeEncode, false);
 }
 
+// The units with each lone surrogate as U+FFFD, and the offsets (in units) of those.
+std::u16string withoutLoneSurrogates(const std::u16string& s, std::vector<size_t>& lone) {
+  std::u16string out;
+  for (size_t k = 0; k < s.size(); ++k) {
+    const bool high = s[k] >= 0xD800 && s[k] <= 0xDBFF;
+    if (high && k + 1 < s.size() && s[k + 1] >= 0xDC00 && s[k + 1] <= 0xDFFF) {
+      out += s.substr(k++, 2);
+    } else if (s[k] >= 0xD800 && s[k] <= 0xDFFF) {
+      out += u'\uFFFD';
+      lone.push_back(k);
+    } else {
+      out += s[k];
+    }
+  }
+  return out;
+}
+
+std::string utf16Bytes(const std::u16string& units, bool bigEndian) {
+  std::string bytes;
+  for (const char16_t u : units) {
+    const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
+    bytes += bigEndian ? high : low;
+    bytes += bigEndian ? low : high;
+  }
+  return bytes;
+}
+
+// Both byte orders, decoding and encoding, against text built unit by unit here.
+TEST(CodecBlocks, Utf16BothWays) {
+  for (const unsigned codePage : {kCodePageUtf16Le, kCodePageUtf16Be}) {
+    const CodePage& page = *CodePage::find(codePage);
+    const bool bigEndian = codePage == kCodePageUtf16Be;
+    for (unsigned seed = 1; seed <= 100; ++seed) {
+      Random random(seed);
+      const std::u16string units = unitText(random);
+      std::vector<size_t> lone;
+      const std::u16string expected = withoutLoneSurrogates(units, lone);
+      const std::string bytes = utf16Bytes(units, bigEndian);
+      std::u16string decoded(units.size(), u'\0');
+      const CodecResult d = page.decode(bytes.data(), bytes.size(), decoded.data());
+      decoded.resize(d.written);
+      EXPECT_TRUE(decoded == expected) << codePage << ", seed " << seed;
+      EXPECT_EQ(d.replaced, lone.size()) << codePage << ", seed " << seed;
+      EXPECT_EQ(d.firstReplaced, lone.empty() ? kNothingReplaced : 2 * lone[0]) << seed;
+      std::string encoded(page.maxEncodedBytes(units.size()), '\0');
+      const CodecResult e = page.encode(units.data(), units.size(), encoded.data());
+      encoded.resize(e.written);
+      EXPECT_TRUE(encoded == utf16Bytes(expected, bigEndian)) << codePage << ", seed " << seed;
+      EXPECT_EQ(e.replaced, lone.size()) << codePage << ", seed " << seed;
+      EXPECT_EQ(e.firstReplaced, lone.empty() ? kNothingReplaced : lone[0]) << seed;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace hanverto
