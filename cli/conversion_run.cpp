@@ -15,6 +15,7 @@
 #include "cli/output_target.h"
 #include "cli/progress_bar.h"
 #include "cli/stream_converter.h"
+#include "conversion/codepage.h"
 #include "conversion/encodings.h"
 
 namespace hanverto::cli {
@@ -45,15 +46,21 @@ uint64_t totalInputBytes(const std::vector<std::string>& inputs) {
   return total;
 }
 
+// How messages name an encoding: the table code pages by their Windows number, as users of
+// Windows know them; the others by the name users know them by (UTF-8, UTF-16LE, BIG5-HKSCS),
+// never by a number of the registry's own.
 std::string codePageText(unsigned number) {
-  if (number == kCodePageUtf8 || !isWindowsNumber(number)) return findEncoding(number)->name;
   if (number == kCodePageGb18030) return "GB18030 (code page 54936)";
+  const Encoding& e = *findEncoding(number);
+  if (e.scheme != EncodingScheme::Table) return e.name;
   return "code page " + std::to_string(number);
 }
 
-// Whether invalid input becomes U+FFFD in the target, rather than '?'.
+// Whether invalid input becomes U+FFFD in the target, rather than '?': whether the target has it.
 bool writesReplacementCharacter(unsigned number) {
-  return findEncoding(number)->scheme != EncodingScheme::Table;
+  const char16_t replacement = 0xFFFD;
+  char bytes[8];
+  return CodePage::find(number)->encode(&replacement, 1, bytes).replaced == 0;
 }
 
 std::string charText(char32_t c) {
