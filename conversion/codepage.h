@@ -28,7 +28,6 @@ struct CodecResult;
 // block paths.
 using ExactDecoder = CodecResult (*)(const unsigned char*, size_t, char16_t*, bool);
 using ExactEncoder = CodecResult (*)(const char16_t*, size_t, unsigned char*, bool);
-using FourByteLookup = char16_t (*)(const unsigned char*);
 struct EncodeTables;
 
 // firstReplaced when nothing was replaced.
@@ -136,7 +135,6 @@ class CodePage {
   ExactDecoder exactDecoder() const;
   ExactEncoder exactEncoder() const;
   const uint32_t* bmpCodes() const;
-  FourByteLookup fourByteBmp() const;  // gb18030::fourByteBmp, nullptr for others
   CodecResult decodeStepwise(const char* src, size_t n, char16_t* dst, bool last) const;
   CodecResult encodeStepwise(const char16_t* src, size_t n, char* dst, bool last) const;
   // transcode() a chunk at a time through UTF-16; with untilFirstLoss, only as far as the chunk

@@ -300,12 +300,11 @@ struct CodePageSink : ByteOutput<2 * 64> {
 // which decode (every two input bytes give at least one character, every four in GB 18030) to far
 // more than that.
 //
-// GB 18030 passes its four-byte codes of BMP characters (gb18030::fourByteBmp) as `fourBytes`:
+// With kFourBytes (GB 18030) the four-byte codes of BMP characters (gb18030::fourByteBmp) too:
 // the blocks see such a code as two pairs that charAt lacks, and where the first pair stops them
 // the code is taken whole; the block's characters after it start where it sees them start.
-template <typename Sink>
-size_t decodeBlocks(const DecodeTables& tables, const unsigned char* src, size_t n, Sink& sink,
-                    char16_t (*fourBytes)(const unsigned char*) = nullptr) {
+template <typename Sink, bool kFourBytes = false>
+size_t decodeBlocks(const DecodeTables& tables, const unsigned char* src, size_t n, Sink& sink) {
   size_t i = 0;
   while (n - i >= 65) {
     const BlockCharacters block = findBlockCharacters(src + i, tables.leads);
@@ -330,8 +329,8 @@ size_t decodeBlocks(const DecodeTables& tables, const unsigned char* src, size_t
         uint16_t pair;  // the byte and the next one, the byte lowest
         std::memcpy(&pair, p + j, 2);
         if (sink.blockChar(pair, cursor)) continue;
-        if constexpr (std::is_same_v<Sink, Utf16Sink> || std::is_same_v<Sink, Utf8Sink>) {
-          const char16_t c = fourBytes != nullptr && j + 3 < block.length ? fourBytes(p + j) : 0;
+        if constexpr (kFourBytes) {
+          const char16_t c = j + 3 < block.length ? gb18030::fourByteBmp(p + j) : 0;
           if (c != 0) {
             sink.blockPut(c, cursor);
             starts &= ~(uint64_t{1} << (j + 2));
@@ -695,14 +694,13 @@ inline bool isLeadByte(const LeadByteRanges& leads, unsigned b) {
 // holds, in whole blocks and runs as a table code page decodes them; anything else (four-byte
 // codes, characters beyond U+FFFF, the codes of two characters, bad bytes) one piece at a time
 // through the codec's exact decoder, which alone decides what is an error and what is read again.
-template <typename Sink>
+template <bool kFourBytes, typename Sink>
 CodecResult decodeWithBlocks(const DecodeTables& tables, ExactDecoder exact,
-                             char16_t (*fourBytes)(const unsigned char*), const unsigned char* src,
-                             size_t n, Sink& sink, bool last) {
+                             const unsigned char* src, size_t n, Sink& sink, bool last) {
   CodecResult r;
   size_t i = 0;
   while (i < n) {
-    i += decodeBlocks(tables, src + i, n - i, sink, fourBytes);
+    i += decodeBlocks<Sink, kFourBytes>(tables, src + i, n - i, sink);
     // Where the blocks stop (or are too short to start), a few characters one at a time.
     const size_t fastEnd = std::min(n, i + 16);
     while (i + 1 < fastEnd) {
@@ -719,7 +717,7 @@ CodecResult decodeWithBlocks(const DecodeTables& tables, ExactDecoder exact,
       }
       const char16_t c = tables.charAt[t << 8 | b];
       if (c == 0) {
-        const char16_t four = fourBytes != nullptr && i + 3 < n ? fourBytes(src + i) : 0;
+        const char16_t four = kFourBytes && i + 3 < n ? gb18030::fourByteBmp(src + i) : 0;
         if (four == 0) break;
         sink.put(four);
         i += 4;
@@ -941,10 +939,6 @@ ExactEncoder CodePage::exactEncoder() const {
   return nullptr;
 }
 
-FourByteLookup CodePage::fourByteBmp() const {
-  return scheme_ == EncodingScheme::Gb18030 ? gb18030::fourByteBmp : nullptr;
-}
-
 const uint32_t* CodePage::bmpCodes() const {
   return scheme_ == EncodingScheme::Gb18030 ? gb18030::bmpCodes() : big5hkscs::bmpCodes();
 }
@@ -954,7 +948,9 @@ CodecResult CodePage::decodeStepwise(const char* src, size_t n, char16_t* dst, b
   if (const ExactDecoder exact = exactDecoder()) {
     const DecodeTables* tables = decodeTables();
     Utf16Sink sink{dst, tables->charAt};
-    CodecResult r = decodeWithBlocks(*tables, exact, fourByteBmp(), s, n, sink, last);
+    CodecResult r = scheme_ == EncodingScheme::Gb18030
+                        ? decodeWithBlocks<true>(*tables, exact, s, n, sink, last)
+                        : decodeWithBlocks<false>(*tables, exact, s, n, sink, last);
     r.written = static_cast<size_t>(sink.out - dst);
     return r;
   }
@@ -1064,8 +1060,10 @@ CodecResult CodePage::decodeToUtf8(const char* src, size_t n, char* dst, bool la
   if (const ExactDecoder exact = exactDecoder()) {
     const DecodeTables* tables = decodeTables();
     Utf8Sink sink{reinterpret_cast<unsigned char*>(dst), utf8Table(*tables)};
-    CodecResult r = decodeWithBlocks(*tables, exact, fourByteBmp(),
-                                     reinterpret_cast<const unsigned char*>(src), n, sink, last);
+    const auto* s = reinterpret_cast<const unsigned char*>(src);
+    CodecResult r = scheme_ == EncodingScheme::Gb18030
+                        ? decodeWithBlocks<true>(*tables, exact, s, n, sink, last)
+                        : decodeWithBlocks<false>(*tables, exact, s, n, sink, last);
     r.written = static_cast<size_t>(sink.out - reinterpret_cast<unsigned char*>(dst));
     return r;
   }

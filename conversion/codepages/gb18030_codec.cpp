@@ -103,12 +103,6 @@ unsigned char* putFourBytes(uint32_t index, unsigned char* out) {
 
 }  // namespace
 
-char16_t fourByteBmp(const unsigned char* s) {
-  if (!isLead(s[0]) || !isDigit(s[1]) || !isLead(s[2]) || !isDigit(s[3])) return 0;
-  const uint32_t index = linearIndex(s);
-  return index < kGb18030BmpFourByteCount ? kGb18030FourByteBmp[index] : 0;
-}
-
 const CodePageData& oneAndTwoByteCodes() { return kGb18030OneAndTwoBytes; }
 
 const uint16_t* shortBmpCodes() {

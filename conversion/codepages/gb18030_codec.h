@@ -16,6 +16,7 @@
 
 #include "conversion/codepage.h"
 #include "conversion/codepages/codepage_data.h"
+#include "conversion/generated/gb18030_tables.h"
 
 namespace hanverto::gb18030 {
 
@@ -33,7 +34,14 @@ size_t characterLength(const unsigned char* src, size_t n);
 const CodePageData& oneAndTwoByteCodes();
 // The BMP character of the four-byte code at s[0..4), 0 when they are no such code (a character
 // beyond U+FFFF, a code without one, or no four-byte code at all).
-char16_t fourByteBmp(const unsigned char* s);
+inline char16_t fourByteBmp(const unsigned char* s) {
+  const auto lead = [](unsigned b) { return b - 0x81u <= 0xFEu - 0x81u; };
+  const auto digit = [](unsigned b) { return b - 0x30u <= 9u; };
+  if (!lead(s[0]) || !digit(s[1]) || !lead(s[2]) || !digit(s[3])) return 0;
+  const uint32_t index =
+      ((s[0] - 0x81u) * 10 + (s[1] - 0x30u)) * 1260 + (s[2] - 0x81u) * 10 + (s[3] - 0x30u);
+  return index < kGb18030BmpFourByteCount ? kGb18030FourByteBmp[index] : 0;
+}
 // BMP character -> its bytes, first byte lowest: a one- or two-byte code with its count in the top
 // byte, a four-byte code whole (its top byte, the last byte 30-39, stands for the count 4); 0 for
 // surrogates and the characters without a code. Built on first use.
