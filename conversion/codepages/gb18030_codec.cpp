@@ -5,6 +5,7 @@
 
 #include "conversion/codepages/codepage_data.h"
 #include "conversion/codepages/flat_tables.h"
+#include "conversion/generated/codepage_tables.h"
 #include "conversion/generated/gb18030_tables.h"
 #include "conversion/utf8/utf8_sequence.h"
 
@@ -41,7 +42,7 @@ int32_t fourByteScalar(uint32_t index) {
 int32_t twoByteScalar(unsigned lead, unsigned trail) {
   if (trail < kFirstTrail || trail == 0x7F || trail == 0xFF) return -1;
   const uint16_t c =
-      kGb18030OneAndTwoBytes.doubleByte[(lead - kFirstLead) * kTrailCount + trail - kFirstTrail];
+      oneAndTwoByteCodes().doubleByte[(lead - kFirstLead) * kTrailCount + trail - kFirstTrail];
   if (c != 0) return c;
   const uint16_t bytes = static_cast<uint16_t>(lead << 8 | trail);
   for (const Gb18030TwoByteBeyondBmp& p : kGb18030TwoByteBeyondBmp) {
@@ -103,10 +104,39 @@ unsigned char* putFourBytes(uint32_t index, unsigned char* out) {
 
 }  // namespace
 
-const CodePageData& oneAndTwoByteCodes() { return kGb18030OneAndTwoBytes; }
+const CodePageData& oneAndTwoByteCodes() {
+  // Code page 936's two-byte table with GB 18030's own cells written over it: one table of the
+  // two-byte codes in the program, not two.
+  static const CodePageData* const page = [] {
+    auto* single = new uint16_t[256];
+    for (unsigned b = 0; b < 256; ++b) {
+      single[b] = b < 0x80 ? static_cast<uint16_t>(b) : isLead(b) ? kLeadByte : kInvalidByte;
+    }
+    constexpr size_t kCells = (0xFF - kFirstLead) * kTrailCount;
+    auto* pairs = new uint16_t[kCells];
+    std::memcpy(pairs, kCodePage936.doubleByte, kCells * sizeof(uint16_t));
+    for (const Gb18030TwoByteDifference& d : kGb18030TwoByteDifferences) {
+      pairs[((d.bytes >> 8) - kFirstLead) * kTrailCount + (d.bytes & 0xFF) - kFirstTrail] = d.scalar;
+    }
+    return new CodePageData{single, pairs, nullptr, nullptr};
+  }();
+  return *page;
+}
 
 const uint16_t* shortBmpCodes() {
-  static const EncodeTables* const tables = buildEncodeTables(kGb18030OneAndTwoBytes);
+  // Every character has one code, so the encoding table is the decoding one turned round.
+  static const EncodeTables* const tables = [] {
+    const CodePageData& page = oneAndTwoByteCodes();
+    auto* t = new EncodeTables();
+    for (unsigned b = 1; b < 0x80; ++b) t->stored[b] = static_cast<uint16_t>(b);
+    for (unsigned lead = kFirstLead; lead < 0xFF; ++lead) {
+      for (unsigned trail = kFirstTrail; trail < 0xFF; ++trail) {
+        const uint16_t c = page.doubleByte[(lead - kFirstLead) * kTrailCount + trail - kFirstTrail];
+        if (c != 0) t->stored[c] = static_cast<uint16_t>(trail << 8 | lead);
+      }
+    }
+    return t;
+  }();
   return tables->stored;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // GB 18030 (code page 54936) between bytes and UTF-16: one byte for ASCII, two bytes for the
 // characters of GBK and a few more, four bytes for every other Unicode scalar value. Tables:
-// generated/gb18030_tables.h.
+// generated/gb18030_tables.h, over code page 936's two-byte table, from which GB 18030 differs in
+// about a hundred cells.
 //
 // Decoding follows the WHATWG gb18030 decoder in what it reads again after an error: a bad second
 // byte that is ASCII, and the second to fourth bytes of a four-byte form that breaks off, are read
