@@ -752,22 +752,23 @@ inline unsigned codeLength(uint32_t v) {
 // UTF-16 to GB 18030 or Big5-HKSCS: the characters `codes` has (bmpCodes() of the codec) 16 at a
 // time with one 4-byte store each, runs of ASCII narrowed at once, anything else (surrogates,
 // characters without a code, Ê and ê of Big5-HKSCS) through the codec's exact encoder. The last
-// four units always go through the exact code, which writes over the stores' spare bytes, so
-// nothing is written past the result.
+// eight units always go through the exact code, which writes over the stores' three spare bytes
+// (at least one byte for every two units, a pair the target lacks being one '?', and the last
+// unit perhaps held back), so nothing is written past the result.
 CodecResult encodeWithBmpCodes(const uint32_t* codes, ExactEncoder exact, const char16_t* src,
                                size_t n, unsigned char* dst, bool last) {
   CodecResult r;
   size_t i = 0;
   unsigned char* out = dst;
   while (i < n) {
-    while (i + 4 < n) {
-      if (i + 20 <= n && sixteenAscii(src + i)) {
-        const size_t k = narrowAscii(src + i, n - 4 - i, out);
+    while (i + 8 < n) {
+      if (i + 24 <= n && sixteenAscii(src + i)) {
+        const size_t k = narrowAscii(src + i, n - 8 - i, out);
         i += k;
         out += k;
         continue;
       }
-      const size_t end = std::min(i + 16, n - 4);
+      const size_t end = std::min(i + 16, n - 8);
       unsigned char* o = out;
       for (; i < end; ++i) {
         const uint32_t v = codes[src[i]];
@@ -815,7 +816,9 @@ CodecResult encodeFromUtf8WithBmpCodes(const uint16_t* shortCodes, const uint32_
   size_t i = 0;
   unsigned char* out = dst;
   while (i < n) {
-    if (inBlocks) i += encodeUtf8InBlocks(shortCodes, src + i, n - i, out);
+    // The blocks' spare byte near the end is written over by what follows, which the last eight
+    // bytes always give even when Ê or ê and a cut sequence are held back from them.
+    if (inBlocks && n - i > 8) i += encodeUtf8InBlocks(shortCodes, src + i, n - i - 8, out);
     // A 4-byte store per character while enough input follows to write over its spare bytes,
     // exact writes near the end. With the blocks, kScalarRun characters or ASCII runs here (from
     // the one they stopped at), then the blocks again.

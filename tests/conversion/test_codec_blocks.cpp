@@ -191,16 +191,25 @@ void checkDecoding(unsigned codePage, ExactDecode exact, std::string (*rare)(Ran
   }
 }
 
+// Whether anything but `fill` lies in out past the first `written` bytes.
+bool writtenPast(const std::string& out, size_t written, char fill) {
+  return out.find_first_not_of(fill, written) != std::string::npos;
+}
+
+// Encoding, with the text's end anywhere: the last characters of each text are often ones the
+// blocks leave to the exact code (pairs, Ê, lone surrogates).
 void checkEncoding(unsigned codePage, ExactEncode exact) {
   const CodePage& page = *CodePage::find(codePage);
-  for (unsigned seed = 1; seed <= 150; ++seed) {
+  for (unsigned seed = 1; seed <= 300; ++seed) {
     Random random(seed);
     const std::u16string text = unitText(random);
     const size_t cut = random.below(static_cast<unsigned>(text.size()));
-    for (const size_t n : {text.size(), cut}) {
+    for (const size_t n : {text.size(), cut, text.size() - random.below(12)}) {
       const bool last = n == text.size();
-      std::string ours(page.maxEncodedBytes(n), '\0'), theirs(ours.size(), '\0');
-      expectSame(fromBytes(ours.data(), page.encode(text.data(), n, ours.data(), last)),
+      std::string ours(page.maxEncodedBytes(n), '\xEE'), theirs(ours.size(), '\0');
+      const CodecResult r = page.encode(text.data(), n, ours.data(), last);
+      EXPECT_FALSE(writtenPast(ours, r.written, '\xEE')) << "seed " << seed << ", " << n;
+      expectSame(fromBytes(ours.data(), r),
                  fromBytes(theirs.data(), exact(text.data(), n,
                                                 reinterpret_cast<unsigned char*>(theirs.data()),
                                                 last)),
@@ -222,12 +231,36 @@ void checkEncodingFromUtf8(unsigned codePage, ExactEncode exact, bool lacksRepla
     const CodecResult e =
         exact(units.data(), d.written, reinterpret_cast<unsigned char*>(theirs.data()), true);
     theirs.resize(e.written);
-    std::string ours(page.maxEncodedBytesFromUtf8(text.size()), '\0');
+    std::string ours(page.maxEncodedBytesFromUtf8(text.size()), '\xEE');
     const CodecResult r = page.encodeFromUtf8(text.data(), text.size(), ours.data());
+    EXPECT_FALSE(writtenPast(ours, r.written, '\xEE')) << "seed " << seed;
     ours.resize(r.written);
     EXPECT_EQ(r.read, text.size()) << "seed " << seed;
     EXPECT_EQ(r.replaced, e.replaced + (lacksReplacement ? 0 : d.replaced)) << "seed " << seed;
     EXPECT_TRUE(ours == theirs) << "seed " << seed << ": output differs";
+  }
+}
+
+// Endings that write less than a byte per unit (pairs the target lacks are one '?'), or hold back
+// their last unit, after characters the blocks store four bytes at a time: the stores' spare bytes
+// must still lie inside what the call returns.
+TEST(CodecBlocks, EncodingWritesNothingPastItsEnd) {
+  const std::u16string endings[] = {u"a\U0001F600\U0001F600", u"a\U0001F600\U0001F600\U0001F600",
+                                    u"a\U0001F600\U0001F600\xD83D", u"a\U0001F600\U0001F600\u00CA",
+                                    u"a\xDC00\U0001F600"};
+  for (const unsigned codePage : {kCodePageGb18030, kCodePageBig5Hkscs}) {
+    const CodePage& page = *CodePage::find(codePage);
+    for (const std::u16string& ending : endings) {
+      for (size_t before = 20; before <= 40; ++before) {
+        const std::u16string text = std::u16string(before, u'\u4E2D') + ending;
+        for (const bool last : {true, false}) {
+          std::string out(page.maxEncodedBytes(text.size()), '\xEE');
+          const CodecResult r = page.encode(text.data(), text.size(), out.data(), last);
+          EXPECT_FALSE(writtenPast(out, r.written, '\xEE'))
+              << codePage << ", " << before << " before, last " << last;
+        }
+      }
+    }
   }
 }
 
