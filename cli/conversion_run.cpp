@@ -16,6 +16,7 @@
 #include "cli/output_target.h"
 #include "cli/progress_bar.h"
 #include "cli/stream_converter.h"
+#include "conversion/codepage.h"
 #include "conversion/encodings.h"
 
 namespace hanverto::cli {
