@@ -116,6 +116,18 @@ TEST_F(Batch, OutputFolderMirrorsThePathGiven) {
   fs::current_path(cwd);
 }
 
+// Two inputs that land on one output: the second fails instead of replacing the first's text.
+TEST_F(Batch, TwoInputsForOneOutputFailTheSecond) {
+  const fs::path x = put("x/a.txt", kGbGuoJia);
+  const fs::path y = put("y/a.txt", "\xB9\xFA\n");  // 国
+  BatchSettings s = inPlace();
+  s.outputFolder = (dir_ / "out").string();
+  const BatchSummary summary = run({x.string(), y.string()}, s, false);  // absolute: out/a.txt
+  EXPECT_EQ(summary.converted, 1u);
+  EXPECT_EQ(summary.failed, 1u);
+  EXPECT_EQ(readFile(dir_ / "out/a.txt"), kUtf8GuoJia);
+}
+
 // A link inside the output folder, planted or left over, is never followed: the text would
 // land outside it.
 TEST_F(Batch, OutputFolderLinksAreNotFollowed) {
