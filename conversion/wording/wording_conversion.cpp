@@ -1,0 +1,183 @@
+// The wording stage: longest match over a table's words, a word replaced only where no more
+// common word claims one of its ends (README.md in this folder), whole and in chunks.
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "conversion/utf8/utf8_sequence.h"
+#include "conversion/wording.h"
+#include "conversion/wording/wording_index.h"
+
+namespace hanverto {
+
+using wording_detail::kRawByte;
+using wording_detail::WordingIndex;
+
+namespace {
+
+// The text as code points, with where each starts in the bytes (offsets has one more entry: the
+// end of the last one). An ill-formed byte is one unit of its own (kRawByte + byte).
+struct Units {
+  std::vector<char32_t> chars;
+  std::vector<size_t> offsets;
+};
+
+// Decodes bytes; unless final, stops before a sequence cut by the end of the bytes (its rest may
+// come with the next chunk), so a chunked text decodes as it does whole.
+void decode(std::string_view bytes, bool final, Units& units) {
+  units.chars.clear();
+  units.offsets.clear();
+  const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
+  const size_t n = bytes.size();
+  size_t i = 0;
+  while (i < n) {
+    if (s[i] < 0x80) {
+      units.offsets.push_back(i);
+      units.chars.push_back(s[i++]);
+      continue;
+    }
+    const utf8::Sequence seq = utf8::readSequence(s + i, n - i);
+    if (seq.truncated && !final) break;
+    if (seq.error == Utf8Error::None) {
+      units.offsets.push_back(i);
+      units.chars.push_back(seq.value);
+      i += seq.length;
+      continue;
+    }
+    for (unsigned k = 0; k < seq.length; ++k, ++i) {
+      units.offsets.push_back(i);
+      units.chars.push_back(kRawByte + s[i]);
+    }
+  }
+  units.offsets.push_back(i);
+}
+
+// Whether a word other than the candidate text[at..at+length) of weight `weight` claims one of
+// its ends: one that starts inside it after its first character and ends beyond it, or one that
+// starts before it (not before `floor`, where the last replaced or kept word ended) and ends
+// inside it or at its end. Only heavier (more common) words claim.
+bool claimed(const WordingIndex& index, const char32_t* text, size_t size, size_t floor,
+             size_t at, size_t length, uint8_t weight) {
+  const size_t end = at + length;
+  for (size_t j = at + 1; j < end; ++j) {
+    const size_t longest = std::min(index.longestFrom(text[j], false), size - j);
+    for (size_t m = end - j + 1; m <= longest; ++m) {
+      const WordingIndex::Word* word = index.find(text + j, m);
+      if (word != nullptr && word->weight > weight) return true;
+    }
+  }
+  const size_t reach = index.longestKey() - 1;
+  for (size_t j = std::max(floor, at > reach ? at - reach : 0); j < at; ++j) {
+    const size_t longest = std::min(index.longestFrom(text[j], false), end - j);
+    for (size_t m = at - j + 1; m <= longest; ++m) {
+      const WordingIndex::Word* word = index.find(text + j, m);
+      if (word != nullptr && word->weight > weight) return true;
+    }
+  }
+  return false;
+}
+
+// Converts units [start, …) of bytes and appends them to out. Unless final, stops at the first
+// unit whose decision could read units past the end. Returns the unit reached; floor (a unit
+// index, at most start) is where the last replaced or kept word ended.
+size_t convertUnits(const WordingIndex& index, std::string_view bytes, const Units& units,
+                    size_t start, size_t& floor, bool final, std::string& out) {
+  const char32_t* text = units.chars.data();
+  const size_t size = units.chars.size();
+  // A decision at i reads a candidate of up to L units and a claimant of up to L starting inside
+  // it: units up to i + 2L - 1.
+  const size_t lookAhead = 2 * index.longestKey() - 1;
+  const size_t stop = final ? size : (size > lookAhead ? size - lookAhead : 0);
+  size_t copyFrom = start;  // first unit not yet appended
+  size_t i = start;
+  auto flush = [&](size_t to) {
+    out.append(bytes.data() + units.offsets[copyFrom], units.offsets[to] - units.offsets[copyFrom]);
+  };
+  while (i < stop) {
+    const size_t longest = std::min(index.longestFrom(text[i], true), size - i);
+    const WordingIndex::Word* chosen = nullptr;
+    for (size_t length = longest; length >= 1 && chosen == nullptr; --length) {
+      const WordingIndex::Word* word = index.find(text + i, length);
+      if (word == nullptr || word->value == nullptr) continue;
+      if (word->key.size() > 1 && word->value != nullptr &&
+          claimed(index, text, size, floor, i, length, word->weight))
+        continue;
+      chosen = word;
+    }
+    if (chosen == nullptr) {
+      ++i;
+      continue;
+    }
+    flush(i);
+    const size_t end = i + chosen->key.size();
+    out.append(chosen->value);
+    i = end;
+    copyFrom = end;
+    floor = end;
+  }
+  flush(i);
+  return i;
+}
+
+}  // namespace
+
+WordingTable wordingTableFor(bool toTraditional, WordingRegion region, bool phrases) {
+  if (region == WordingRegion::HongKong) {
+    if (toTraditional) return phrases ? WordingTable::ToHongKongPhrases : WordingTable::ToHongKong;
+    return phrases ? WordingTable::FromHongKongPhrases : WordingTable::FromHongKong;
+  }
+  if (!phrases) return WordingTable::None;
+  return toTraditional ? WordingTable::ToTaiwanPhrases : WordingTable::FromTaiwanPhrases;
+}
+
+std::string convertWording(WordingTable table, std::string_view utf8) {
+  const WordingIndex* index = wording_detail::indexOf(table);
+  if (index == nullptr) return std::string(utf8);
+  Units units;
+  decode(utf8, true, units);
+  std::string out;
+  out.reserve(utf8.size() + utf8.size() / 8);
+  size_t floor = 0;
+  convertUnits(*index, utf8, units, 0, floor, true, out);
+  return out;
+}
+
+void WordingStream::feed(const char* data, size_t n, std::string& out) {
+  buffer_.append(data, n);
+  run(false, out);
+}
+
+void WordingStream::finish(std::string& out) {
+  run(true, out);
+  buffer_.clear();
+  written_ = 0;
+  floorChars_ = 0;
+}
+
+void WordingStream::run(bool final, std::string& out) {
+  const WordingIndex* index = wording_detail::indexOf(table_);
+  if (index == nullptr) {
+    out.append(buffer_);
+    buffer_.clear();
+    return;
+  }
+  Units units;
+  decode(buffer_, final, units);
+  // written_ is always where a unit starts.
+  const size_t start = static_cast<size_t>(
+      std::lower_bound(units.offsets.begin(), units.offsets.end(), written_) -
+      units.offsets.begin());
+  size_t floor = floorChars_;
+  const size_t reached = convertUnits(*index, buffer_, units, start, floor, final, out);
+  // Keep the units a later decision may read behind it: a claimant starts at most one key's
+  // length before the candidate.
+  const size_t context = index->longestKey() - 1;
+  const size_t keepFrom = reached > context ? reached - context : 0;
+  const size_t dropBytes = units.offsets[keepFrom];
+  buffer_.erase(0, dropBytes);
+  written_ = units.offsets[reached] - dropBytes;
+  floorChars_ = floor > keepFrom ? floor - keepFrom : 0;
+}
+
+}  // namespace hanverto
