@@ -121,7 +121,15 @@ class Forms:
         self.from_tw = longest_first(table("TWVariantsRevPhrases"), tw_variants_rev)
         self.to_hk = longest_first(self.hk_variants_phrases, hk_variants)
         self.from_hk = longest_first(self.hk_variants_rev_phrases, self.hk_variants_rev)
-        self.s2t = longest_first(table("STPhrases"), table("STCharacters"))
+        st_characters = table("STCharacters")
+        st_phrases = table("STPhrases")
+        # Every character OpenCC's standard Traditional text is written with.
+        # Characters OpenCC writes only in Simplified text: their one candidate is another one.
+        self.simplified_only = {k for k, v in st_characters.items() if len(k) == 1 and v == [v[0]]
+                                and v[0] != k}
+        self.standard_characters = {c for table in (st_characters, st_phrases)
+                                    for values in table.values() for value in values for c in value}
+        self.s2t = longest_first(st_phrases, st_characters)
         self.t2s = longest_first(table("TSPhrases"), table("TSCharacters"))
 
     def taiwan(self, simplified):
@@ -188,6 +196,10 @@ def to_taiwan(forms, frequencies, words, hong_kong=False):
         for key, values in forms.tw_phrases.items():
             if key in EXCLUDE_TO_TAIWAN:
                 continue
+            # A few of OpenCC's Taiwan words are written with a Simplified character (魏韵芝,
+            # 类别範本); the text they would go into is Traditional, so they are left out.
+            if any(c in forms.simplified_only for c in values[0]):
+                continue
             weight = weight_of(frequencies, forms.t2s(key))
             table.replace(forms.to_tw(key), forms.to_tw(values[0]), weight)
     table.claimants(words)
@@ -196,12 +208,13 @@ def to_taiwan(forms, frequencies, words, hong_kong=False):
 
 def hong_kong_characters(forms):
     """Taiwan forms -> Hong Kong forms, character by character: back to the standard form, then
-    HKVariants."""
+    HKVariants. A Taiwan form that is also a standard character of its own stays: 著 is both the
+    Taiwan form of 着 and the standard 著 of 著名, which the character alone cannot tell apart."""
     pairs = {}
     for standard, values in forms.tw_variants.items():
         taiwan = values[0]
         hk = forms.hk_variants.get(standard, [standard])[0]
-        if len(taiwan) == 1 and hk != taiwan:
+        if len(taiwan) == 1 and hk != taiwan and taiwan not in forms.standard_characters:
             pairs[taiwan] = hk
     for standard, values in forms.hk_variants.items():
         taiwan = forms.to_tw(standard)

@@ -1,0 +1,150 @@
+// The regional wording stage: what each table makes of words, words inside words, names and mixed
+// scripts; the generated data's invariants; chunked conversion equal to whole.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "conversion/gb_utf8.h"
+#include "conversion/generated/wording_tables.h"
+#include "conversion/wording.h"
+#include "conversion/wording/wording_index.h"
+
+namespace hanverto {
+namespace {
+
+struct Case {
+  WordingTable table;
+  const char* why;
+  std::string input;
+  std::string expected;
+};
+
+const Case kCases[] = {
+    // Mainland -> Taiwan, on Traditional text in Taiwan forms (after chs2cht).
+    {WordingTable::ToTaiwanPhrases, "words", "軟件 網絡 信息 鼠標 打印機", "軟體 網路 資訊 滑鼠 印表機"},
+    {WordingTable::ToTaiwanPhrases, "the longest word wins", "打印機和打印", "印表機和列印"},
+    {WordingTable::ToTaiwanPhrases, "a word that holds a key stays", "這個信息素", "這個信息素"},
+    {WordingTable::ToTaiwanPhrases, "a more common word claims the end: 存在", "內存在", "內存在"},
+    {WordingTable::ToTaiwanPhrases, "a more common word claims the end: 機器", "計算機器",
+     "計算機器"},
+    {WordingTable::ToTaiwanPhrases, "a claimed key gives way to a shorter one", "用戶名單",
+     "使用者名單"},
+    {WordingTable::ToTaiwanPhrases, "names stay", "中國網絡電視臺的軟件", "中國網絡電視臺的軟體"},
+    {WordingTable::ToTaiwanPhrases, "mixed scripts", "U盤 abc軟件def 硬盤", "隨身碟 abc軟體def 硬碟"},
+    {WordingTable::ToTaiwanPhrases, "ill-formed bytes are copied and split no word",
+     "軟\xFF件 \xE8\xBD軟件\xC0", "軟\xFF件 \xE8\xBD軟體\xC0"},
+    {WordingTable::ToTaiwanPhrases, "Simplified text is not its input", "软件", "软件"},
+    // Taiwan -> mainland, before cht2chs (values in standard Traditional forms).
+    {WordingTable::FromTaiwanPhrases, "words", "軟體 網路 資訊 滑鼠 印表機", "軟件 網絡 信息 鼠標 打印機"},
+    {WordingTable::FromTaiwanPhrases, "curated words", "透過程式碼", "通過代碼"},
+    {WordingTable::FromTaiwanPhrases, "a more common word claims the end", "記憶體在", "內存在"},
+    {WordingTable::FromTaiwanPhrases, "names stay", "中國網絡電視臺", "中國網絡電視臺"},
+    {WordingTable::FromTaiwanPhrases, "mixed scripts", "用隨身碟copy資料庫", "用U盤copy數據庫"},
+    // Hong Kong forms from Taiwan forms, and back to standard forms.
+    {WordingTable::ToHongKong, "variants", "裡面為了線索", "裏面為了線索"},
+    {WordingTable::ToHongKong, "a Taiwan form that is also standard stays", "著名的麵包",
+     "著名的麪包"},
+    {WordingTable::ToHongKong, "names only with phrases", "丹尼·博伊爾", "丹尼·博伊爾"},
+    {WordingTable::ToHongKongPhrases, "names with phrases", "丹尼·博伊爾 裡", "丹尼·波爾 裏"},
+    {WordingTable::FromHongKong, "variants", "衞生 兑換", "衛生 兌換"},
+    {WordingTable::FromHongKongPhrases, "names with phrases", "丹尼·波爾", "丹尼·博伊爾"},
+    {WordingTable::None, "Taiwan forms without phrases: nothing changes", "軟件 裡", "軟件 裡"},
+};
+
+TEST(Wording, Cases) {
+  for (const Case& c : kCases) {
+    EXPECT_EQ(convertWording(c.table, c.input), c.expected) << c.why << ": " << c.input;
+  }
+}
+
+TEST(Wording, TableChoice) {
+  using R = WordingRegion;
+  EXPECT_EQ(wordingTableFor(true, R::Taiwan, false), WordingTable::None);
+  EXPECT_EQ(wordingTableFor(false, R::Taiwan, false), WordingTable::None);
+  EXPECT_EQ(wordingTableFor(true, R::Taiwan, true), WordingTable::ToTaiwanPhrases);
+  EXPECT_EQ(wordingTableFor(false, R::Taiwan, true), WordingTable::FromTaiwanPhrases);
+  EXPECT_EQ(wordingTableFor(true, R::HongKong, false), WordingTable::ToHongKong);
+  EXPECT_EQ(wordingTableFor(true, R::HongKong, true), WordingTable::ToHongKongPhrases);
+  EXPECT_EQ(wordingTableFor(false, R::HongKong, false), WordingTable::FromHongKong);
+  EXPECT_EQ(wordingTableFor(false, R::HongKong, true), WordingTable::FromHongKongPhrases);
+}
+
+struct Generated {
+  WordingTable table;
+  const wording_data::Table& data;
+};
+
+const Generated kTables[] = {
+    {WordingTable::ToTaiwanPhrases, wording_data::kToTaiwanPhrases},
+    {WordingTable::ToHongKong, wording_data::kToHongKong},
+    {WordingTable::ToHongKongPhrases, wording_data::kToHongKongPhrases},
+    {WordingTable::FromTaiwanPhrases, wording_data::kFromTaiwanPhrases},
+    {WordingTable::FromHongKong, wording_data::kFromHongKong},
+    {WordingTable::FromHongKongPhrases, wording_data::kFromHongKongPhrases},
+};
+
+// Every key once and every key reachable through the index (no two share a hash). Words in the
+// wrong script are filtered out by the generator (OpenCC's Taiwan words written with a
+// character only Simplified text uses).
+TEST(Wording, GeneratedTablesInvariants) {
+  for (const Generated& g : kTables) {
+    const wording_detail::WordingIndex* index = wording_detail::indexOf(g.table);
+    ASSERT_NE(index, nullptr);
+    std::set<std::string> keys;
+    size_t replacing = 0;
+    for (size_t k = 0; k < g.data.size; ++k) {
+      const wording_data::Entry& e = g.data.entries[k];
+      EXPECT_TRUE(keys.insert(e.key).second) << "key twice: " << e.key;
+      const auto& word = index->words()[k];
+      EXPECT_EQ(index->find(word.key.data(), word.key.size()), &word) << e.key;
+      if (e.value == nullptr || std::string(e.value) == e.key) continue;
+      ++replacing;
+      // A replacement is a whole UTF-8 text, so the engine can write it as it stands.
+      EXPECT_TRUE(Utf8ToGb(e.value, 54936).utf8.ok()) << e.key;
+    }
+    EXPECT_GT(replacing, 0U);
+  }
+}
+
+// A text dense in keys, claimants and kept words, with ill-formed bytes and 4-byte characters.
+std::string denseText() {
+  std::string unit = "軟件網絡信息素打印機內存在計算機器用戶名單U盤\xF0\x9F\x98\x80\xFF\xE8\xBD中國網絡電視臺"
+                     "記憶體在隨身碟印表機資料庫裡面為了著名的麵包衞生丹尼·博伊爾";
+  std::string text;
+  for (int k = 0; k < 6; ++k) text += unit + (k % 2 ? "\n" : "abc");
+  return text;
+}
+
+TEST(Wording, StreamingEqualsWholeForEverySplit) {
+  const std::string text = denseText();
+  for (const Generated& g : kTables) {
+    const std::string whole = convertWording(g.table, text);
+    ASSERT_NE(whole, text);
+    WordingStream bytewise(g.table);
+    std::string out;
+    for (char c : text) bytewise.feed(&c, 1, out);
+    bytewise.finish(out);
+    EXPECT_EQ(out, whole) << "one byte at a time";
+    for (size_t split = 0; split <= text.size(); split += 1) {
+      WordingStream stream(g.table);
+      std::string two;
+      stream.feed(text.data(), split, two);
+      stream.feed(text.data() + split, text.size() - split, two);
+      stream.finish(two);
+      ASSERT_EQ(two, whole) << "split at " << split;
+    }
+    // The stream is ready for a new text after finish().
+    WordingStream reused(g.table);
+    std::string first, second;
+    reused.feed(text.data(), text.size() / 2, first);
+    reused.finish(first);
+    reused.feed(text.data(), text.size(), second);
+    reused.finish(second);
+    EXPECT_EQ(second, whole);
+  }
+}
+
+}  // namespace
+}  // namespace hanverto
