@@ -60,22 +60,24 @@ void decode(std::string_view bytes, bool final, Units& units) {
 bool claimed(const WordingIndex& index, const char32_t* text, size_t size, size_t floor,
              size_t at, size_t length, uint8_t weight) {
   const size_t end = at + length;
-  for (size_t j = at + 1; j < end; ++j) {
-    const size_t longest = std::min(index.longestFrom(text[j], false), size - j);
-    for (size_t m = end - j + 1; m <= longest; ++m) {
-      const WordingIndex::Word* word = index.find(text + j, m);
-      if (word != nullptr && word->weight > weight) return true;
-    }
+  bool found = false;
+  auto heavier = [&](const WordingIndex::Word& word) { return found = word.weight > weight; };
+  // Lengths lowest..highest as a mask of bits.
+  auto between = [](size_t lowest, size_t highest) {
+    if (lowest > highest || lowest > WordingIndex::kMaxKey) return uint32_t{0};
+    const uint32_t upTo = highest >= 31 ? ~uint32_t{0} : (uint32_t{2} << highest) - 1;
+    return upTo & ~((uint32_t{1} << lowest) - 1);
+  };
+  for (size_t j = at + 1; j < end && !found; ++j) {
+    const uint32_t lengths = index.lengthsFrom(text[j], false) & between(end - j + 1, 31);
+    if (lengths != 0) index.forEachPrefix(text + j, size - j, lengths, heavier);
   }
   const size_t reach = index.longestKey() - 1;
-  for (size_t j = std::max(floor, at > reach ? at - reach : 0); j < at; ++j) {
-    const size_t longest = std::min(index.longestFrom(text[j], false), end - j);
-    for (size_t m = at - j + 1; m <= longest; ++m) {
-      const WordingIndex::Word* word = index.find(text + j, m);
-      if (word != nullptr && word->weight > weight) return true;
-    }
+  for (size_t j = std::max(floor, at > reach ? at - reach : 0); j < at && !found; ++j) {
+    const uint32_t lengths = index.lengthsFrom(text[j], false) & between(at - j + 1, end - j);
+    if (lengths != 0) index.forEachPrefix(text + j, end - j, lengths, heavier);
   }
-  return false;
+  return found;
 }
 
 // Converts units [start, …) of bytes and appends them to out. Unless final, stops at the first
@@ -95,15 +97,22 @@ size_t convertUnits(const WordingIndex& index, std::string_view bytes, const Uni
     out.append(bytes.data() + units.offsets[copyFrom], units.offsets[to] - units.offsets[copyFrom]);
   };
   while (i < stop) {
-    const size_t longest = std::min(index.longestFrom(text[i], true), size - i);
+    const uint32_t lengths = index.lengthsFrom(text[i], true);
     const WordingIndex::Word* chosen = nullptr;
-    for (size_t length = longest; length >= 1 && chosen == nullptr; --length) {
-      const WordingIndex::Word* word = index.find(text + i, length);
-      if (word == nullptr || word->value == nullptr) continue;
-      if (word->key.size() > 1 && word->value != nullptr &&
-          claimed(index, text, size, floor, i, length, word->weight))
-        continue;
-      chosen = word;
+    if (lengths != 0) {
+      // The words starting here, shortest first; tried longest first.
+      const WordingIndex::Word* found[WordingIndex::kMaxKey];
+      size_t count = 0;
+      index.forEachPrefix(text + i, size - i, lengths, [&](const WordingIndex::Word& word) {
+        if (word.value != nullptr) found[count++] = &word;
+        return false;
+      });
+      while (count > 0 && chosen == nullptr) {
+        const WordingIndex::Word* word = found[--count];
+        const size_t length = word->key.size();
+        if (length > 1 && claimed(index, text, size, floor, i, length, word->weight)) continue;
+        chosen = word;
+      }
     }
     if (chosen == nullptr) {
       ++i;

@@ -36,35 +36,49 @@ uint64_t hashOf(const char32_t* text, size_t length) {
 }  // namespace
 
 WordingIndex::WordingIndex(const wording_data::Table& table)
-    : longestReplacing_(kFirstCharLimit), longestAny_(kFirstCharLimit) {
+    : lengthsReplacing_(kFirstCharLimit), lengthsAny_(kFirstCharLimit), pairs_((1u << 20) / 64) {
   words_.reserve(table.size);
-  byHash_.reserve(table.size * 2);
+  size_t slots = 16;
+  while (slots < table.size * 2) slots *= 2;
+  slotHashes_.assign(slots, 0);
+  slots_.assign(slots, 0);
+  slotMask_ = slots - 1;
   for (size_t k = 0; k < table.size; ++k) {
     const wording_data::Entry& entry = table.entries[k];
     Word word{decodeKey(entry.key), entry.value, entry.weight};
     const size_t length = word.key.size();
-    // The generator writes each key once and keys no longer than a byte can count; two keys with
-    // one hash would make one of them unreachable, so the tests hold every key to being found.
-    if (length == 0 || length > 255 || word.key[0] >= kFirstCharLimit)
+    if (length == 0 || length > kMaxKey || word.key[0] >= kFirstCharLimit)
       throw std::logic_error("wording key out of range");
-    byHash_.emplace(hashOf(word.key.data(), length), static_cast<uint32_t>(words_.size()));
+    const uint64_t hash = hashOf(word.key.data(), length);
+    uint64_t slot = hash & slotMask_;
+    while (slots_[slot] != 0) slot = (slot + 1) & slotMask_;
+    slotHashes_[slot] = hash;
+    slots_[slot] = static_cast<uint32_t>(words_.size() + 1);
     const char32_t first = word.key[0];
-    const auto bound = static_cast<uint8_t>(length);
-    longestAny_[first] = std::max(longestAny_[first], bound);
-    if (word.value != nullptr)
-      longestReplacing_[first] = std::max(longestReplacing_[first], bound);
+    lengthsAny_[first] |= 1u << length;
+    if (word.value != nullptr) lengthsReplacing_[first] |= 1u << length;
+    if (length >= 2) {
+      const uint32_t bit = pairBit(first, word.key[1]);
+      pairs_[bit >> 6] |= uint64_t{1} << (bit & 63);
+    }
     longest_ = std::max(longest_, length);
     words_.push_back(std::move(word));
   }
 }
 
+const WordingIndex::Word* WordingIndex::at(uint64_t hash, const char32_t* text,
+                                           size_t length) const {
+  for (uint64_t slot = hash & slotMask_; slots_[slot] != 0; slot = (slot + 1) & slotMask_) {
+    if (slotHashes_[slot] != hash) continue;
+    const Word& word = words_[slots_[slot] - 1];
+    if (word.key.size() == length && std::equal(text, text + length, word.key.data()))
+      return &word;
+  }
+  return nullptr;
+}
+
 const WordingIndex::Word* WordingIndex::find(const char32_t* text, size_t length) const {
-  const auto it = byHash_.find(hashOf(text, length));
-  if (it == byHash_.end()) return nullptr;
-  const Word& word = words_[it->second];
-  if (word.key.size() != length || !std::equal(text, text + length, word.key.data()))
-    return nullptr;
-  return &word;
+  return at(hashOf(text, length), text, length);
 }
 
 const WordingIndex* indexOf(WordingTable table) {

@@ -31,15 +31,35 @@ class WordingIndex {
     uint8_t weight;
   };
 
+  // Keys are at most this many code points long (the generator's words are far shorter).
+  static constexpr size_t kMaxKey = 31;
+  static constexpr char32_t kFirstCharLimit = 0x30000;
+
   explicit WordingIndex(const wording_data::Table& table);
 
-  // The longest key, in code points, of the words replaced or kept (`replacing`) or of all.
+  // The longest key, in code points.
   size_t longestKey() const { return longest_; }
 
-  // The longest key starting with c among those replaced or kept (replacing) or all, 0 if none.
-  size_t longestFrom(char32_t c, bool replacing) const {
+  // Which lengths the keys starting with c have (bit m: a key of m code points), among the words
+  // replaced or kept (replacing) or among all.
+  uint32_t lengthsFrom(char32_t c, bool replacing) const {
     if (c >= kFirstCharLimit) return 0;
-    return replacing ? longestReplacing_[c] : longestAny_[c];
+    return (replacing ? lengthsReplacing_ : lengthsAny_)[c];
+  }
+
+  // Calls f(word) for each word whose key starts text[0..avail) with a length in `lengths`,
+  // shortest first; stops when f returns true. Keys of two or more code points are looked for only
+  // when their first two code points pass a filter of the pairs keys start with.
+  template <typename F>
+  void forEachPrefix(const char32_t* text, size_t avail, uint32_t lengths, F&& f) const {
+    if (avail >= 2 && !pairMayStart(text[0], text[1])) lengths &= 2;
+    uint64_t hash = kHashSeed;
+    for (size_t m = 1; m <= avail && (lengths >> m) != 0; ++m) {
+      hash = mixCodePoint(hash, text[m - 1]);
+      if (((lengths >> m) & 1) == 0) continue;
+      const Word* word = at(hash, text, m);
+      if (word != nullptr && f(*word)) return;
+    }
   }
 
   // The word whose key is text[0..length), or nullptr.
@@ -47,13 +67,24 @@ class WordingIndex {
 
   const std::vector<Word>& words() const { return words_; }
 
-  static constexpr char32_t kFirstCharLimit = 0x30000;
-
  private:
+  const Word* at(uint64_t hash, const char32_t* text, size_t length) const;
+  static uint32_t pairBit(char32_t first, char32_t second) {
+    return static_cast<uint32_t>((first * 0x9E3779B1u) ^ (second * 0x85EBCA77u)) >> 12;
+  }
+  bool pairMayStart(char32_t first, char32_t second) const {
+    const uint32_t bit = pairBit(first, second);
+    return (pairs_[bit >> 6] >> (bit & 63)) & 1;
+  }
+
   std::vector<Word> words_;
-  std::unordered_map<uint64_t, uint32_t> byHash_;
-  std::vector<uint8_t> longestReplacing_;
-  std::vector<uint8_t> longestAny_;
+  // Open addressing by hash: slot -> word index + 1, 0 empty.
+  std::vector<uint64_t> slotHashes_;
+  std::vector<uint32_t> slots_;
+  uint64_t slotMask_ = 0;
+  std::vector<uint32_t> lengthsReplacing_;
+  std::vector<uint32_t> lengthsAny_;
+  std::vector<uint64_t> pairs_;  // 2^20 bits
   size_t longest_ = 0;
 };
 
