@@ -70,12 +70,12 @@ bool claimed(const WordingIndex& index, const char32_t* text, size_t size, size_
   };
   for (size_t j = at + 1; j < end && !found; ++j) {
     const uint32_t lengths = index.lengthsFrom(text[j], false) & between(end - j + 1, 31);
-    if (lengths != 0) index.forEachPrefix(text + j, size - j, lengths, heavier);
+    if (lengths != 0) index.forEachPrefix(text + j, size - j, lengths, false, heavier);
   }
   const size_t reach = index.longestKey() - 1;
   for (size_t j = std::max(floor, at > reach ? at - reach : 0); j < at && !found; ++j) {
     const uint32_t lengths = index.lengthsFrom(text[j], false) & between(at - j + 1, end - j);
-    if (lengths != 0) index.forEachPrefix(text + j, end - j, lengths, heavier);
+    if (lengths != 0) index.forEachPrefix(text + j, end - j, lengths, false, heavier);
   }
   return found;
 }
@@ -103,7 +103,7 @@ size_t convertUnits(const WordingIndex& index, std::string_view bytes, const Uni
       // The words starting here, shortest first; tried longest first.
       const WordingIndex::Word* found[WordingIndex::kMaxKey];
       size_t count = 0;
-      index.forEachPrefix(text + i, size - i, lengths, [&](const WordingIndex::Word& word) {
+      index.forEachPrefix(text + i, size - i, lengths, true, [&](const WordingIndex::Word& word) {
         if (word.value != nullptr) found[count++] = &word;
         return false;
       });

@@ -36,7 +36,9 @@ uint64_t hashOf(const char32_t* text, size_t length) {
 }  // namespace
 
 WordingIndex::WordingIndex(const wording_data::Table& table)
-    : lengthsReplacing_(kFirstCharLimit), lengthsAny_(kFirstCharLimit), pairs_((1u << 20) / 64) {
+    : lengthsReplacing_(kFirstCharLimit), lengthsAny_(kFirstCharLimit),
+      pairsReplacing_((1u << 20) / 64),
+      pairsAny_((1u << 20) / 64) {
   words_.reserve(table.size);
   size_t slots = 16;
   while (slots < table.size * 2) slots *= 2;
@@ -59,7 +61,8 @@ WordingIndex::WordingIndex(const wording_data::Table& table)
     if (word.value != nullptr) lengthsReplacing_[first] |= 1u << length;
     if (length >= 2) {
       const uint32_t bit = pairBit(first, word.key[1]);
-      pairs_[bit >> 6] |= uint64_t{1} << (bit & 63);
+      pairsAny_[bit >> 6] |= uint64_t{1} << (bit & 63);
+      if (word.value != nullptr) pairsReplacing_[bit >> 6] |= uint64_t{1} << (bit & 63);
     }
     longest_ = std::max(longest_, length);
     words_.push_back(std::move(word));

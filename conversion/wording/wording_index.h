@@ -47,12 +47,15 @@ class WordingIndex {
     return (replacing ? lengthsReplacing_ : lengthsAny_)[c];
   }
 
-  // Calls f(word) for each word whose key starts text[0..avail) with a length in `lengths`,
+  // Calls f(word) for each word (of those replaced or kept, or of all) whose key starts
+  // text[0..avail) with a length in `lengths`,
   // shortest first; stops when f returns true. Keys of two or more code points are looked for only
   // when their first two code points pass a filter of the pairs keys start with.
   template <typename F>
-  void forEachPrefix(const char32_t* text, size_t avail, uint32_t lengths, F&& f) const {
-    if (avail >= 2 && !pairMayStart(text[0], text[1])) lengths &= 2;
+  void forEachPrefix(const char32_t* text, size_t avail, uint32_t lengths, bool replacing,
+                     F&& f) const {
+    if (avail >= 2 && !pairMayStart(replacing ? pairsReplacing_ : pairsAny_, text[0], text[1]))
+      lengths &= 2;
     uint64_t hash = kHashSeed;
     for (size_t m = 1; m <= avail && (lengths >> m) != 0; ++m) {
       hash = mixCodePoint(hash, text[m - 1]);
@@ -72,9 +75,9 @@ class WordingIndex {
   static uint32_t pairBit(char32_t first, char32_t second) {
     return static_cast<uint32_t>((first * 0x9E3779B1u) ^ (second * 0x85EBCA77u)) >> 12;
   }
-  bool pairMayStart(char32_t first, char32_t second) const {
+  static bool pairMayStart(const std::vector<uint64_t>& pairs, char32_t first, char32_t second) {
     const uint32_t bit = pairBit(first, second);
-    return (pairs_[bit >> 6] >> (bit & 63)) & 1;
+    return (pairs[bit >> 6] >> (bit & 63)) & 1;
   }
 
   std::vector<Word> words_;
@@ -84,7 +87,9 @@ class WordingIndex {
   uint64_t slotMask_ = 0;
   std::vector<uint32_t> lengthsReplacing_;
   std::vector<uint32_t> lengthsAny_;
-  std::vector<uint64_t> pairs_;  // 2^20 bits
+  // 2^20 bits each: the first two code points of the words replaced or kept, of all words.
+  std::vector<uint64_t> pairsReplacing_;
+  std::vector<uint64_t> pairsAny_;
   size_t longest_ = 0;
 };
 
