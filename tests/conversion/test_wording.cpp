@@ -29,6 +29,8 @@ const Case kCases[] = {
     {WordingTable::ToTaiwanPhrases, "a more common word claims the end: 存在", "內存在", "內存在"},
     {WordingTable::ToTaiwanPhrases, "a more common word claims the end: 機器", "計算機器",
      "計算機器"},
+    {WordingTable::ToTaiwanPhrases, "a more common word claims the start: 沒有", "沒有損壓縮和有損壓縮",
+     "沒有損壓縮和有失真壓縮"},
     {WordingTable::ToTaiwanPhrases, "a claimed key gives way to a shorter one", "用戶名單",
      "使用者名單"},
     {WordingTable::ToTaiwanPhrases, "names stay", "中國網絡電視臺的軟件", "中國網絡電視臺的軟體"},
@@ -110,7 +112,7 @@ TEST(Wording, GeneratedTablesInvariants) {
 
 // A text dense in keys, claimants and kept words, with ill-formed bytes and 4-byte characters.
 std::string denseText() {
-  std::string unit = "軟件網絡信息素打印機內存在計算機器用戶名單U盤\xF0\x9F\x98\x80\xFF\xE8\xBD中國網絡電視臺"
+  std::string unit = "沒有損壓縮和軟件網絡信息素打印機內存在計算機器用戶名單U盤\xF0\x9F\x98\x80\xFF\xE8\xBD中國網絡電視臺"
                      "記憶體在隨身碟印表機資料庫裡面為了著名的麵包衞生丹尼·博伊爾";
   std::string text;
   for (int k = 0; k < 6; ++k) text += unit + (k % 2 ? "\n" : "abc");
