@@ -246,10 +246,11 @@ def from_taiwan(forms, frequencies, words):
     for key, values in forms.tw_phrases_rev.items():
         if key in EXCLUDE_FROM_TAIWAN:
             continue
-        mainland = forms.t2s(values[0])
-        weight = weight_of(frequencies, mainland)
+        # Of several mainland words the most common one (預設: 默认, not OpenCC's first, 预设).
+        value = max(values, key=lambda v: (weight_of(frequencies, forms.t2s(v)), -values.index(v)))
+        weight = weight_of(frequencies, forms.t2s(value))
         for spelling in {key, forms.to_tw(key)}:
-            table.replace(spelling, values[0], weight)
+            table.replace(spelling, value, weight)
     table.claimants(words)
     return table
 
