@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
                ? 0
                : 1;
   }
-  std::fprintf(stderr, "usage: hanverto-wording-filter to-taiwan|from-taiwan|to-hongkong|from-hongkong\n");
+  std::fprintf(stderr,
+               "usage: hanverto-wording-filter to-taiwan|from-taiwan|to-hongkong|from-hongkong\n");
   return 2;
 }

@@ -2,7 +2,8 @@
 // Regional wording of Unicode Chinese text: mainland words to Taiwan ones (软件 → 軟體) after the
 // Simplified → Traditional mapping, Taiwan words back before Traditional → Simplified, and Hong
 // Kong forms and words. Words change length, so this runs on UTF-8 only (the command line's
-// UTF-8, UTF-16 and GB 18030 paths), never on GB or Big5 text. Policy: conversion/wording/README.md.
+// UTF-8, UTF-16 and GB 18030 paths), never on GB or Big5 text. Policy:
+// conversion/wording/README.md.
 
 #include <cstddef>
 #include <string>
@@ -48,9 +49,9 @@ class WordingStream {
   void run(bool final, std::string& out);
 
   WordingTable table_;
-  std::string buffer_;    // context (already written) + bytes not yet written
-  size_t written_ = 0;    // bytes at the front of buffer_ that were already written
-  size_t floorChars_ = 0; // characters of the written context a word may not start in
+  std::string buffer_;     // context (already written) + bytes not yet written
+  size_t written_ = 0;     // bytes at the front of buffer_ that were already written
+  size_t floorChars_ = 0;  // characters of the written context a word may not start in
 };
 
 }  // namespace hanverto

@@ -42,6 +42,12 @@ script.PINNED_SHA256.update({
     "HKPhrasesRev.txt": "081b5b8908b4f7217d1f6b3c11be21e02210b6753c2b0d8d6379fe21c1a40a20",
 })
 
+# See key_weight.
+UNKNOWN_KEY_WEIGHT = 30
+# A word 16 times rarer than a key (4 * log2 16 = 16 in weight) never reads better than the key:
+# the characters beside them differ by far less.
+CLAIMANT_RANGE = 16
+
 # Words that stay as they are where they stand, though they hold a key (Simplified; written in the
 # table's script by the generator). Each with why.
 KEEP_TO_TAIWAN = {
@@ -150,8 +156,8 @@ class Table:
         self.entries[key] = (key, weight)
 
     def claimants(self, words):
-        """Adds the words (text -> weight) that overlap a replaced key at one of its ends and
-        weigh more than it: only those can ever claim it."""
+        """Adds the words (text -> weight) that overlap a replaced key at one of its ends: a
+        reading of the text with one of them may be likelier than one with the key."""
         by_prefix = {}
         by_suffix = {}
         for word, weight in words.items():
@@ -164,7 +170,7 @@ class Table:
                 continue
             for split in range(1, len(key)):
                 for word in by_prefix.get(key[split:], []) + by_suffix.get(key[:split], []):
-                    if words[word] > weight and word not in self.entries:
+                    if words[word] >= weight - CLAIMANT_RANGE and word not in self.entries:
                         found[word] = words[word]
         for word, weight in found.items():
             self.entries[word] = (None, weight)
@@ -172,6 +178,12 @@ class Table:
 
 def weight_of(frequencies, simplified):
     return script.phrase_weight(frequencies, simplified)
+
+
+def key_weight(frequencies, simplified):
+    """A key's weight; one jieba does not know (有损压缩, most of OpenCC's terms) is taken as a
+    word seen about 150 times in jieba's 60 million, a rare but real one."""
+    return weight_of(frequencies, simplified) or UNKNOWN_KEY_WEIGHT
 
 
 def taiwan_words(forms, frequencies):
@@ -188,10 +200,27 @@ def taiwan_words(forms, frequencies):
     return words
 
 
+def character_weights(forms, frequencies):
+    """jieba's single characters in Taiwan forms with their weights (the heavier where two
+    characters meet in one form): the reading of a text left over beside a word."""
+    weights = {}
+    for char, count in frequencies.items():
+        if len(char) != 1:
+            continue
+        traditional = forms.taiwan(char)
+        weight = weight_of(frequencies, char)
+        if len(traditional) == 1 and weight > weights.get(traditional, 0):
+            weights[traditional] = weight
+    table = Table()
+    for char, weight in weights.items():
+        table.entries[char] = (None, weight)
+    return table
+
+
 def to_taiwan(forms, frequencies, words, hong_kong=False):
     table = Table()
     for simplified, reason in KEEP_TO_TAIWAN.items():
-        table.keep(forms.taiwan(simplified), weight_of(frequencies, simplified))
+        table.keep(forms.taiwan(simplified), key_weight(frequencies, simplified))
     if not hong_kong:
         for key, values in forms.tw_phrases.items():
             if key in EXCLUDE_TO_TAIWAN:
@@ -200,7 +229,7 @@ def to_taiwan(forms, frequencies, words, hong_kong=False):
             # 类别範本); the text they would go into is Traditional, so they are left out.
             if any(c in forms.simplified_only for c in values[0]):
                 continue
-            weight = weight_of(frequencies, forms.t2s(key))
+            weight = key_weight(frequencies, forms.t2s(key))
             table.replace(forms.to_tw(key), forms.to_tw(values[0]), weight)
     table.claimants(words)
     return table
@@ -240,7 +269,7 @@ def from_taiwan(forms, frequencies, words):
     for simplified in KEEP_FROM_TAIWAN:
         table.keep(forms.taiwan(simplified), 255)
     for simplified, (mainland, reason) in ADD_FROM_TAIWAN.items():
-        weight = weight_of(frequencies, mainland)
+        weight = key_weight(frequencies, mainland)
         for key in {forms.s2t(simplified), forms.taiwan(simplified)}:
             table.replace(key, forms.s2t(mainland), weight)
     for key, values in forms.tw_phrases_rev.items():
@@ -248,7 +277,7 @@ def from_taiwan(forms, frequencies, words):
             continue
         # Of several mainland words the most common one (預設: 默认, not OpenCC's first, 预设).
         value = max(values, key=lambda v: (weight_of(frequencies, forms.t2s(v)), -values.index(v)))
-        weight = weight_of(frequencies, forms.t2s(value))
+        weight = key_weight(frequencies, forms.t2s(value))
         for spelling in {key, forms.to_tw(key)}:
             table.replace(spelling, value, weight)
     table.claimants(words)
@@ -280,6 +309,7 @@ TABLES = [
     ("kFromTaiwanPhrases", "Taiwan -> mainland wording, before Traditional -> Simplified"),
     ("kFromHongKong", "Hong Kong forms -> standard forms"),
     ("kFromHongKongPhrases", "Hong Kong forms and wording -> standard forms and mainland wording"),
+    ("kCharacterWeights", "single characters (Taiwan forms) with their weights, values nullptr"),
 ]
 
 
@@ -331,6 +361,7 @@ def generate(args, out_dir):
         "kFromTaiwanPhrases": from_taiwan(forms, frequencies, words),
         "kFromHongKong": from_hong_kong(forms, phrases=False),
         "kFromHongKongPhrases": from_hong_kong(forms, phrases=True),
+        "kCharacterWeights": character_weights(forms, frequencies),
     }
     return write(out_dir, tables)
 

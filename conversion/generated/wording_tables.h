@@ -33,5 +33,7 @@ extern const Table kFromTaiwanPhrases;
 extern const Table kFromHongKong;
 // Hong Kong forms and wording -> standard forms and mainland wording
 extern const Table kFromHongKongPhrases;
+// single characters (Taiwan forms) with their weights, values nullptr
+extern const Table kCharacterWeights;
 
 }  // namespace hanverto::wording_data

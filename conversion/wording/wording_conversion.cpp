@@ -53,29 +53,79 @@ void decode(std::string_view bytes, bool final, Units& units) {
   units.offsets.push_back(i);
 }
 
-// Whether a word other than the candidate text[at..at+length) of weight `weight` claims one of
-// its ends: one that starts inside it after its first character and ends beyond it, or one that
-// starts before it (not before `floor`, where the last replaced or kept word ended) and ends
-// inside it or at its end. Only heavier (more common) words claim.
-bool claimed(const WordingIndex& index, const char32_t* text, size_t size, size_t floor,
-             size_t at, size_t length, uint8_t weight) {
+// The reading of a word or a single character, in quarter bits of log-probability: weight - 1 is
+// 4 * log2 of its count, and each word of a reading costs log2 of jieba's 60 million words once.
+int readingScore(uint8_t weight) {
+  constexpr int kPerWord = 4 * 26;
+  return (weight == 0 ? 0 : weight - 1) - kPerWord;
+}
+
+// Whether a word claims the candidate text[at..at+length) (of weight `weight`): one that starts
+// inside it after its first character and ends beyond it, or one that starts before it and ends
+// inside it before its last character (a word that holds the candidate, 配置文件, is a compound
+// of it and claims nothing), whose best reading of the text around them both (a key's length to
+// either side, not before `floor`, where the last replaced or kept word ended) is likelier than the
+// best one with the candidate as a word: 保存|在 against 保|存在, 用户|名单 against 用户名|单.
+bool claimed(const WordingIndex& index, const char32_t* text, size_t size, size_t floor, size_t at,
+             size_t length, uint8_t weight) {
   const size_t end = at + length;
-  bool found = false;
-  auto heavier = [&](const WordingIndex::Word& word) { return found = word.weight > weight; };
-  // Lengths lowest..highest as a mask of bits.
-  auto between = [](size_t lowest, size_t highest) {
-    if (lowest > highest || lowest > WordingIndex::kMaxKey) return uint32_t{0};
-    const uint32_t upTo = highest >= 31 ? ~uint32_t{0} : (uint32_t{2} << highest) - 1;
-    return upTo & ~((uint32_t{1} << lowest) - 1);
-  };
-  for (size_t j = at + 1; j < end && !found; ++j) {
-    const uint32_t lengths = index.lengthsFrom(text[j], false) & between(end - j + 1, 31);
-    if (lengths != 0) index.forEachPrefix(text + j, size - j, lengths, false, heavier);
-  }
   const size_t reach = index.longestKey() - 1;
-  for (size_t j = std::max(floor, at > reach ? at - reach : 0); j < at && !found; ++j) {
-    const uint32_t lengths = index.lengthsFrom(text[j], false) & between(at - j + 1, end - j);
-    if (lengths != 0) index.forEachPrefix(text + j, end - j, lengths, false, heavier);
+  const size_t lo = std::max(floor, at > reach ? at - reach : 0);
+  const size_t hi = std::min(size, end + reach);
+  const size_t n = hi - lo;
+  constexpr int kNone = -(1 << 28);
+  // best[k]: the best reading of text[lo..lo+k); rest[k]: of text[lo+k..hi).
+  int best[2 * WordingIndex::kMaxKey + WordingIndex::kMaxKey + 1];
+  int rest[2 * WordingIndex::kMaxKey + WordingIndex::kMaxKey + 1];
+  for (size_t k = 0; k <= n; ++k) best[k] = rest[k] = kNone;
+  best[0] = 0;
+  rest[n] = 0;
+  for (size_t k = 0; k < n; ++k) {
+    const int single = best[k] + readingScore(index.characterWeight(text[lo + k]));
+    best[k + 1] = std::max(best[k + 1], single);
+    const uint32_t lengths = index.lengthsFrom(text[lo + k], false);
+    if (lengths == 0) continue;
+    index.forEachPrefix(text + lo + k, n - k, lengths, false, [&](const WordingIndex::Word& w) {
+      int& to = best[k + w.key.size()];
+      to = std::max(to, best[k] + readingScore(w.weight));
+      return false;
+    });
+  }
+  for (size_t k = n; k-- > 0;) {
+    rest[k] = std::max(rest[k], rest[k + 1] + readingScore(index.characterWeight(text[lo + k])));
+    const uint32_t lengths = index.lengthsFrom(text[lo + k], false);
+    if (lengths == 0) continue;
+    index.forEachPrefix(text + lo + k, n - k, lengths, false, [&](const WordingIndex::Word& w) {
+      rest[k] = std::max(rest[k], rest[k + w.key.size()] + readingScore(w.weight));
+      return false;
+    });
+  }
+  // The candidate read as a word, or inside a word that holds it (端口号 holds 端口 against 口号).
+  int withCandidate = best[at - lo] + readingScore(weight) + rest[end - lo];
+  for (size_t from = lo; from <= at; ++from) {
+    const uint32_t lengths = index.lengthsFrom(text[from], false);
+    if (lengths == 0) continue;
+    index.forEachPrefix(text + from, hi - from, lengths, false, [&](const WordingIndex::Word& w) {
+      const size_t to = from + w.key.size();
+      if (to >= end && to - from > length)
+        withCandidate =
+            std::max(withCandidate, best[from - lo] + readingScore(w.weight) + rest[to - lo]);
+      return false;
+    });
+  }
+  bool found = false;
+  for (size_t from = lo; from < end && !found; ++from) {
+    if (from == at) continue;
+    const uint32_t lengths = index.lengthsFrom(text[from], false);
+    if (lengths == 0) continue;
+    index.forEachPrefix(text + from, hi - from, lengths, false, [&](const WordingIndex::Word& w) {
+      const size_t to = from + w.key.size();
+      // Crossing the candidate's start or its end.
+      const bool crosses = from < at ? (to > at && to < end) : to > end;
+      if (crosses && best[from - lo] + readingScore(w.weight) + rest[to - lo] > withCandidate)
+        found = true;
+      return found;
+    });
   }
   return found;
 }
@@ -174,9 +224,9 @@ void WordingStream::run(bool final, std::string& out) {
   Units units;
   decode(buffer_, final, units);
   // written_ is always where a unit starts.
-  const size_t start = static_cast<size_t>(
-      std::lower_bound(units.offsets.begin(), units.offsets.end(), written_) -
-      units.offsets.begin());
+  const size_t start =
+      static_cast<size_t>(std::lower_bound(units.offsets.begin(), units.offsets.end(), written_) -
+                          units.offsets.begin());
   size_t floor = floorChars_;
   const size_t reached = convertUnits(*index, buffer_, units, start, floor, final, out);
   // Keep the units a later decision may read behind it: a claimant starts at most one key's

@@ -36,7 +36,8 @@ uint64_t hashOf(const char32_t* text, size_t length) {
 }  // namespace
 
 WordingIndex::WordingIndex(const wording_data::Table& table)
-    : lengthsReplacing_(kFirstCharLimit), lengthsAny_(kFirstCharLimit),
+    : lengthsReplacing_(kFirstCharLimit),
+      lengthsAny_(kFirstCharLimit),
       pairsReplacing_((1u << 20) / 64),
       pairsAny_((1u << 20) / 64) {
   words_.reserve(table.size);
@@ -74,14 +75,25 @@ const WordingIndex::Word* WordingIndex::at(uint64_t hash, const char32_t* text,
   for (uint64_t slot = hash & slotMask_; slots_[slot] != 0; slot = (slot + 1) & slotMask_) {
     if (slotHashes_[slot] != hash) continue;
     const Word& word = words_[slots_[slot] - 1];
-    if (word.key.size() == length && std::equal(text, text + length, word.key.data()))
-      return &word;
+    if (word.key.size() == length && std::equal(text, text + length, word.key.data())) return &word;
   }
   return nullptr;
 }
 
 const WordingIndex::Word* WordingIndex::find(const char32_t* text, size_t length) const {
   return at(hashOf(text, length), text, length);
+}
+
+uint8_t WordingIndex::characterWeight(char32_t c) {
+  static const std::vector<uint8_t> weights = [] {
+    std::vector<uint8_t> table(kFirstCharLimit);
+    for (size_t k = 0; k < wording_data::kCharacterWeights.size; ++k) {
+      const wording_data::Entry& entry = wording_data::kCharacterWeights.entries[k];
+      table[decodeKey(entry.key)[0]] = entry.weight;
+    }
+    return table;
+  }();
+  return c < kFirstCharLimit ? weights[c] : 0;
 }
 
 const WordingIndex* indexOf(WordingTable table) {

@@ -65,6 +65,9 @@ class WordingIndex {
     }
   }
 
+  // The weight of a single character read as a word of its own (0: unknown).
+  static uint8_t characterWeight(char32_t c);
+
   // The word whose key is text[0..length), or nullptr.
   const Word* find(const char32_t* text, size_t length) const;
 

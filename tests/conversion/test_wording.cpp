@@ -23,23 +23,28 @@ struct Case {
 
 const Case kCases[] = {
     // Mainland -> Taiwan, on Traditional text in Taiwan forms (after chs2cht).
-    {WordingTable::ToTaiwanPhrases, "words", "軟件 網絡 信息 鼠標 打印機", "軟體 網路 資訊 滑鼠 印表機"},
+    {WordingTable::ToTaiwanPhrases, "words", "軟件 網絡 信息 鼠標 打印機",
+     "軟體 網路 資訊 滑鼠 印表機"},
     {WordingTable::ToTaiwanPhrases, "the longest word wins", "打印機和打印", "印表機和列印"},
     {WordingTable::ToTaiwanPhrases, "a word that holds a key stays", "這個信息素", "這個信息素"},
     {WordingTable::ToTaiwanPhrases, "a more common word claims the end: 存在", "內存在", "內存在"},
     {WordingTable::ToTaiwanPhrases, "a more common word claims the end: 機器", "計算機器",
      "計算機器"},
-    {WordingTable::ToTaiwanPhrases, "a more common word claims the start: 沒有", "沒有損壓縮和有損壓縮",
-     "沒有損壓縮和有失真壓縮"},
+    {WordingTable::ToTaiwanPhrases, "a word claims the start: 關鍵字", "關鍵字符合和字符",
+     "關鍵字符合和字元"},
+    {WordingTable::ToTaiwanPhrases, "a word that holds the key claims nothing", "配置文件和端口號",
+     "配置檔案和埠號"},
     {WordingTable::ToTaiwanPhrases, "a claimed key gives way to a shorter one", "用戶名單",
      "使用者名單"},
     {WordingTable::ToTaiwanPhrases, "names stay", "中國網絡電視臺的軟件", "中國網絡電視臺的軟體"},
-    {WordingTable::ToTaiwanPhrases, "mixed scripts", "U盤 abc軟件def 硬盤", "隨身碟 abc軟體def 硬碟"},
+    {WordingTable::ToTaiwanPhrases, "mixed scripts", "U盤 abc軟件def 硬盤",
+     "隨身碟 abc軟體def 硬碟"},
     {WordingTable::ToTaiwanPhrases, "ill-formed bytes are copied and split no word",
      "軟\xFF件 \xE8\xBD軟件\xC0", "軟\xFF件 \xE8\xBD軟體\xC0"},
     {WordingTable::ToTaiwanPhrases, "Simplified text is not its input", "软件", "软件"},
     // Taiwan -> mainland, before cht2chs (values in standard Traditional forms).
-    {WordingTable::FromTaiwanPhrases, "words", "軟體 網路 資訊 滑鼠 印表機", "軟件 網絡 信息 鼠標 打印機"},
+    {WordingTable::FromTaiwanPhrases, "words", "軟體 網路 資訊 滑鼠 印表機",
+     "軟件 網絡 信息 鼠標 打印機"},
     {WordingTable::FromTaiwanPhrases, "curated words", "透過程式碼", "通過代碼"},
     {WordingTable::FromTaiwanPhrases, "a more common word claims the end", "記憶體在", "內存在"},
     {WordingTable::FromTaiwanPhrases, "names stay", "中國網絡電視臺", "中國網絡電視臺"},
@@ -112,8 +117,10 @@ TEST(Wording, GeneratedTablesInvariants) {
 
 // A text dense in keys, claimants and kept words, with ill-formed bytes and 4-byte characters.
 std::string denseText() {
-  std::string unit = "沒有損壓縮和軟件網絡信息素打印機內存在計算機器用戶名單U盤\xF0\x9F\x98\x80\xFF\xE8\xBD中國網絡電視臺"
-                     "記憶體在隨身碟印表機資料庫裡面為了著名的麵包衞生丹尼·博伊爾";
+  std::string unit =
+      "關鍵字符合軟件網絡信息素打印機內存在計算機器用戶名單U盤\xF0\x9F\x98\x80\xFF\xE8\xBD中國網絡"
+      "電視臺"
+      "記憶體在隨身碟印表機資料庫裡面為了著名的麵包衞生丹尼·博伊爾";
   std::string text;
   for (int k = 0; k < 6; ++k) text += unit + (k % 2 ? "\n" : "abc");
   return text;
