@@ -60,74 +60,134 @@ int readingScore(uint8_t weight) {
   return (weight == 0 ? 0 : weight - 1) - kPerWord;
 }
 
+// The words (of all kinds) starting at a unit, looked up once however many candidates' windows
+// hold the unit: a ring of the last 64 units asked for, more than one window spans.
+class WordsAt {
+ public:
+  struct Found {
+    uint8_t length;
+    uint8_t weight;
+  };
+
+  WordsAt(const WordingIndex& index, const char32_t* text, size_t size)
+      : index_(index), text_(text), size_(size) {
+    for (Slot& slot : slots_) slot.unit = ~size_t{0};
+  }
+
+  // The words starting at unit `at`, shortest first.
+  const Found* at(size_t at, size_t& count) {
+    Slot& slot = slots_[at % kSlots];
+    if (slot.unit != at) {
+      slot.unit = at;
+      slot.count = 0;
+      const uint32_t lengths = index_.lengthsFrom(text_[at], false);
+      if (lengths != 0)
+        index_.forEachPrefix(
+            text_ + at, size_ - at, lengths, false, [&](const WordingIndex::Word& w) {
+              slot.found[slot.count++] = {static_cast<uint8_t>(w.key.size()), w.weight};
+              return false;
+            });
+    }
+    count = slot.count;
+    return slot.found;
+  }
+
+ private:
+  static constexpr size_t kSlots = 64;
+  struct Slot {
+    size_t unit;
+    size_t count;
+    Found found[WordingIndex::kMaxKey];
+  };
+  const WordingIndex& index_;
+  const char32_t* text_;
+  size_t size_;
+  Slot slots_[kSlots];
+};
+
 // Whether a word claims the candidate text[at..at+length) (of weight `weight`): one that starts
 // inside it after its first character and ends beyond it, or one that starts before it and ends
 // inside it before its last character (a word that holds the candidate, 配置文件, is a compound
 // of it and claims nothing), whose best reading of the text around them both (a key's length to
 // either side, not before `floor`, where the last replaced or kept word ended) is likelier than the
 // best one with the candidate as a word: 保存|在 against 保|存在, 用户|名单 against 用户名|单.
-bool claimed(const WordingIndex& index, const char32_t* text, size_t size, size_t floor, size_t at,
-             size_t length, uint8_t weight) {
+bool claimed(const WordingIndex& index, WordsAt& wordsAt, const char32_t* text, size_t size,
+             size_t floor, size_t at, size_t length, uint8_t weight) {
   const size_t end = at + length;
   const size_t reach = index.longestKey() - 1;
   const size_t lo = std::max(floor, at > reach ? at - reach : 0);
   const size_t hi = std::min(size, end + reach);
+  // A word crossing the candidate starts inside it and ends beyond it, or starts before it and
+  // ends inside it: most candidates have no such start, and need no lookup.
+  bool mayCross = false;
+  for (size_t from = lo; from < end && !mayCross; ++from) {
+    if (from == at) continue;
+    const uint32_t lengths = index.lengthsFrom(text[from], false);
+    const uint32_t crossing = from < at ? lengths & ~((uint32_t{2} << (at - from)) - 1) &
+                                              ((uint32_t{1} << (end - from)) - 1)
+                                        : lengths & ~((uint32_t{2} << (end - from)) - 1);
+    mayCross = crossing != 0 && index.mayStart(text + from, hi - from, crossing);
+  }
+  if (!mayCross) return false;
+  // Every word in text[lo..hi), found in one pass; most candidates have no word crossing them,
+  // and need nothing more.
+  struct Found {
+    uint8_t from, to;
+    int score;
+  };
+  constexpr size_t kWindow = 3 * WordingIndex::kMaxKey;
+  Found words[kWindow * WordingIndex::kMaxKey];
+  size_t count = 0;
+  bool crossing = false;
+  for (size_t from = lo; from < hi; ++from) {
+    size_t starting = 0;
+    const WordsAt::Found* found = wordsAt.at(from, starting);
+    for (size_t k = 0; k < starting && from + found[k].length <= hi; ++k) {
+      const size_t to = from + found[k].length;
+      crossing |= from < at ? (to > at && to < end) : (from > at && from < end && to > end);
+      words[count++] = {static_cast<uint8_t>(from - lo), static_cast<uint8_t>(to - lo),
+                        readingScore(found[k].weight)};
+    }
+  }
+  if (!crossing) return false;
   const size_t n = hi - lo;
   constexpr int kNone = -(1 << 28);
-  // best[k]: the best reading of text[lo..lo+k); rest[k]: of text[lo+k..hi).
-  int best[2 * WordingIndex::kMaxKey + WordingIndex::kMaxKey + 1];
-  int rest[2 * WordingIndex::kMaxKey + WordingIndex::kMaxKey + 1];
+  // best[k]: the best reading of text[lo..lo+k); rest[k]: of text[lo+k..hi). Words come in order
+  // of their start, so one pass forward and one backward settle them.
+  int best[kWindow + 1];
+  int rest[kWindow + 1];
+  int single[kWindow];
+  for (size_t k = 0; k < n; ++k) single[k] = readingScore(index.characterWeight(text[lo + k]));
   for (size_t k = 0; k <= n; ++k) best[k] = rest[k] = kNone;
   best[0] = 0;
   rest[n] = 0;
+  size_t w = 0;
   for (size_t k = 0; k < n; ++k) {
-    const int single = best[k] + readingScore(index.characterWeight(text[lo + k]));
-    best[k + 1] = std::max(best[k + 1], single);
-    const uint32_t lengths = index.lengthsFrom(text[lo + k], false);
-    if (lengths == 0) continue;
-    index.forEachPrefix(text + lo + k, n - k, lengths, false, [&](const WordingIndex::Word& w) {
-      int& to = best[k + w.key.size()];
-      to = std::max(to, best[k] + readingScore(w.weight));
-      return false;
-    });
+    best[k + 1] = std::max(best[k + 1], best[k] + single[k]);
+    for (; w < count && words[w].from == k; ++w)
+      best[words[w].to] = std::max(best[words[w].to], best[k] + words[w].score);
   }
+  w = count;
   for (size_t k = n; k-- > 0;) {
-    rest[k] = std::max(rest[k], rest[k + 1] + readingScore(index.characterWeight(text[lo + k])));
-    const uint32_t lengths = index.lengthsFrom(text[lo + k], false);
-    if (lengths == 0) continue;
-    index.forEachPrefix(text + lo + k, n - k, lengths, false, [&](const WordingIndex::Word& w) {
-      rest[k] = std::max(rest[k], rest[k + w.key.size()] + readingScore(w.weight));
-      return false;
-    });
+    rest[k] = rest[k + 1] + single[k];
+    for (; w > 0 && words[w - 1].from == k; --w)
+      rest[k] = std::max(rest[k], rest[words[w - 1].to] + words[w - 1].score);
   }
   // The candidate read as a word, or inside a word that holds it (端口号 holds 端口 against 口号).
-  int withCandidate = best[at - lo] + readingScore(weight) + rest[end - lo];
-  for (size_t from = lo; from <= at; ++from) {
-    const uint32_t lengths = index.lengthsFrom(text[from], false);
-    if (lengths == 0) continue;
-    index.forEachPrefix(text + from, hi - from, lengths, false, [&](const WordingIndex::Word& w) {
-      const size_t to = from + w.key.size();
-      if (to >= end && to - from > length)
-        withCandidate =
-            std::max(withCandidate, best[from - lo] + readingScore(w.weight) + rest[to - lo]);
-      return false;
-    });
+  const size_t a = at - lo, e = end - lo;
+  int withCandidate = best[a] + readingScore(weight) + rest[e];
+  for (size_t k = 0; k < count; ++k) {
+    const Found& f = words[k];
+    if (f.from <= a && f.to >= e && static_cast<size_t>(f.to - f.from) > length)
+      withCandidate = std::max(withCandidate, best[f.from] + f.score + rest[f.to]);
   }
-  bool found = false;
-  for (size_t from = lo; from < end && !found; ++from) {
-    if (from == at) continue;
-    const uint32_t lengths = index.lengthsFrom(text[from], false);
-    if (lengths == 0) continue;
-    index.forEachPrefix(text + from, hi - from, lengths, false, [&](const WordingIndex::Word& w) {
-      const size_t to = from + w.key.size();
-      // Crossing the candidate's start or its end.
-      const bool crosses = from < at ? (to > at && to < end) : to > end;
-      if (crosses && best[from - lo] + readingScore(w.weight) + rest[to - lo] > withCandidate)
-        found = true;
-      return found;
-    });
+  for (size_t k = 0; k < count; ++k) {
+    const Found& f = words[k];
+    const bool crosses =
+        f.from < a ? (f.to > a && f.to < e) : (f.from > a && f.from < e && f.to > e);
+    if (crosses && best[f.from] + f.score + rest[f.to] > withCandidate) return true;
   }
-  return found;
+  return false;
 }
 
 // Converts units [start, …) of bytes and appends them to out. Unless final, stops at the first
@@ -137,6 +197,7 @@ size_t convertUnits(const WordingIndex& index, std::string_view bytes, const Uni
                     size_t start, size_t& floor, bool final, std::string& out) {
   const char32_t* text = units.chars.data();
   const size_t size = units.chars.size();
+  WordsAt wordsAt(index, text, size);
   // A decision at i reads a candidate of up to L units and a claimant of up to L starting inside
   // it: units up to i + 2L - 1.
   const size_t lookAhead = 2 * index.longestKey() - 1;
@@ -160,7 +221,8 @@ size_t convertUnits(const WordingIndex& index, std::string_view bytes, const Uni
       while (count > 0 && chosen == nullptr) {
         const WordingIndex::Word* word = found[--count];
         const size_t length = word->key.size();
-        if (length > 1 && claimed(index, text, size, floor, i, length, word->weight)) continue;
+        if (length > 1 && claimed(index, wordsAt, text, size, floor, i, length, word->weight))
+          continue;
         chosen = word;
       }
     }

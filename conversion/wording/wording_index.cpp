@@ -38,13 +38,12 @@ uint64_t hashOf(const char32_t* text, size_t length) {
 WordingIndex::WordingIndex(const wording_data::Table& table)
     : lengthsReplacing_(kFirstCharLimit),
       lengthsAny_(kFirstCharLimit),
-      pairsReplacing_((1u << 20) / 64),
-      pairsAny_((1u << 20) / 64) {
+      pairsReplacing_((1u << 22) / 64),
+      pairsAny_((1u << 22) / 64) {
   words_.reserve(table.size);
   size_t slots = 16;
   while (slots < table.size * 2) slots *= 2;
-  slotHashes_.assign(slots, 0);
-  slots_.assign(slots, 0);
+  slots_.assign(slots, Slot{0, 0});
   slotMask_ = slots - 1;
   for (size_t k = 0; k < table.size; ++k) {
     const wording_data::Entry& entry = table.entries[k];
@@ -54,9 +53,8 @@ WordingIndex::WordingIndex(const wording_data::Table& table)
       throw std::logic_error("wording key out of range");
     const uint64_t hash = hashOf(word.key.data(), length);
     uint64_t slot = hash & slotMask_;
-    while (slots_[slot] != 0) slot = (slot + 1) & slotMask_;
-    slotHashes_[slot] = hash;
-    slots_[slot] = static_cast<uint32_t>(words_.size() + 1);
+    while (slots_[slot].word != 0) slot = (slot + 1) & slotMask_;
+    slots_[slot] = {hash, words_.size() + 1};
     const char32_t first = word.key[0];
     lengthsAny_[first] |= 1u << length;
     if (word.value != nullptr) lengthsReplacing_[first] |= 1u << length;
@@ -72,9 +70,9 @@ WordingIndex::WordingIndex(const wording_data::Table& table)
 
 const WordingIndex::Word* WordingIndex::at(uint64_t hash, const char32_t* text,
                                            size_t length) const {
-  for (uint64_t slot = hash & slotMask_; slots_[slot] != 0; slot = (slot + 1) & slotMask_) {
-    if (slotHashes_[slot] != hash) continue;
-    const Word& word = words_[slots_[slot] - 1];
+  for (uint64_t slot = hash & slotMask_; slots_[slot].word != 0; slot = (slot + 1) & slotMask_) {
+    if (slots_[slot].hash != hash) continue;
+    const Word& word = words_[slots_[slot].word - 1];
     if (word.key.size() == length && std::equal(text, text + length, word.key.data())) return &word;
   }
   return nullptr;

@@ -65,6 +65,13 @@ class WordingIndex {
     }
   }
 
+  // False when no word starts text[0..avail) with a length in `lengths` (true may be a false
+  // alarm): the length masks and the filter of first pairs, without a lookup.
+  bool mayStart(const char32_t* text, size_t avail, uint32_t lengths) const {
+    if (avail < 2 || pairMayStart(pairsAny_, text[0], text[1])) return lengths != 0;
+    return (lengths & 2) != 0;
+  }
+
   // The weight of a single character read as a word of its own (0: unknown).
   static uint8_t characterWeight(char32_t c);
 
@@ -76,7 +83,7 @@ class WordingIndex {
  private:
   const Word* at(uint64_t hash, const char32_t* text, size_t length) const;
   static uint32_t pairBit(char32_t first, char32_t second) {
-    return static_cast<uint32_t>((first * 0x9E3779B1u) ^ (second * 0x85EBCA77u)) >> 12;
+    return static_cast<uint32_t>((first * 0x9E3779B1u) ^ (second * 0x85EBCA77u)) >> 10;
   }
   static bool pairMayStart(const std::vector<uint64_t>& pairs, char32_t first, char32_t second) {
     const uint32_t bit = pairBit(first, second);
@@ -84,13 +91,17 @@ class WordingIndex {
   }
 
   std::vector<Word> words_;
-  // Open addressing by hash: slot -> word index + 1, 0 empty.
-  std::vector<uint64_t> slotHashes_;
-  std::vector<uint32_t> slots_;
+  // Open addressing by hash: a word's hash and its index + 1 (0: empty), side by side so that a
+  // probe reads one cache line.
+  struct Slot {
+    uint64_t hash;
+    uint64_t word;
+  };
+  std::vector<Slot> slots_;
   uint64_t slotMask_ = 0;
   std::vector<uint32_t> lengthsReplacing_;
   std::vector<uint32_t> lengthsAny_;
-  // 2^20 bits each: the first two code points of the words replaced or kept, of all words.
+  // 2^22 bits each: the first two code points of the words replaced or kept, of all words.
   std::vector<uint64_t> pairsReplacing_;
   std::vector<uint64_t> pairsAny_;
   size_t longest_ = 0;
