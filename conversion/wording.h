@@ -27,31 +27,36 @@ enum class WordingTable {
 // The table of a conversion to Traditional (true) or to Simplified (false).
 WordingTable wordingTableFor(bool toTraditional, WordingRegion region, bool phrases);
 
-// The wording of a whole UTF-8 text. Bytes that are not well-formed UTF-8 are copied unchanged and
-// never take part in a word.
+// The wording of a whole UTF-8 (or UTF-16) text. Bytes that are not well-formed UTF-8, and lone
+// surrogates, are copied unchanged and never take part in a word.
 std::string convertWording(WordingTable table, std::string_view utf8);
+std::u16string convertWording(WordingTable table, std::u16string_view utf16);
 
 // The same for text that arrives in chunks: the concatenated output of any sequence of feed()
 // calls followed by finish() equals convertWording() of the concatenated input, wherever it was
 // split (even inside a character). A word's replacement can depend on the characters up to
 // twice the longest key's length after its start and one key's length before it, so feed()
 // holds that much back and keeps that much written text as context.
-class WordingStream {
+template <typename Char>
+class BasicWordingStream {
  public:
-  explicit WordingStream(WordingTable table) : table_(table) {}
+  explicit BasicWordingStream(WordingTable table) : table_(table) {}
 
   // Converts what can be decided of data[0..n) and appends it to out.
-  void feed(const char* data, size_t n, std::string& out);
+  void feed(const Char* data, size_t n, std::basic_string<Char>& out);
   // Converts and appends everything held back; the stream is then ready for a new text.
-  void finish(std::string& out);
+  void finish(std::basic_string<Char>& out);
 
  private:
-  void run(bool final, std::string& out);
+  void run(bool final, std::basic_string<Char>& out);
 
   WordingTable table_;
-  std::string buffer_;     // context (already written) + bytes not yet written
-  size_t written_ = 0;     // bytes at the front of buffer_ that were already written
-  size_t floorChars_ = 0;  // characters of the written context a word may not start in
+  std::basic_string<Char> buffer_;  // context (already written) + units not yet written
+  size_t written_ = 0;              // units at the front of buffer_ that were already written
+  size_t floorChars_ = 0;           // characters of the written context a word may not start in
 };
+
+using WordingStream = BasicWordingStream<char>;           // UTF-8
+using Utf16WordingStream = BasicWordingStream<char16_t>;  // UTF-16
 
 }  // namespace hanverto

@@ -11,13 +11,14 @@
 
 namespace hanverto {
 
-using wording_detail::kRawByte;
+using wording_detail::kRawUnit;
 using wording_detail::WordingIndex;
 
 namespace {
 
-// The text as code points, with where each starts in the bytes (offsets has one more entry: the
-// end of the last one). An ill-formed byte is one unit of its own (kRawByte + byte).
+// The text as code points, with where each starts in the bytes or UTF-16 units (offsets has one
+// more entry: the end of the last one). An ill-formed byte or a lone surrogate is a code point of
+// its own (kRawUnit + it).
 struct Units {
   std::vector<char32_t> chars;
   std::vector<size_t> offsets;
@@ -47,11 +48,40 @@ void decode(std::string_view bytes, bool final, Units& units) {
     }
     for (unsigned k = 0; k < seq.length; ++k, ++i) {
       units.offsets.push_back(i);
-      units.chars.push_back(kRawByte + s[i]);
+      units.chars.push_back(kRawUnit + s[i]);
     }
   }
   units.offsets.push_back(i);
 }
+
+// The same for UTF-16 units; unless final, stops before a high surrogate that ends the units.
+void decode(std::u16string_view text, bool final, Units& units) {
+  units.chars.clear();
+  units.offsets.clear();
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n) {
+    const char16_t u = text[i];
+    units.offsets.push_back(i);
+    if (utf8::isHighSurrogate(u)) {
+      if (i + 1 == n && !final) {
+        units.offsets.pop_back();
+        break;
+      }
+      if (i + 1 < n && utf8::isLowSurrogate(text[i + 1])) {
+        units.chars.push_back(utf8::fromSurrogates(u, text[i + 1]));
+        i += 2;
+        continue;
+      }
+    }
+    units.chars.push_back(utf8::isSurrogate(u) ? kRawUnit + u : char32_t{u});
+    ++i;
+  }
+  units.offsets.push_back(i);
+}
+
+void appendValue(std::string& out, const WordingIndex::Word& word) { out.append(word.value); }
+void appendValue(std::u16string& out, const WordingIndex::Word& word) { out.append(word.value16); }
 
 // The reading of a word or a single character, in quarter bits of log-probability: weight - 1 is
 // 4 * log2 of its count, and each word of a reading costs log2 of jieba's 60 million words once.
@@ -193,8 +223,10 @@ bool claimed(const WordingIndex& index, WordsAt& wordsAt, const char32_t* text, 
 // Converts units [start, …) of bytes and appends them to out. Unless final, stops at the first
 // unit whose decision could read units past the end. Returns the unit reached; floor (a unit
 // index, at most start) is where the last replaced or kept word ended.
-size_t convertUnits(const WordingIndex& index, std::string_view bytes, const Units& units,
-                    size_t start, size_t& floor, bool final, std::string& out) {
+template <typename Char>
+size_t convertUnits(const WordingIndex& index, std::basic_string_view<Char> bytes,
+                    const Units& units, size_t start, size_t& floor, bool final,
+                    std::basic_string<Char>& out) {
   const char32_t* text = units.chars.data();
   const size_t size = units.chars.size();
   WordsAt wordsAt(index, text, size);
@@ -232,7 +264,7 @@ size_t convertUnits(const WordingIndex& index, std::string_view bytes, const Uni
     }
     flush(i);
     const size_t end = i + chosen->key.size();
-    out.append(chosen->value);
+    appendValue(out, *chosen);
     i = end;
     copyFrom = end;
     floor = end;
@@ -252,31 +284,47 @@ WordingTable wordingTableFor(bool toTraditional, WordingRegion region, bool phra
   return toTraditional ? WordingTable::ToTaiwanPhrases : WordingTable::FromTaiwanPhrases;
 }
 
-std::string convertWording(WordingTable table, std::string_view utf8) {
+namespace {
+
+template <typename Char>
+std::basic_string<Char> convertWhole(WordingTable table, std::basic_string_view<Char> text) {
   const WordingIndex* index = wording_detail::indexOf(table);
-  if (index == nullptr) return std::string(utf8);
+  if (index == nullptr) return std::basic_string<Char>(text);
   Units units;
-  decode(utf8, true, units);
-  std::string out;
-  out.reserve(utf8.size() + utf8.size() / 8);
+  decode(text, true, units);
+  std::basic_string<Char> out;
+  out.reserve(text.size() + text.size() / 8);
   size_t floor = 0;
-  convertUnits(*index, utf8, units, 0, floor, true, out);
+  convertUnits(*index, text, units, 0, floor, true, out);
   return out;
 }
 
-void WordingStream::feed(const char* data, size_t n, std::string& out) {
+}  // namespace
+
+std::string convertWording(WordingTable table, std::string_view utf8) {
+  return convertWhole(table, utf8);
+}
+
+std::u16string convertWording(WordingTable table, std::u16string_view utf16) {
+  return convertWhole(table, utf16);
+}
+
+template <typename Char>
+void BasicWordingStream<Char>::feed(const Char* data, size_t n, std::basic_string<Char>& out) {
   buffer_.append(data, n);
   run(false, out);
 }
 
-void WordingStream::finish(std::string& out) {
+template <typename Char>
+void BasicWordingStream<Char>::finish(std::basic_string<Char>& out) {
   run(true, out);
   buffer_.clear();
   written_ = 0;
   floorChars_ = 0;
 }
 
-void WordingStream::run(bool final, std::string& out) {
+template <typename Char>
+void BasicWordingStream<Char>::run(bool final, std::basic_string<Char>& out) {
   const WordingIndex* index = wording_detail::indexOf(table_);
   if (index == nullptr) {
     out.append(buffer_);
@@ -284,13 +332,14 @@ void WordingStream::run(bool final, std::string& out) {
     return;
   }
   Units units;
-  decode(buffer_, final, units);
+  decode(std::basic_string_view<Char>(buffer_), final, units);
   // written_ is always where a unit starts.
   const size_t start =
       static_cast<size_t>(std::lower_bound(units.offsets.begin(), units.offsets.end(), written_) -
                           units.offsets.begin());
   size_t floor = floorChars_;
-  const size_t reached = convertUnits(*index, buffer_, units, start, floor, final, out);
+  const size_t reached =
+      convertUnits(*index, std::basic_string_view<Char>(buffer_), units, start, floor, final, out);
   // Keep the units a later decision may read behind it: a claimant starts at most one key's
   // length before the candidate.
   const size_t context = index->longestKey() - 1;
@@ -300,5 +349,8 @@ void WordingStream::run(bool final, std::string& out) {
   written_ = units.offsets[reached] - dropBytes;
   floorChars_ = floor > keepFrom ? floor - keepFrom : 0;
 }
+
+template class BasicWordingStream<char>;
+template class BasicWordingStream<char16_t>;
 
 }  // namespace hanverto

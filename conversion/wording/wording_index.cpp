@@ -47,7 +47,12 @@ WordingIndex::WordingIndex(const wording_data::Table& table)
   slotMask_ = slots - 1;
   for (size_t k = 0; k < table.size; ++k) {
     const wording_data::Entry& entry = table.entries[k];
-    Word word{decodeKey(entry.key), entry.value, entry.weight};
+    Word word{decodeKey(entry.key), entry.value, entry.weight, {}};
+    if (entry.value != nullptr) {
+      char16_t units[2];
+      for (char32_t c : decodeKey(entry.value))
+        word.value16.append(units, utf8::putUtf16(units, c));
+    }
     const size_t length = word.key.size();
     if (length == 0 || length > kMaxKey || word.key[0] >= kFirstCharLimit)
       throw std::logic_error("wording key out of range");

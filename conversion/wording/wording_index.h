@@ -14,9 +14,9 @@
 
 namespace hanverto::wording_detail {
 
-// A byte that is not part of well-formed UTF-8 is read as this plus the byte: above every code
-// point, so it matches no key and is written back as the byte it was.
-constexpr char32_t kRawByte = 0x110000;
+// A byte that is not part of well-formed UTF-8, or a lone surrogate in UTF-16, is read as this plus
+// the byte or unit: above every code point, so it matches no key and is written back as it was.
+constexpr char32_t kRawUnit = 0x110000;
 
 inline uint64_t mixCodePoint(uint64_t hash, char32_t c) {
   return (hash ^ c) * 0x100000001B3ULL + (hash >> 29);
@@ -29,6 +29,7 @@ class WordingIndex {
     std::u32string key;
     const char* value;  // nullptr: a claimant only
     uint8_t weight;
+    std::u16string value16;  // the value in UTF-16
   };
 
   // Keys are at most this many code points long (the generator's words are far shorter).

@@ -60,10 +60,25 @@ const Case kCases[] = {
     {WordingTable::None, "Taiwan forms without phrases: nothing changes", "軟件 裡", "軟件 裡"},
 };
 
+// The UTF-16 form of well-formed UTF-8.
+std::u16string utf16(const std::string& utf8) {
+  EXPECT_TRUE(Utf8ToGb(utf8, 54936).utf8.ok()) << utf8;
+  return DecodeUtf8(utf8);
+}
+
 TEST(Wording, Cases) {
   for (const Case& c : kCases) {
     EXPECT_EQ(convertWording(c.table, c.input), c.expected) << c.why << ": " << c.input;
+    if (Utf8ToGb(c.input, 54936).utf8.ok()) {
+      EXPECT_EQ(convertWording(c.table, utf16(c.input)), utf16(c.expected))
+          << "UTF-16: " << c.why << ": " << c.input;
+    }
   }
+}
+
+TEST(Wording, Utf16LoneSurrogatesAreCopiedAndSplitNoWord) {
+  const std::u16string in = u"軟\xD800件 軟件\xDC00 \xDBFF";
+  EXPECT_EQ(convertWording(WordingTable::ToTaiwanPhrases, in), u"軟\xD800件 軟體\xDC00 \xDBFF");
 }
 
 TEST(Wording, TableChoice) {
@@ -115,43 +130,54 @@ TEST(Wording, GeneratedTablesInvariants) {
   }
 }
 
-// A text dense in keys, claimants and kept words, with ill-formed bytes and 4-byte characters.
-std::string denseText() {
-  std::string unit =
-      "關鍵字符合軟件網絡信息素打印機內存在計算機器用戶名單U盤\xF0\x9F\x98\x80\xFF\xE8\xBD中國網絡"
-      "電視臺"
-      "記憶體在隨身碟印表機資料庫裡面為了著名的麵包衞生丹尼·博伊爾";
+// A text dense in keys, claimants and kept words, with 4-byte characters and, in UTF-8, ill-formed
+// bytes (in UTF-16, lone surrogates).
+std::string denseText(const std::string& illFormed) {
+  const std::string unit =
+      "關鍵字符合軟件網絡信息素打印機內存在計算機器用戶名單U盤\xF0\x9F\x98\x80" + illFormed +
+      "中國網絡電視臺記憶體在隨身碟印表機資料庫裡面為了著名的麵包衞生丹尼·博伊爾";
   std::string text;
   for (int k = 0; k < 6; ++k) text += unit + (k % 2 ? "\n" : "abc");
   return text;
 }
 
+// Streams text through a stream of Char split at `split` and one unit at a time.
+template <typename Char>
+void expectStreamsAsWhole(WordingTable table, const std::basic_string<Char>& text) {
+  const std::basic_string<Char> whole = convertWording(table, text);
+  ASSERT_NE(whole, text);
+  BasicWordingStream<Char> unitwise(table);
+  std::basic_string<Char> out;
+  for (Char c : text) unitwise.feed(&c, 1, out);
+  unitwise.finish(out);
+  EXPECT_EQ(out, whole) << "one unit at a time";
+  for (size_t split = 0; split <= text.size(); ++split) {
+    BasicWordingStream<Char> stream(table);
+    std::basic_string<Char> two;
+    stream.feed(text.data(), split, two);
+    stream.feed(text.data() + split, text.size() - split, two);
+    stream.finish(two);
+    ASSERT_EQ(two, whole) << "split at " << split;
+  }
+  // The stream is ready for a new text after finish().
+  BasicWordingStream<Char> reused(table);
+  std::basic_string<Char> first, second;
+  reused.feed(text.data(), text.size() / 2, first);
+  reused.finish(first);
+  reused.feed(text.data(), text.size(), second);
+  reused.finish(second);
+  EXPECT_EQ(second, whole);
+}
+
 TEST(Wording, StreamingEqualsWholeForEverySplit) {
-  const std::string text = denseText();
+  const std::string text = denseText("\xFF\xE8\xBD");
+  std::u16string text16 = DecodeUtf8(denseText(""));
+  ASSERT_FALSE(text16.empty());
+  text16 += u"\xD800軟件\xDC00";
   for (const Generated& g : kTables) {
-    const std::string whole = convertWording(g.table, text);
-    ASSERT_NE(whole, text);
-    WordingStream bytewise(g.table);
-    std::string out;
-    for (char c : text) bytewise.feed(&c, 1, out);
-    bytewise.finish(out);
-    EXPECT_EQ(out, whole) << "one byte at a time";
-    for (size_t split = 0; split <= text.size(); split += 1) {
-      WordingStream stream(g.table);
-      std::string two;
-      stream.feed(text.data(), split, two);
-      stream.feed(text.data() + split, text.size() - split, two);
-      stream.finish(two);
-      ASSERT_EQ(two, whole) << "split at " << split;
-    }
-    // The stream is ready for a new text after finish().
-    WordingStream reused(g.table);
-    std::string first, second;
-    reused.feed(text.data(), text.size() / 2, first);
-    reused.finish(first);
-    reused.feed(text.data(), text.size(), second);
-    reused.finish(second);
-    EXPECT_EQ(second, whole);
+    SCOPED_TRACE(static_cast<int>(g.table));
+    expectStreamsAsWhole(g.table, text);
+    expectStreamsAsWhole(g.table, text16);
   }
 }
 
