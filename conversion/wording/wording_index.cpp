@@ -39,7 +39,8 @@ WordingIndex::WordingIndex(const wording_data::Table& table)
     : lengthsReplacing_(kFirstCharLimit),
       lengthsAny_(kFirstCharLimit),
       pairsReplacing_((1u << 22) / 64),
-      pairsAny_((1u << 22) / 64) {
+      pairsAny_((1u << 22) / 64),
+      prefixes_((1u << 23) / 64) {
   words_.reserve(table.size);
   size_t slots = 16;
   while (slots < table.size * 2) slots *= 2;
@@ -56,6 +57,12 @@ WordingIndex::WordingIndex(const wording_data::Table& table)
     const size_t length = word.key.size();
     if (length == 0 || length > kMaxKey || word.key[0] >= kFirstCharLimit)
       throw std::logic_error("wording key out of range");
+    uint64_t prefix = kHashSeed;
+    for (size_t m = 1; m <= length; ++m) {
+      prefix = mixCodePoint(prefix, word.key[m - 1]);
+      const uint64_t bit = prefixBit(prefix);
+      if (m >= 2) prefixes_[bit >> 6] |= uint64_t{1} << (bit & 63);
+    }
     const uint64_t hash = hashOf(word.key.data(), length);
     uint64_t slot = hash & slotMask_;
     while (slots_[slot].word != 0) slot = (slot + 1) & slotMask_;

@@ -60,6 +60,8 @@ class WordingIndex {
     uint64_t hash = kHashSeed;
     for (size_t m = 1; m <= avail && (lengths >> m) != 0; ++m) {
       hash = mixCodePoint(hash, text[m - 1]);
+      // No key starts with text[0..m): none is longer either.
+      if (m >= 2 && !mayBePrefix(hash)) return;
       if (((lengths >> m) & 1) == 0) continue;
       const Word* word = at(hash, text, m);
       if (word != nullptr && f(*word)) return;
@@ -86,6 +88,11 @@ class WordingIndex {
   static uint32_t pairBit(char32_t first, char32_t second) {
     return static_cast<uint32_t>((first * 0x9E3779B1u) ^ (second * 0x85EBCA77u)) >> 10;
   }
+  static uint64_t prefixBit(uint64_t hash) { return (hash * 0x9E3779B97F4A7C15ULL) >> 41; }
+  bool mayBePrefix(uint64_t hash) const {
+    const uint64_t bit = prefixBit(hash);
+    return (prefixes_[bit >> 6] >> (bit & 63)) & 1;
+  }
   static bool pairMayStart(const std::vector<uint64_t>& pairs, char32_t first, char32_t second) {
     const uint32_t bit = pairBit(first, second);
     return (pairs[bit >> 6] >> (bit & 63)) & 1;
@@ -105,6 +112,8 @@ class WordingIndex {
   // 2^22 bits each: the first two code points of the words replaced or kept, of all words.
   std::vector<uint64_t> pairsReplacing_;
   std::vector<uint64_t> pairsAny_;
+  // 2^23 bits: the hashes of every key's beginnings of two or more code points (the key included).
+  std::vector<uint64_t> prefixes_;
   size_t longest_ = 0;
 };
 
