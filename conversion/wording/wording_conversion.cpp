@@ -159,35 +159,63 @@ bool claimed(const WordingIndex& index, WordsAt& wordsAt, const char32_t* text, 
     mayCross = crossing != 0 && index.mayStart(text + from, hi - from, crossing);
   }
   if (!mayCross) return false;
-  // Every word in text[lo..hi), found in one pass; most candidates have no word crossing them,
-  // and need nothing more.
+  // The words starting before the candidate's end: those crossing it, and those holding it, mark
+  // the span the readings are compared over, [first, last); the words starting after the
+  // candidate's end within it come next. Words are kept in order of their start.
   struct Found {
-    uint8_t from, to;
+    size_t from, to;
     int score;
   };
   constexpr size_t kWindow = 3 * WordingIndex::kMaxKey;
   Found words[kWindow * WordingIndex::kMaxKey];
   size_t count = 0;
   bool crossing = false;
-  for (size_t from = lo; from < hi; ++from) {
+  size_t first = at, last = end;
+  for (size_t from = lo; from < end; ++from) {
     size_t starting = 0;
     const WordsAt::Found* found = wordsAt.at(from, starting);
     for (size_t k = 0; k < starting && from + found[k].length <= hi; ++k) {
       const size_t to = from + found[k].length;
-      crossing |= from < at ? (to > at && to < end) : (from > at && from < end && to > end);
-      words[count++] = {static_cast<uint8_t>(from - lo), static_cast<uint8_t>(to - lo),
-                        readingScore(found[k].weight)};
+      const bool crosses = from < at ? (to > at && to < end) : (from > at && to > end);
+      const bool holds = from <= at && to >= end && to - from > length;
+      if (!crosses && !holds && to <= at) {
+        words[count++] = {from, to, readingScore(found[k].weight)};
+        continue;
+      }
+      crossing |= crosses;
+      if (crosses || holds) {
+        first = std::min(first, from);
+        last = std::max(last, to);
+      }
+      words[count++] = {from, to, readingScore(found[k].weight)};
     }
   }
   if (!crossing) return false;
-  const size_t n = hi - lo;
+  for (size_t from = end; from < last; ++from) {
+    size_t starting = 0;
+    const WordsAt::Found* found = wordsAt.at(from, starting);
+    for (size_t k = 0; k < starting && from + found[k].length <= last; ++k)
+      words[count++] = {from, from + found[k].length, readingScore(found[k].weight)};
+  }
+  // Only the words inside the span take part, measured from its start.
+  size_t kept = 0;
+  for (size_t k = 0; k < count; ++k) {
+    if (words[k].from < first || words[k].to > last) continue;
+    words[kept] = words[k];
+    words[kept].from -= first;
+    words[kept].to -= first;
+    ++kept;
+  }
+  count = kept;
+  const size_t lo2 = first;
+  const size_t n = last - lo2;
   constexpr int kNone = -(1 << 28);
-  // best[k]: the best reading of text[lo..lo+k); rest[k]: of text[lo+k..hi). Words come in order
-  // of their start, so one pass forward and one backward settle them.
+  // best[k]: the best reading of text[first..first+k); rest[k]: of text[first+k..last). Words come
+  // in order of their start, so one pass forward and one backward settle them.
   int best[kWindow + 1];
   int rest[kWindow + 1];
   int single[kWindow];
-  for (size_t k = 0; k < n; ++k) single[k] = readingScore(index.characterWeight(text[lo + k]));
+  for (size_t k = 0; k < n; ++k) single[k] = readingScore(index.characterWeight(text[lo2 + k]));
   for (size_t k = 0; k <= n; ++k) best[k] = rest[k] = kNone;
   best[0] = 0;
   rest[n] = 0;
@@ -204,11 +232,11 @@ bool claimed(const WordingIndex& index, WordsAt& wordsAt, const char32_t* text, 
       rest[k] = std::max(rest[k], rest[words[w - 1].to] + words[w - 1].score);
   }
   // The candidate read as a word, or inside a word that holds it (端口号 holds 端口 against 口号).
-  const size_t a = at - lo, e = end - lo;
+  const size_t a = at - lo2, e = end - lo2;
   int withCandidate = best[a] + readingScore(weight) + rest[e];
   for (size_t k = 0; k < count; ++k) {
     const Found& f = words[k];
-    if (f.from <= a && f.to >= e && static_cast<size_t>(f.to - f.from) > length)
+    if (f.from <= a && f.to >= e && f.to - f.from > length)
       withCandidate = std::max(withCandidate, best[f.from] + f.score + rest[f.to]);
   }
   for (size_t k = 0; k < count; ++k) {
