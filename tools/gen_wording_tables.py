@@ -70,6 +70,12 @@ ADD_FROM_TAIWAN = {
     "透过": ("通过", "'by means of': Taiwan's 透過 is the mainland's 通过; OpenCC 1.4.2 lacks it"),
     "预设值": ("默认值", "a default value; OpenCC's first candidate for 預設 is 預設 itself"),
     "命令列": ("命令行", "the command line; 列 is Taiwan's word for a row"),
+    "外来键": ("外键", "a database's foreign key"),
+    "串列埠": ("串口", "a serial port; OpenCC has 串列埠 only from 串行端口"),
+    "二进位制": ("二进制", "binary: 二進位 is itself a word (binary digit), which would claim 進位制"),
+    "八进位制": ("八进制", "octal, as 二进位制"),
+    "十进位制": ("十进制", "decimal, as 二进位制"),
+    "十六进位制": ("十六进制", "hexadecimal: 十六進位 is a word of its own, as 二进位制"),
 }
 # OpenCC entries left out, by key (Traditional, as in OpenCC's file), each with why.
 EXCLUDE_TO_TAIWAN = {
