@@ -314,16 +314,18 @@ WordingTable wordingTableFor(bool toTraditional, WordingRegion region, bool phra
 
 namespace {
 
+// Text is taken in pieces of this many units, so that what is decoded at once stays small
+// whatever the caller passes.
+constexpr size_t kPiece = 1 << 16;
+
 template <typename Char>
 std::basic_string<Char> convertWhole(WordingTable table, std::basic_string_view<Char> text) {
-  const WordingIndex* index = wording_detail::indexOf(table);
-  if (index == nullptr) return std::basic_string<Char>(text);
-  Units units;
-  decode(text, true, units);
+  if (wording_detail::indexOf(table) == nullptr) return std::basic_string<Char>(text);
   std::basic_string<Char> out;
   out.reserve(text.size() + text.size() / 8);
-  size_t floor = 0;
-  convertUnits(*index, text, units, 0, floor, true, out);
+  BasicWordingStream<Char> stream(table);
+  stream.feed(text.data(), text.size(), out);
+  stream.finish(out);
   return out;
 }
 
@@ -339,8 +341,12 @@ std::u16string convertWording(WordingTable table, std::u16string_view utf16) {
 
 template <typename Char>
 void BasicWordingStream<Char>::feed(const Char* data, size_t n, std::basic_string<Char>& out) {
-  buffer_.append(data, n);
-  run(false, out);
+  for (size_t done = 0; done < n;) {
+    const size_t piece = std::min(kPiece, n - done);
+    buffer_.append(data + done, piece);
+    run(false, out);
+    done += piece;
+  }
 }
 
 template <typename Char>
