@@ -1,6 +1,6 @@
 // hanverto-wording-filter TABLE: the wording stage alone, stdin to stdout in 64 KiB chunks, for
-// bench/wording-accuracy until the command line offers it (TABLE: to-taiwan, from-taiwan,
-// to-hongkong, from-hongkong).
+// bench/wording-accuracy (TABLE: to-taiwan, from-taiwan, to-hongkong, from-hongkong, and
+// to-hongkong-forms, from-hongkong-forms without Hong Kong words).
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,7 +15,9 @@ int main(int argc, char** argv) {
   } kTables[] = {{"to-taiwan", WordingTable::ToTaiwanPhrases},
                  {"from-taiwan", WordingTable::FromTaiwanPhrases},
                  {"to-hongkong", WordingTable::ToHongKongPhrases},
-                 {"from-hongkong", WordingTable::FromHongKongPhrases}};
+                 {"from-hongkong", WordingTable::FromHongKongPhrases},
+                 {"to-hongkong-forms", WordingTable::ToHongKong},
+                 {"from-hongkong-forms", WordingTable::FromHongKong}};
   for (const auto& t : kTables) {
     if (argc != 2 || std::strcmp(argv[1], t.name) != 0) continue;
     hanverto::WordingStream stream(t.table);
@@ -34,6 +36,7 @@ int main(int argc, char** argv) {
                : 1;
   }
   std::fprintf(stderr,
-               "usage: hanverto-wording-filter to-taiwan|from-taiwan|to-hongkong|from-hongkong\n");
+               "usage: hanverto-wording-filter to-taiwan|from-taiwan|to-hongkong|from-hongkong|"
+               "to-hongkong-forms|from-hongkong-forms\n");
   return 2;
 }

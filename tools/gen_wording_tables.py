@@ -130,17 +130,16 @@ class Forms:
         self.hk_variants_rev = script.reverse_dictionary(hk_variants, hk_preferences)
         tw_variants_rev = script.reverse_dictionary(tw_variants, tw_preferences)
         self.to_tw = longest_first(table("TWVariantsPhrases"), tw_variants)
-        self.from_tw = longest_first(table("TWVariantsRevPhrases"), tw_variants_rev)
+        self.tw_variants_rev = tw_variants_rev
+        self.tw_variants_rev_phrases = table("TWVariantsRevPhrases")
+        self.from_tw = longest_first(self.tw_variants_rev_phrases, tw_variants_rev)
         self.to_hk = longest_first(self.hk_variants_phrases, hk_variants)
         self.from_hk = longest_first(self.hk_variants_rev_phrases, self.hk_variants_rev)
         st_characters = table("STCharacters")
         st_phrases = table("STPhrases")
-        # Every character OpenCC's standard Traditional text is written with.
         # Characters OpenCC writes only in Simplified text: their one candidate is another one.
         self.simplified_only = {k for k, v in st_characters.items() if len(k) == 1 and v == [v[0]]
                                 and v[0] != k}
-        self.standard_characters = {c for table in (st_characters, st_phrases)
-                                    for values in table.values() for value in values for c in value}
         self.s2t = longest_first(st_phrases, st_characters)
         self.t2s = longest_first(table("TSPhrases"), table("TSCharacters"))
 
@@ -242,14 +241,13 @@ def to_taiwan(forms, frequencies, words, hong_kong=False):
 
 
 def hong_kong_characters(forms):
-    """Taiwan forms -> Hong Kong forms, character by character: back to the standard form, then
-    HKVariants. A Taiwan form that is also a standard character of its own stays: 著 is both the
-    Taiwan form of 着 and the standard 著 of 著名, which the character alone cannot tell apart."""
+    """Taiwan forms -> Hong Kong forms, character by character: back to the standard form
+    (TWVariantsRev's first: 著 -> 着, the phrases that keep 著 come from TWVariantsRevPhrases),
+    then HKVariants."""
     pairs = {}
-    for standard, values in forms.tw_variants.items():
-        taiwan = values[0]
-        hk = forms.hk_variants.get(standard, [standard])[0]
-        if len(taiwan) == 1 and hk != taiwan and taiwan not in forms.standard_characters:
+    for taiwan, standards in forms.tw_variants_rev.items():
+        hk = forms.hk_variants.get(standards[0], [standards[0]])[0]
+        if len(taiwan) == 1 and hk != taiwan:
             pairs[taiwan] = hk
     for standard, values in forms.hk_variants.items():
         taiwan = forms.to_tw(standard)
@@ -265,6 +263,14 @@ def to_hong_kong(forms, frequencies, phrases):
             table.replace(forms.to_tw(key), forms.to_hk(values[0]), 255)
     for key, values in forms.hk_variants_phrases.items():
         table.replace(forms.to_tw(key), values[0], 255)
+    # Taiwan forms back to standard ones where the phrase decides (著名 keeps 著), in Hong Kong
+    # forms; a phrase that stays as it is is kept whole so that its characters are not mapped.
+    for key, values in forms.tw_variants_rev_phrases.items():
+        hk = forms.to_hk(values[0])
+        if hk == key:
+            table.keep(key, 255)
+        else:
+            table.replace(key, hk, 255)
     for taiwan, hk in hong_kong_characters(forms).items():
         table.replace(taiwan, hk, 255)
     return table
@@ -328,7 +334,8 @@ def write(out_dir, tables):
                   "namespace hanverto::wording_data {\n\n"
                   "// key (UTF-8) -> value; value == nullptr: a claimant only (a word that keeps a\n"
                   "// lighter key from being replaced where it overlaps it); value equal to key: a\n"
-                  "// word that stays as it is. weight: 1 + 4 * log2 of jieba's count, 0 unknown.\n"
+                  "// word that stays as it is. weight: 1 + 4 * log2 of jieba's count, 0 unknown;\n"
+                  "// 255: taken wherever it matches, never claimed.\n"
                   "struct Entry {\n  const char* key;\n  const char* value;\n  uint8_t weight;\n"
                   "};\n\nstruct Table {\n  const Entry* entries;\n  size_t size;\n};\n\n")
         for name, what in TABLES:

@@ -9,7 +9,8 @@ namespace hanverto::wording_data {
 
 // key (UTF-8) -> value; value == nullptr: a claimant only (a word that keeps a
 // lighter key from being replaced where it overlaps it); value equal to key: a
-// word that stays as it is. weight: 1 + 4 * log2 of jieba's count, 0 unknown.
+// word that stays as it is. weight: 1 + 4 * log2 of jieba's count, 0 unknown;
+// 255: taken wherever it matches, never claimed.
 struct Entry {
   const char* key;
   const char* value;

@@ -83,6 +83,9 @@ void decode(std::u16string_view text, bool final, Units& units) {
 void appendValue(std::string& out, const WordingIndex::Word& word) { out.append(word.value); }
 void appendValue(std::u16string& out, const WordingIndex::Word& word) { out.append(word.value16); }
 
+// The weight of a word taken wherever it matches (a form, not a word: the Hong Kong tables).
+constexpr uint8_t kAlwaysTaken = 255;
+
 // The reading of a word or a single character, in quarter bits of log-probability: weight - 1 is
 // 4 * log2 of its count, and each word of a reading costs log2 of jieba's 60 million words once.
 int readingScore(uint8_t weight) {
@@ -281,7 +284,7 @@ size_t convertUnits(const WordingIndex& index, std::basic_string_view<Char> byte
       while (count > 0 && chosen == nullptr) {
         const WordingIndex::Word* word = found[--count];
         const size_t length = word->key.size();
-        if (length > 1 && claimed(index, wordsAt, text, size, floor, i, length, word->weight))
+        if (length > 1 && word->weight != kAlwaysTaken && claimed(index, wordsAt, text, size, floor, i, length, word->weight))
           continue;
         chosen = word;
       }

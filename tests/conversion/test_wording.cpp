@@ -51,8 +51,9 @@ const Case kCases[] = {
     {WordingTable::FromTaiwanPhrases, "mixed scripts", "用隨身碟copy資料庫", "用U盤copy數據庫"},
     // Hong Kong forms from Taiwan forms, and back to standard forms.
     {WordingTable::ToHongKong, "variants", "裡面為了線索", "裏面為了線索"},
-    {WordingTable::ToHongKong, "a Taiwan form that is also standard stays", "著名的麵包",
+    {WordingTable::ToHongKong, "a phrase keeps a Taiwan form that is also standard", "著名的麵包",
      "著名的麪包"},
+    {WordingTable::ToHongKong, "elsewhere the form goes back to the standard one", "看著", "看着"},
     {WordingTable::ToHongKong, "names only with phrases", "丹尼·博伊爾", "丹尼·博伊爾"},
     {WordingTable::ToHongKongPhrases, "names with phrases", "丹尼·博伊爾 裡", "丹尼·波爾 裏"},
     {WordingTable::FromHongKong, "variants", "衞生 兑換", "衛生 兌換"},
