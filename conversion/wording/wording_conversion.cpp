@@ -83,6 +83,12 @@ void decode(std::u16string_view text, bool final, Units& units) {
 void appendValue(std::string& out, const WordingIndex::Word& word) { out.append(word.value); }
 void appendValue(std::u16string& out, const WordingIndex::Word& word) { out.append(word.value16); }
 
+// How much likelier, in quarter bits, a reading with a crossing word must be to claim a key: a
+// factor of 16. jieba's counts are of general text, and a word of a field (端口, 字段, 组件) is
+// rarer there than in the texts that use it; a claim at about even odds would take as many right
+// words as wrong ones.
+constexpr int kClaimMargin = 16;
+
 // The weight of a word taken wherever it matches (a form, not a word: the Hong Kong tables).
 constexpr uint8_t kAlwaysTaken = 255;
 
@@ -246,7 +252,7 @@ bool claimed(const WordingIndex& index, WordsAt& wordsAt, const char32_t* text, 
     const Found& f = words[k];
     const bool crosses =
         f.from < a ? (f.to > a && f.to < e) : (f.from > a && f.from < e && f.to > e);
-    if (crosses && best[f.from] + f.score + rest[f.to] > withCandidate) return true;
+    if (crosses && best[f.from] + f.score + rest[f.to] > withCandidate + kClaimMargin) return true;
   }
   return false;
 }

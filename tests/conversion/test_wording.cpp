@@ -27,7 +27,6 @@ const Case kCases[] = {
      "軟體 網路 資訊 滑鼠 印表機"},
     {WordingTable::ToTaiwanPhrases, "the longest word wins", "打印機和打印", "印表機和列印"},
     {WordingTable::ToTaiwanPhrases, "a word that holds a key stays", "這個信息素", "這個信息素"},
-    {WordingTable::ToTaiwanPhrases, "a more common word claims the end: 存在", "內存在", "內存在"},
     {WordingTable::ToTaiwanPhrases, "a more common word claims the end: 機器", "計算機器",
      "計算機器"},
     {WordingTable::ToTaiwanPhrases, "a word claims the start: 關鍵字", "關鍵字符合和字符",
@@ -46,7 +45,7 @@ const Case kCases[] = {
     {WordingTable::FromTaiwanPhrases, "words", "軟體 網路 資訊 滑鼠 印表機",
      "軟件 網絡 信息 鼠標 打印機"},
     {WordingTable::FromTaiwanPhrases, "curated words", "透過程式碼", "通過代碼"},
-    {WordingTable::FromTaiwanPhrases, "a more common word claims the end", "記憶體在", "內存在"},
+    {WordingTable::FromTaiwanPhrases, "a word before a character", "記憶體在", "內存在"},
     {WordingTable::FromTaiwanPhrases, "names stay", "中國網絡電視臺", "中國網絡電視臺"},
     {WordingTable::FromTaiwanPhrases, "mixed scripts", "用隨身碟copy資料庫", "用U盤copy數據庫"},
     // Hong Kong forms from Taiwan forms, and back to standard forms.
@@ -135,7 +134,7 @@ TEST(Wording, GeneratedTablesInvariants) {
 // bytes (in UTF-16, lone surrogates).
 std::string denseText(const std::string& illFormed) {
   const std::string unit =
-      "關鍵字符合軟件網絡信息素打印機內存在計算機器用戶名單U盤\xF0\x9F\x98\x80" + illFormed +
+      "關鍵字符合軟件網絡信息素打印機計算機器用戶名單U盤\xF0\x9F\x98\x80" + illFormed +
       "中國網絡電視臺記憶體在隨身碟印表機資料庫裡面為了著名的麵包衞生丹尼·博伊爾";
   std::string text;
   for (int k = 0; k < 6; ++k) text += unit + (k % 2 ? "\n" : "abc");
