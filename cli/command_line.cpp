@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/failures.h"
+#include "cli/script_text_converter.h"
 #include "conversion/codepage_names.h"
 #include "conversion/encodings.h"
 
@@ -14,6 +15,23 @@ unsigned codePageArgument(const std::string& name) {
   const std::optional<unsigned> number = parseCodePageName(name);
   if (!number) throw UsageError{"unknown code page '" + name + "'"};
   return *number;
+}
+
+// The encoding chs2cht and cht2chs read and write the text in, from --encoding NAME: GB takes the
+// byte path, and the other encodings that hold both scripts and any other character go through
+// Unicode. One that lacks either script (Big5 has few Simplified characters) would lose them.
+unsigned textEncodingArgument(const std::string& name) {
+  const unsigned number = codePageArgument(name);
+  if (number == kCodePageGbk || isScriptTextEncoding(number)) return number;
+  throw UsageError{"--encoding '" + name +
+                   "' cannot hold both Simplified and Traditional characters: use gbk, gb18030, "
+                   "utf-8, utf-16, utf-16le or utf-16be (for Big5 text: big52gb, gb2big5)"};
+}
+
+// Whether a command changes the script alone, of text that stays in its encoding.
+bool changesScriptOnly(Command c) {
+  const CommandRow& row = commandRow(c);
+  return row.from == kNoCodePage && row.before != ScriptStep::None;
 }
 
 // Whether a command writes a code page whose missing characters -c can leave out.
@@ -49,6 +67,10 @@ Options:
                      -l lists them)
   --codepage CP      the code page of the GB side of gb2utf8 and utf82gb (default 936; 54936
                      is GB 18030)
+  --encoding NAME    the encoding chs2cht and cht2chs read and write the text in: gbk (936,
+                     the default), gb18030, utf-8, utf-16le, utf-16be or utf-16 (its byte-order
+                     mark, kept, decides; little-endian without one). Characters GB lacks pass
+                     unchanged; input that forms no character becomes U+FFFD and is counted
   -c                 leave out characters the target lacks instead of writing '?' (still
                      counted; invalid input still becomes U+FFFD or '?')
   --strict           a character the target lacks, or input that forms no character, is an
@@ -103,7 +125,7 @@ Options parseCommandLine(const std::vector<std::string>& args) {
   }
   options.request.command = *command;
 
-  std::optional<std::string> from, to, codePage;
+  std::optional<std::string> from, to, codePage, textEncoding;
   bool filesOnly = false;
   for (size_t i = asIconv ? 0 : 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -142,6 +164,8 @@ Options parseCommandLine(const std::vector<std::string>& args) {
       to = takeValue();
     } else if (name == "--codepage") {
       codePage = takeValue();
+    } else if (name == "--encoding") {
+      textEncoding = takeValue();
     } else if ((name == "--strict" || name == "--help" || name == "-h") && !value) {
       if (name == "--strict")
         options.strict = true;
@@ -182,6 +206,13 @@ Options parseCommandLine(const std::vector<std::string>& args) {
     if (!isByteString(findEncoding(options.request.gbCodePage)->scheme)) {
       throw UsageError{"--codepage takes a code page of bytes, not UTF-16 (use transcode)"};
     }
+  }
+  if (textEncoding) {
+    if (!changesScriptOnly(*command)) {
+      throw UsageError{std::string("--encoding belongs to chs2cht and cht2chs, not ") +
+                       commandText};
+    }
+    options.request.textEncoding = textEncodingArgument(*textEncoding);
   }
   if (options.output && *options.output == "-") options.output.reset();
   return options;

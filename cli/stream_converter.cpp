@@ -32,6 +32,14 @@ std::optional<Command> parseCommand(std::string_view name) {
 
 StreamConverter::StreamConverter(const ConversionRequest& request) {
   const CommandRow& row = commandRow(request.command);
+  if (row.from == kNoCodePage && request.textEncoding != kCodePageGbk) {
+    // A change of script alone, on text in another encoding than GB.
+    scriptText_.emplace(row.before == ScriptStep::ToTraditional ? ScriptTarget::Traditional
+                                                                : ScriptTarget::Simplified,
+                        request.textEncoding);
+    from_ = to_ = request.textEncoding;
+    return;
+  }
   startMapping(row.before, mapBefore_);
   from_ = stepCodePage(row.from, request.from, request);
   to_ = stepCodePage(row.to, request.to, request);
@@ -43,6 +51,7 @@ StreamConverter::StreamConverter(const ConversionRequest& request) {
 }
 
 size_t StreamConverter::convert(const char* src, size_t n, bool last, ByteBuffer& out) {
+  if (scriptText_) return scriptText_->convert(src, n, last, out);
   if (mapBefore_) {
     mapBefore_->feed(src, n, mapped_);
     if (last) mapBefore_->finish(mapped_);
@@ -68,6 +77,7 @@ size_t StreamConverter::convert(const char* src, size_t n, bool last, ByteBuffer
 }
 
 LossTally StreamConverter::invalid() const {
+  if (scriptText_) return scriptText_->invalid();
   return transcoder_ ? transcoder_->invalid() : LossTally{};
 }
 

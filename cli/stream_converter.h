@@ -10,6 +10,7 @@
 
 #include "cli/byte_buffer.h"
 #include "cli/loss_tally.h"
+#include "cli/script_text_converter.h"
 #include "cli/transcoder.h"
 #include "conversion/commands.h"
 #include "conversion/script_stream_mapper.h"
@@ -29,6 +30,9 @@ struct ConversionRequest {
   // Whether this text starts the output, so that "UTF-16" output begins with a byte-order mark;
   // false for the files after the first of one output.
   bool startsOutput = true;
+  // chs2cht and cht2chs: the encoding the text is read and written in (isScriptTextEncoding, or
+  // 936 for the GB path).
+  unsigned textEncoding = 936;
 };
 
 class StreamConverter {
@@ -43,10 +47,11 @@ class StreamConverter {
   size_t convert(const char* src, size_t n, bool last, ByteBuffer& out);
 
   // Input that formed no character, and characters the target lacks; both zero for chs2cht and
-  // cht2chs, which copy what they cannot map.
+  // cht2chs on GB text, which copy what they cannot map.
   LossTally invalid() const;
   LossTally unmappable() const;
-  // The code pages of the transcoding step (0 for chs2cht and cht2chs), for messages.
+  // The code pages of the transcoding step (0 for chs2cht and cht2chs on GB text, the text's
+  // encoding on any other), for messages.
   unsigned sourceCodePage() const { return from_; }
   unsigned targetCodePage() const { return to_; }
 
@@ -56,6 +61,7 @@ class StreamConverter {
   std::optional<ScriptStreamMapper> mapBefore_;  // the command's steps (CommandRow)
   std::optional<Transcoder> transcoder_;
   std::optional<ScriptStreamMapper> mapAfter_;
+  std::optional<ScriptTextConverter> scriptText_;  // chs2cht and cht2chs on text not in GB
   std::string mapped_;                          // script mapper output not yet passed on
   ByteBuffer middle_;                           // transcoder output waiting for the script mapper
 };

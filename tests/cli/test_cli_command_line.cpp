@@ -51,6 +51,26 @@ TEST(CommandLine, CodePagesByNumberOrName) {
   EXPECT_EQ(parseCommandLine({"gb2utf8"}).request.gbCodePage, 936u);
 }
 
+TEST(CommandLine, EncodingOfTheScriptCommands) {
+  const struct {
+    std::vector<std::string> args;
+    unsigned encoding;
+  } cases[] = {
+      {{"chs2cht"}, 936},  // GB unless told otherwise
+      {{"chs2cht", "--encoding", "utf-8"}, 65001},
+      {{"cht2chs", "--encoding=UTF8"}, 65001},
+      {{"chs2cht", "--encoding", "gb18030"}, 54936},
+      {{"cht2chs", "--encoding", "utf-16le"}, 1200},
+      {{"cht2chs", "--encoding", "utf-16be"}, 1201},
+      {{"chs2cht", "--encoding", "utf-16"}, kCodePageUtf16},
+      {{"chs2cht", "--encoding", "gbk"}, 936},
+      {{"chs2cht", "--encoding", "936"}, 936},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(parseCommandLine(c.args).request.textEncoding, c.encoding) << c.args.back();
+  }
+}
+
 TEST(CommandLine, HelpAndVersionWinOverTheRest) {
   EXPECT_EQ(parseCommandLine({"--help"}).action, Options::Action::Help);
   EXPECT_EQ(parseCommandLine({"transcode", "--help"}).action, Options::Action::Help);
@@ -116,6 +136,14 @@ TEST(CommandLine, WrongCommandLinesAreUsageErrors) {
       {"gb2big5", "-f", "936"},
       {"--fromage"},
       {"gb2utf8", "--codepage", "utf-16le"},  // the GB side is a code page of bytes
+      // --encoding: both scripts must fit, and only the script commands keep an encoding.
+      {"cht2chs", "--encoding", "big5"},
+      {"chs2cht", "--encoding", "big5-hkscs"},
+      {"chs2cht", "--encoding", "windows-1252"},
+      {"chs2cht", "--encoding", "utf-32"},
+      {"chs2cht", "--encoding"},
+      {"gb2utf8", "--encoding", "utf-8"},
+      {"transcode", "-f", "gbk", "-t", "utf-8", "--encoding", "utf-8"},
   };
   for (const auto& args : wrong) {
     EXPECT_THROW(parseCommandLine(args), UsageError) << (args.empty() ? "" : args[0]);

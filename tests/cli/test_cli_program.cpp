@@ -300,6 +300,26 @@ TEST_F(Program, UnmappableCharactersAreCountedOrWithStrictAnError) {
             "hanverto-convert: standard input: not valid code page 936 text at byte 3, line 3\n");
 }
 
+// chs2cht and cht2chs on UTF-8 text: an emoji passes, invalid input is counted, or with --strict
+// refused leaving the output as it was.
+TEST_F(Program, ScriptCommandsOnUtf8Text) {
+  const fs::path in = file("in.txt", "头发😀\n里\xFF");
+  const fs::path out = file("out.txt", "old");
+  Outcome o = run({"chs2cht", "--encoding", "utf-8", in});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, "頭髮😀\n裡\xEF\xBF\xBD");
+  EXPECT_EQ(o.err, "hanverto-convert: " + in.string() +
+                       ": 1 invalid byte sequence in UTF-8 input became U+FFFD (the first at byte "
+                       "14, line 2)\n");
+  o = run({"chs2cht", "--encoding", "utf-8", "--strict", in, "-o", out});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err,
+            "hanverto-convert: " + in.string() + ": not valid UTF-8 text at byte 14, line 2\n");
+  EXPECT_EQ(readFile(out), "old");
+  EXPECT_EQ(run({"cht2chs", "--encoding=utf-8"}, "頭髮😀").out, "头发😀");
+  EXPECT_EQ(run({"cht2chs", "--encoding", "big5"}, "").status, 2);
+}
+
 // What detectors name GB 18030 and UTF-16 files, and iconv's way of asking for it.
 TEST_F(Program, Gb18030AndUtf16AsIconvUsersAskForThem) {
   // 表情😀 €, and a four-byte form cut short before a line break.

@@ -15,6 +15,7 @@
 #include "conversion/encodings.h"
 #include "conversion/gb_utf8.h"
 #include "conversion/script_conversion.h"
+#include "conversion/script_mapping_unicode.h"
 
 namespace hanverto::cli {
 namespace {
@@ -151,8 +152,19 @@ std::string libraryConversion(const ConversionRequest& request, const std::strin
     case Command::Big52Gb:
       return eachPart(text, [](const std::string& s) { return Big52GB(s); });
     case Command::Chs2Cht:
-      return eachPart(text, [](const std::string& s) { return GBChs2Cht(s); });
     case Command::Cht2Chs:
+      if (request.textEncoding != 936) {
+        // Decoded, mapped and encoded back whole; "UTF-16" without a mark is little-endian.
+        const unsigned page = request.textEncoding == kCodePageUtf16 ? 1200 : request.textEncoding;
+        std::u16string units = decodeWhole(text, page);
+        mapScriptUtf16(request.command == Command::Chs2Cht ? ScriptTarget::Traditional
+                                                           : ScriptTarget::Simplified,
+                       units.data(), units.size(), units.data());
+        return encodeWhole(units, page);
+      }
+      if (request.command == Command::Chs2Cht) {
+        return eachPart(text, [](const std::string& s) { return GBChs2Cht(s); });
+      }
       return eachPart(text, [](const std::string& s) { return GBCht2Chs(s); });
     case Command::Transcode:
       if (!isByteString(findEncoding(request.from)->scheme) ||
@@ -166,6 +178,13 @@ std::string libraryConversion(const ConversionRequest& request, const std::strin
           request.to);
   }
   return {};
+}
+
+// chs2cht or cht2chs on text in `encoding`.
+ConversionRequest inEncoding(Command command, unsigned encoding) {
+  ConversionRequest request{command};
+  request.textEncoding = encoding;
+  return request;
 }
 
 struct StreamCase {
@@ -201,6 +220,11 @@ const StreamCase kStreamCases[] = {
      {950, true, false}},
     {"gb2utf8_gb18030_side", {Command::Gb2Utf8, 0, 0, 54936}, {54936, true, false}},
     {"utf82gb_gb18030_side", {Command::Utf82Gb, 0, 0, 54936}, {65001, false, true}},
+    {"chs2cht_utf8", inEncoding(Command::Chs2Cht, 65001), {65001, true, true}},
+    {"cht2chs_utf8", inEncoding(Command::Cht2Chs, 65001), {65001, true, false}},
+    {"chs2cht_gb18030", inEncoding(Command::Chs2Cht, 54936), {54936, true, false}},
+    {"cht2chs_utf16le", inEncoding(Command::Cht2Chs, 1200), {1200, true, false}},
+    {"chs2cht_utf16", inEncoding(Command::Chs2Cht, kCodePageUtf16), {1200, true, false}},
 };
 
 class StreamConversion : public testing::TestWithParam<StreamCase> {};
@@ -481,6 +505,32 @@ const LossCase kLossCases[] = {
      "xy",
      {},
      {1, 1, 1, 0x0101}},
+    // chs2cht and cht2chs on Unicode text: what GB lacks passes, invalid input becomes U+FFFD
+    // and is counted, a byte-order mark stays, in the byte order it gives.
+    {"chs2cht_utf8_keeps_what_gb_lacks_and_counts_invalid_input",
+     inEncoding(Command::Chs2Cht, 65001),
+     "\xEF\xBB\xBF头发😀\n头\xE5\x8F发\xFF"s,
+     "\xEF\xBB\xBF頭髮😀\n頭\xEF\xBF\xBD發\xEF\xBF\xBD",
+     {2, 17, 2},
+     {}},
+    {"cht2chs_gb18030_four_byte_forms_pass",
+     inEncoding(Command::Cht2Chs, 54936),
+     toCodePage("頭髮𠀀後\n", 54936) + "\x81\x30"s,
+     toCodePage("头发𠀀后\n\uFFFD0", 54936),
+     {1, 11, 2},
+     {}},
+    {"chs2cht_utf16_big_endian_mark_decides_and_stays",
+     inEncoding(Command::Chs2Cht, kCodePageUtf16),
+     "\xFE\xFF\x59\x34\x53\xD1\0\n\xD8\x3D"s,
+     "\xFE\xFF\x98\x2D\x9A\xEE\0\n\xFF\xFD"s,
+     {1, 8, 2},
+     {}},
+    {"cht2chs_utf16_without_mark_is_little_endian",
+     inEncoding(Command::Cht2Chs, kCodePageUtf16),
+     "\x2D\x98\xEE\x9A"s,
+     "\x34\x59\xD1\x53"s,
+     {},
+     {}},
     {"zero_byte_passes_through",
      {Command::Gb2Big5},
      "a\0b"s + toCodePage("国", 936),
