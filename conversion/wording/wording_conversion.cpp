@@ -99,132 +99,84 @@ int readingScore(uint8_t weight) {
   return (weight == 0 ? 0 : weight - 1) - kPerWord;
 }
 
-// The words (of all kinds) starting at a unit, looked up once however many candidates' windows
-// hold the unit: a ring of the last 64 units asked for, more than one window spans.
-class WordsAt {
- public:
-  struct Found {
-    uint8_t length;
-    uint8_t weight;
-  };
-
-  WordsAt(const WordingIndex& index, const char32_t* text, size_t size)
-      : index_(index), text_(text), size_(size) {
-    for (Slot& slot : slots_) slot.unit = ~size_t{0};
-  }
-
-  // The words starting at unit `at`, shortest first.
-  const Found* at(size_t at, size_t& count) {
-    Slot& slot = slots_[at % kSlots];
-    if (slot.unit != at) {
-      slot.unit = at;
-      slot.count = 0;
-      const uint32_t lengths = index_.lengthsFrom(text_[at], false);
-      if (lengths != 0)
-        index_.forEachPrefix(
-            text_ + at, size_ - at, lengths, false, [&](const WordingIndex::Word& w) {
-              slot.found[slot.count++] = {static_cast<uint8_t>(w.key.size()), w.weight};
-              return false;
-            });
-    }
-    count = slot.count;
-    return slot.found;
-  }
-
- private:
-  static constexpr size_t kSlots = 64;
-  struct Slot {
-    size_t unit;
-    size_t count;
-    Found found[WordingIndex::kMaxKey];
-  };
-  const WordingIndex& index_;
-  const char32_t* text_;
-  size_t size_;
-  Slot slots_[kSlots];
-};
+// Lengths lowest..highest (at most WordingIndex::kMaxKey) as a mask of bits.
+uint32_t lengthsBetween(size_t lowest, size_t highest) {
+  highest = std::min(highest, WordingIndex::kMaxKey);
+  if (lowest > highest) return 0;
+  return ((uint32_t{2} << highest) - 1) & ~((uint32_t{1} << lowest) - 1);
+}
 
 // Whether a word claims the candidate text[at..at+length) (of weight `weight`): one that starts
-// inside it after its first character and ends beyond it, or one that starts before it and ends
-// inside it before its last character (a word that holds the candidate, 配置文件, is a compound
-// of it and claims nothing), whose best reading of the text around them both (a key's length to
-// either side, not before `floor`, where the last replaced or kept word ended) is likelier than the
-// best one with the candidate as a word: 保存|在 against 保|存在, 用户|名单 against 用户名|单.
-bool claimed(const WordingIndex& index, WordsAt& wordsAt, const char32_t* text, size_t size,
-             size_t floor, size_t at, size_t length, uint8_t weight) {
+// inside it after its first character and ends beyond it, or one that starts before it (not before
+// `floor`, where the last replaced or kept word ended, nor more than a key's length before it) and
+// ends inside it before its last character, whose best reading of the span the crossing words and
+// the words holding the candidate cover is likelier, by kClaimMargin, than the best one with the
+// candidate as a word or inside a word that holds it (a word that holds it, 配置文件, is a compound
+// of it and claims nothing): 保存|在 against 保|存在, 用户|名单 against 用户名|单.
+bool claimed(const WordingIndex& index, const char32_t* text, size_t size, size_t floor, size_t at,
+             size_t length, uint8_t weight) {
   const size_t end = at + length;
   const size_t reach = index.longestKey() - 1;
   const size_t lo = std::max(floor, at > reach ? at - reach : 0);
-  const size_t hi = std::min(size, end + reach);
-  // A word crossing the candidate starts inside it and ends beyond it, or starts before it and
-  // ends inside it: most candidates have no such start, and need no lookup.
-  bool mayCross = false;
-  for (size_t from = lo; from < end && !mayCross; ++from) {
-    if (from == at) continue;
-    const uint32_t lengths = index.lengthsFrom(text[from], false);
-    const uint32_t crossing = from < at ? lengths & ~((uint32_t{2} << (at - from)) - 1) &
-                                              ((uint32_t{1} << (end - from)) - 1)
-                                        : lengths & ~((uint32_t{2} << (end - from)) - 1);
-    mayCross = crossing != 0 && index.mayStart(text + from, hi - from, crossing);
-  }
-  if (!mayCross) return false;
-  // The words starting before the candidate's end: those crossing it, and those holding it, mark
-  // the span the readings are compared over, [first, last); the words starting after the
-  // candidate's end within it come next. Words are kept in order of their start.
   struct Found {
     size_t from, to;
     int score;
   };
-  constexpr size_t kWindow = 3 * WordingIndex::kMaxKey;
-  Found words[kWindow * WordingIndex::kMaxKey];
+  constexpr size_t kSpan = 3 * WordingIndex::kMaxKey;
+  // The words crossing or holding the candidate, looked up by the lengths that would; they mark
+  // the span [first, last). Most candidates have none crossing them and need nothing more.
+  Found words[kSpan * WordingIndex::kMaxKey];
   size_t count = 0;
   bool crossing = false;
   size_t first = at, last = end;
   for (size_t from = lo; from < end; ++from) {
-    size_t starting = 0;
-    const WordsAt::Found* found = wordsAt.at(from, starting);
-    for (size_t k = 0; k < starting && from + found[k].length <= hi; ++k) {
-      const size_t to = from + found[k].length;
-      const bool crosses = from < at ? (to > at && to < end) : (from > at && to > end);
-      const bool holds = from <= at && to >= end && to - from > length;
-      if (!crosses && !holds && to <= at) {
-        words[count++] = {from, to, readingScore(found[k].weight)};
-        continue;
-      }
-      crossing |= crosses;
-      if (crosses || holds) {
-        first = std::min(first, from);
-        last = std::max(last, to);
-      }
-      words[count++] = {from, to, readingScore(found[k].weight)};
-    }
+    const uint32_t lengths = index.lengthsFrom(text[from], false);
+    if (lengths == 0) continue;
+    // From before: ending inside it (crossing) or at or after its end (holding); from its start:
+    // longer than it (holding); from inside: ending beyond it (crossing).
+    const uint32_t wanted = from < at    ? lengthsBetween(at - from + 1, 31)
+                            : from == at ? lengthsBetween(length + 1, 31)
+                                         : lengthsBetween(end - from + 1, 31);
+    if ((lengths & wanted) == 0 || !index.mayStart(text + from, size - from, lengths & wanted))
+      continue;
+    index.forEachPrefix(text + from, size - from, lengths & wanted, false,
+                        [&](const WordingIndex::Word& w) {
+                          const size_t to = from + w.key.size();
+                          crossing |= from < at ? to < end : from > at;
+                          first = std::min(first, from);
+                          last = std::max(last, to);
+                          words[count++] = {from, to, readingScore(w.weight)};
+                          return false;
+                        });
   }
   if (!crossing) return false;
-  for (size_t from = end; from < last; ++from) {
-    size_t starting = 0;
-    const WordsAt::Found* found = wordsAt.at(from, starting);
-    for (size_t k = 0; k < starting && from + found[k].length <= last; ++k)
-      words[count++] = {from, from + found[k].length, readingScore(found[k].weight)};
+  // The other words inside the span, those that neither cross nor hold the candidate: ending by
+  // its start, inside it, or starting at or after its end.
+  for (size_t from = first; from < last; ++from) {
+    const size_t reachTo = from < at ? at : from < end ? end : last;
+    const uint32_t lengths =
+        index.lengthsFrom(text[from], false) & lengthsBetween(1, reachTo - from);
+    if (lengths == 0) continue;
+    index.forEachPrefix(text + from, reachTo - from, lengths, false,
+                        [&](const WordingIndex::Word& w) {
+                          words[count++] = {from, from + w.key.size(), readingScore(w.weight)};
+                          return false;
+                        });
   }
-  // Only the words inside the span take part, measured from its start.
-  size_t kept = 0;
+  // Measured from the span's start, in order of their start.
   for (size_t k = 0; k < count; ++k) {
-    if (words[k].from < first || words[k].to > last) continue;
-    words[kept] = words[k];
-    words[kept].from -= first;
-    words[kept].to -= first;
-    ++kept;
+    words[k].from -= first;
+    words[k].to -= first;
   }
-  count = kept;
-  const size_t lo2 = first;
-  const size_t n = last - lo2;
+  std::sort(words, words + count, [](const Found& x, const Found& y) { return x.from < y.from; });
+  const size_t n = last - first;
   constexpr int kNone = -(1 << 28);
   // best[k]: the best reading of text[first..first+k); rest[k]: of text[first+k..last). Words come
   // in order of their start, so one pass forward and one backward settle them.
-  int best[kWindow + 1];
-  int rest[kWindow + 1];
-  int single[kWindow];
-  for (size_t k = 0; k < n; ++k) single[k] = readingScore(index.characterWeight(text[lo2 + k]));
+  int best[kSpan + 1];
+  int rest[kSpan + 1];
+  int single[kSpan];
+  for (size_t k = 0; k < n; ++k) single[k] = readingScore(index.characterWeight(text[first + k]));
   for (size_t k = 0; k <= n; ++k) best[k] = rest[k] = kNone;
   best[0] = 0;
   rest[n] = 0;
@@ -241,7 +193,7 @@ bool claimed(const WordingIndex& index, WordsAt& wordsAt, const char32_t* text, 
       rest[k] = std::max(rest[k], rest[words[w - 1].to] + words[w - 1].score);
   }
   // The candidate read as a word, or inside a word that holds it (端口号 holds 端口 against 口号).
-  const size_t a = at - lo2, e = end - lo2;
+  const size_t a = at - first, e = end - first;
   int withCandidate = best[a] + readingScore(weight) + rest[e];
   for (size_t k = 0; k < count; ++k) {
     const Found& f = words[k];
@@ -266,7 +218,6 @@ size_t convertUnits(const WordingIndex& index, std::basic_string_view<Char> byte
                     std::basic_string<Char>& out) {
   const char32_t* text = units.chars.data();
   const size_t size = units.chars.size();
-  WordsAt wordsAt(index, text, size);
   // A decision at i reads a candidate of up to L units and a claimant of up to L starting inside
   // it: units up to i + 2L - 1.
   const size_t lookAhead = 2 * index.longestKey() - 1;
@@ -290,7 +241,8 @@ size_t convertUnits(const WordingIndex& index, std::basic_string_view<Char> byte
       while (count > 0 && chosen == nullptr) {
         const WordingIndex::Word* word = found[--count];
         const size_t length = word->key.size();
-        if (length > 1 && word->weight != kAlwaysTaken && claimed(index, wordsAt, text, size, floor, i, length, word->weight))
+        if (length > 1 && word->weight != kAlwaysTaken &&
+            claimed(index, text, size, floor, i, length, word->weight))
           continue;
         chosen = word;
       }
