@@ -326,7 +326,8 @@ void BasicWordingStream<Char>::run(bool final, std::basic_string<Char>& out) {
     buffer_.clear();
     return;
   }
-  Units units;
+  // Reused from call to call: a stream decodes a piece of at most 64 Ki units at a time.
+  thread_local Units units;
   decode(std::basic_string_view<Char>(buffer_), final, units);
   // written_ is always where a unit starts.
   const size_t start =

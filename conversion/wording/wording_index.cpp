@@ -36,7 +36,9 @@ uint64_t hashOf(const char32_t* text, size_t length) {
 }  // namespace
 
 WordingIndex::WordingIndex(const wording_data::Table& table)
-    : lengthsReplacing_(kFirstCharLimit),
+    : startsReplacing_(kFirstCharLimit / 64),
+      startsAny_(kFirstCharLimit / 64),
+      lengthsReplacing_(kFirstCharLimit),
       lengthsAny_(kFirstCharLimit),
       pairsReplacing_((1u << 22) / 64),
       pairsAny_((1u << 22) / 64),
@@ -69,7 +71,11 @@ WordingIndex::WordingIndex(const wording_data::Table& table)
     slots_[slot] = {hash, words_.size() + 1};
     const char32_t first = word.key[0];
     lengthsAny_[first] |= 1u << length;
-    if (word.value != nullptr) lengthsReplacing_[first] |= 1u << length;
+    startsAny_[first >> 6] |= uint64_t{1} << (first & 63);
+    if (word.value != nullptr) {
+      lengthsReplacing_[first] |= 1u << length;
+      startsReplacing_[first >> 6] |= uint64_t{1} << (first & 63);
+    }
     if (length >= 2) {
       const uint32_t bit = pairBit(first, word.key[1]);
       pairsAny_[bit >> 6] |= uint64_t{1} << (bit & 63);

@@ -45,6 +45,9 @@ class WordingIndex {
   // replaced or kept (replacing) or among all.
   uint32_t lengthsFrom(char32_t c, bool replacing) const {
     if (c >= kFirstCharLimit) return 0;
+    // A bit per character first (24 KiB, which stays in cache), the lengths only where it is set.
+    const std::vector<uint64_t>& starts = replacing ? startsReplacing_ : startsAny_;
+    if (((starts[c >> 6] >> (c & 63)) & 1) == 0) return 0;
     return (replacing ? lengthsReplacing_ : lengthsAny_)[c];
   }
 
@@ -107,6 +110,8 @@ class WordingIndex {
   };
   std::vector<Slot> slots_;
   uint64_t slotMask_ = 0;
+  std::vector<uint64_t> startsReplacing_;
+  std::vector<uint64_t> startsAny_;
   std::vector<uint32_t> lengthsReplacing_;
   std::vector<uint32_t> lengthsAny_;
   // 2^22 bits each: the first two code points of the words replaced or kept, of all words.
