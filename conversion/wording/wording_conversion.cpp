@@ -1,5 +1,5 @@
-// The wording stage: longest match over a table's words, a word replaced only where no more
-// common word claims one of its ends (README.md in this folder), whole and in chunks.
+// The wording stage: longest match over a table's words, a word replaced only where no likelier
+// reading has a word crossing it (README.md in this folder), whole and in chunks.
 
 #include <algorithm>
 #include <cstdint>
