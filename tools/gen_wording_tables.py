@@ -76,6 +76,17 @@ ADD_FROM_TAIWAN = {
     "八进位制": ("八进制", "octal, as 二进位制"),
     "十进位制": ("十进制", "decimal, as 二进位制"),
     "十六进位制": ("十六进制", "hexadecimal: 十六進位 is a word of its own, as 二进位制"),
+    "型别": ("类型", "a type in programming; OpenCC has only 類型 -> 型別"),
+    # Taiwan's 文字 is 'text' where the mainland says 文本, but 文字 'writing, characters' is a
+    # mainland word too: only the compounds of computing are converted.
+    "文字档": ("文本文件", "a text file"),
+    "文字档案": ("文本文件", "a text file"),
+    "纯文字": ("纯文本", "plain text"),
+    "文字编辑": ("文本编辑", "text editing (文字编辑器: a text editor)"),
+    "文字格式": ("文本格式", "text format"),
+    "文字模式": ("文本模式", "text mode"),
+    "文字输入": ("文本输入", "text input"),
+    "文字输出": ("文本输出", "text output"),
 }
 # OpenCC entries left out, by key (Traditional, as in OpenCC's file), each with why.
 EXCLUDE_TO_TAIWAN = {
@@ -83,6 +94,7 @@ EXCLUDE_TO_TAIWAN = {
 }
 EXCLUDE_FROM_TAIWAN = {
     "品質": "品质 is a mainland word too (character, quality of goods)",
+    "名字空間": "名字空间 is a mainland word for a namespace as well as 命名空间",
 }
 
 
