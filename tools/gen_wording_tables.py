@@ -234,20 +234,19 @@ def character_weights(forms, frequencies):
     return table
 
 
-def to_taiwan(forms, frequencies, words, hong_kong=False):
+def to_taiwan(forms, frequencies, words):
     table = Table()
     for simplified, reason in KEEP_TO_TAIWAN.items():
         table.keep(forms.taiwan(simplified), key_weight(frequencies, simplified))
-    if not hong_kong:
-        for key, values in forms.tw_phrases.items():
-            if key in EXCLUDE_TO_TAIWAN:
-                continue
-            # A few of OpenCC's Taiwan words are written with a Simplified character (魏韵芝,
-            # 类别範本); the text they would go into is Traditional, so they are left out.
-            if any(c in forms.simplified_only for c in values[0]):
-                continue
-            weight = key_weight(frequencies, forms.t2s(key))
-            table.replace(forms.to_tw(key), forms.to_tw(values[0]), weight)
+    for key, values in forms.tw_phrases.items():
+        if key in EXCLUDE_TO_TAIWAN:
+            continue
+        # A few of OpenCC's Taiwan words are written with a Simplified character (魏韵芝,
+        # 类别範本); the text they would go into is Traditional, so they are left out.
+        if any(c in forms.simplified_only for c in values[0]):
+            continue
+        weight = key_weight(frequencies, forms.t2s(key))
+        table.replace(forms.to_tw(key), forms.to_tw(values[0]), weight)
     table.claimants(words)
     return table
 
@@ -268,7 +267,7 @@ def hong_kong_characters(forms):
     return pairs
 
 
-def to_hong_kong(forms, frequencies, phrases):
+def to_hong_kong(forms, phrases):
     table = Table()
     if phrases:
         for key, values in forms.hk_phrases.items():
@@ -381,8 +380,8 @@ def generate(args, out_dir):
     words = taiwan_words(forms, frequencies)
     tables = {
         "kToTaiwanPhrases": to_taiwan(forms, frequencies, words),
-        "kToHongKong": to_hong_kong(forms, frequencies, phrases=False),
-        "kToHongKongPhrases": to_hong_kong(forms, frequencies, phrases=True),
+        "kToHongKong": to_hong_kong(forms, phrases=False),
+        "kToHongKongPhrases": to_hong_kong(forms, phrases=True),
         "kFromTaiwanPhrases": from_taiwan(forms, frequencies, words),
         "kFromHongKong": from_hong_kong(forms, phrases=False),
         "kFromHongKongPhrases": from_hong_kong(forms, phrases=True),
