@@ -19,8 +19,8 @@ Taiwan forms (OpenCC's s2tw):
 
 Each table holds, beside its replacements, words that stay as they are where they stand (信息素
 holds 信息 but is not 資訊素) and claimants: jieba's words that overlap a key, with their weight,
-so that a key is replaced only where no more common word claims one of its ends
-(conversion/wording/README.md). Sources are pinned by SHA-256 (gen_script_tables.py's pins plus
+and single characters with their weights, so that a key is replaced only where no likelier
+reading has a word crossing it (conversion/wording/README.md). Sources are pinned by SHA-256 (gen_script_tables.py's pins plus
 the files below); OpenCC 1.4.2 is Apache-2.0, jieba's dict.txt (python3-jieba 0.42.1-3) MIT.
 """
 
