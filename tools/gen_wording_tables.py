@@ -68,7 +68,14 @@ ADD_FROM_TAIWAN = {
     "程式码": ("代码", "Taiwan's 程式碼 is the mainland's 代码; OpenCC gives 程序码"),
     "原始码": ("源代码", "Taiwan's 原始碼 is the mainland's 源代码"),
     "透过": ("通过", "'by means of': Taiwan's 透過 is the mainland's 通过; OpenCC 1.4.2 lacks it"),
-    "预设值": ("默认值", "a default value; OpenCC's first candidate for 預設 is 預設 itself"),
+    "预设": ("默认", "a default (setting): OpenCC lists 預設 itself first, but the mainland's "
+                     "word is 默认 (jieba: 224 against 64 for 预设, 'preset')"),
+    "预设值": ("默认值", "a default value, as 预设"),
+    "介面": ("接口", "an interface of software or hardware: OpenCC lists 界面 first, which is a "
+                     "user interface (使用者介面, 图形介面 below)"),
+    "使用者介面": ("用户界面", "a user interface"),
+    "图形介面": ("图形界面", "a graphical interface"),
+    "图形使用者介面": ("图形用户界面", "a graphical user interface"),
     "命令列": ("命令行", "the command line; 列 is Taiwan's word for a row"),
     "外来键": ("外键", "a database's foreign key"),
     "串列埠": ("串口", "a serial port; OpenCC has 串列埠 only from 串行端口"),
@@ -298,8 +305,7 @@ def from_taiwan(forms, frequencies, words):
     for key, values in forms.tw_phrases_rev.items():
         if key in EXCLUDE_FROM_TAIWAN:
             continue
-        # Of several mainland words the most common one (預設: 默认, not OpenCC's first, 预设).
-        value = max(values, key=lambda v: (weight_of(frequencies, forms.t2s(v)), -values.index(v)))
+        value = values[0]
         weight = key_weight(frequencies, forms.t2s(value))
         for spelling in {key, forms.to_tw(key)}:
             table.replace(spelling, value, weight)

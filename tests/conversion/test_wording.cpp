@@ -45,6 +45,8 @@ const Case kCases[] = {
     {WordingTable::FromTaiwanPhrases, "words", "軟體 網路 資訊 滑鼠 印表機",
      "軟件 網絡 信息 鼠標 打印機"},
     {WordingTable::FromTaiwanPhrases, "curated words", "透過程式碼", "通過代碼"},
+    {WordingTable::FromTaiwanPhrases, "OpenCC's first word, curated where it is not the mainland's",
+     "運算元 預設 介面 使用者介面", "操作數 默認 接口 用戶界面"},
     {WordingTable::FromTaiwanPhrases, "a word before a character", "記憶體在", "內存在"},
     {WordingTable::FromTaiwanPhrases, "names stay", "中國網絡電視臺", "中國網絡電視臺"},
     {WordingTable::FromTaiwanPhrases, "mixed scripts", "用隨身碟copy資料庫", "用U盤copy數據庫"},
