@@ -61,6 +61,7 @@ constexpr const char* kHelpBeforeCommands =
     R"(Usage: hanverto-convert COMMAND [OPTIONS] [FILE...]
        hanverto-convert -f FROM -t TO [OPTIONS] [FILE...]     (as iconv: transcode)
        hanverto-convert -l
+       hanverto-convert detect [--full] [FILE...]
 Converts Chinese text between GB (code page 936), GB 18030, Big5 (code page 950), Big5-HKSCS,
 UTF-8, UTF-16, and Simplified and Traditional characters. Reads the FILEs in order (standard input when there
 are none, or for "-") and writes the converted text, one after the other, to standard output or
@@ -78,15 +79,22 @@ Options:
   -f, --from CP      the code pages of transcode: a number (936) or a name, any case (gbk,
   -t, --to CP        gb18030, big5, big5-hkscs, utf-8, utf-16, shift_jis, windows-1252, ...:
                      -l lists them)
+  -f auto            transcode: detect each FILE's code page from its first 64 KiB; a FILE
+                     already in the target is copied unchanged; when detection is unsure the
+                     run fails naming the candidates, unless --fallback CP says what to use
+  --fallback CP      with -f auto or --encoding auto: the code page of a FILE whose encoding
+                     is unclear
+  --full             detect: read whole FILEs, not their first 64 KiB
   --codepage CP      the code page of the GB side of gb2utf8 and utf82gb (default 936; 54936
                      is GB 18030)
   --encoding NAME    the encoding chs2cht and cht2chs read and write the text in: gbk (936,
                      the default), gb18030, utf-8, utf-16le, utf-16be or utf-16 (its byte-order
-                     mark, kept, decides; little-endian without one). Characters GB lacks pass
-                     unchanged; input that forms no character becomes U+FFFD and is counted
-  --phrases          chs2cht and cht2chs on UTF-8, UTF-16 or GB 18030 (--encoding): mainland
-                     words to Taiwan ones (软件 网络 打印机: 軟體 網路 印表機) and back, where
-                     they stand as words
+                     mark, kept, decides; little-endian without one), or auto to detect it per
+                     FILE as -f auto does. Characters GB lacks pass unchanged; input that forms
+                     no character becomes U+FFFD and is counted
+  --phrases          chs2cht and cht2chs on UTF-8, UTF-16 or GB 18030 (--encoding, named):
+                     mainland words to Taiwan ones (软件 网络 打印机: 軟體 網路 印表機) and
+                     back, where they stand as words
   --variant tw|hk    the Traditional side's forms: Taiwan (tw, the default) or Hong Kong (hk,
                      裏 着 衞; with --phrases Hong Kong words too); hk needs --encoding as
                      --phrases does
@@ -103,6 +111,12 @@ Characters that could not be converted are counted on standard error. Offsets in
 bytes from 0 within each FILE; lines count from 1. A byte-order mark at the start of a UTF-8 or
 UTF-16 FILE is dropped; for utf-16 it decides the byte order (little-endian without one), and
 utf-16 output is little-endian after a byte-order mark.
+
+detect prints a line for each FILE: its encoding and how sure it is, NAME (NN %), and for Chinese
+text Simplified, Traditional or mixed; unsure with the candidates when the evidence is too weak
+(A, B); binary; or empty.
+Its exit status is 0 when every FILE's encoding was found, 1 otherwise. The GB commands warn when
+their input is plainly UTF-8 or UTF-16, and with --strict refuse it.
 
 Exit status: 0 on success, 1 when the conversion failed (OUT is then left as it was), 2 for a
 wrong command line.
@@ -136,7 +150,11 @@ Options parseCommandLine(const std::vector<std::string>& args) {
     return options;
   }
   const bool asIconv = iconvStyle(first);
-  const std::optional<Command> command = asIconv ? Command::Transcode : parseCommand(first);
+  // detect names no conversion: it reads files with the options of transcode's source.
+  const bool detect = first == "detect";
+  if (detect) options.action = Options::Action::Detect;
+  const std::optional<Command> command =
+      asIconv || detect ? Command::Transcode : parseCommand(first);
   if (!command) {
     throw UsageError{(first.size() > 1 && first[0] == '-' ? "a command must come before '"
                                                           : "unknown command '") +
@@ -144,7 +162,7 @@ Options parseCommandLine(const std::vector<std::string>& args) {
   }
   options.request.command = *command;
 
-  std::optional<std::string> from, to, codePage, textEncoding, variant;
+  std::optional<std::string> from, to, codePage, fallback, textEncoding, variant;
   bool phrases = false;
   bool filesOnly = false;
   for (size_t i = asIconv ? 0 : 1; i < args.size(); ++i) {
@@ -184,6 +202,10 @@ Options parseCommandLine(const std::vector<std::string>& args) {
       to = takeValue();
     } else if (name == "--codepage") {
       codePage = takeValue();
+    } else if (name == "--fallback") {
+      fallback = takeValue();
+    } else if (name == "--full" && !value && detect) {
+      options.full = true;
     } else if (name == "--encoding") {
       textEncoding = takeValue();
     } else if (name == "--phrases" && !value) {
@@ -207,12 +229,20 @@ Options parseCommandLine(const std::vector<std::string>& args) {
       throw UsageError{"unknown option '" + arg + "' (try 'hanverto-convert --help')"};
     }
   }
+  if (options.action == Options::Action::Detect) {
+    if (from || to || codePage || fallback || textEncoding || phrases || variant ||
+        options.strict || options.request.dropLacking || options.output) {
+      throw UsageError{"detect takes only --full and files"};
+    }
+    return options;
+  }
   if (options.action != Options::Action::Convert) return options;
 
   const char* commandText = commandName(*command);
   if (*command == Command::Transcode) {
     if (!from || !to) throw UsageError{"transcode needs --from CP and --to CP (-f CP, -t CP)"};
-    options.request.from = codePageArgument(*from);
+    options.fromAuto = *from == "auto";
+    options.request.from = options.fromAuto ? kCodePageUtf8 : codePageArgument(*from);
     options.request.to = codePageArgument(*to);
   } else if (from || to) {
     throw UsageError{std::string("--from and --to belong to transcode, not ") + commandText};
@@ -236,7 +266,17 @@ Options parseCommandLine(const std::vector<std::string>& args) {
       throw UsageError{std::string("--encoding belongs to chs2cht and cht2chs, not ") +
                        commandText};
     }
-    options.request.textEncoding = textEncodingArgument(*textEncoding);
+    options.encodingAuto = *textEncoding == "auto";
+    if (!options.encodingAuto) options.request.textEncoding = textEncodingArgument(*textEncoding);
+  }
+  if (fallback) {
+    if (options.fromAuto) {
+      options.fallback = codePageArgument(*fallback);
+    } else if (options.encodingAuto) {
+      options.fallback = textEncodingArgument(*fallback);
+    } else {
+      throw UsageError{"--fallback belongs to -f auto and --encoding auto"};
+    }
   }
   if (phrases || variant) {
     if (!changesScriptOnly(*command)) {
@@ -247,7 +287,8 @@ Options parseCommandLine(const std::vector<std::string>& args) {
     if (options.request.wording != WordingTable::None &&
         !isScriptTextEncoding(options.request.textEncoding)) {
       throw UsageError{"--phrases and --variant hk change words and their length, which GB and "
-                       "Big5 text cannot take: add --encoding utf-8, utf-16 or gb18030"};
+                       "Big5 text cannot take: name --encoding utf-8, utf-16 or gb18030 (auto "
+                       "may find GB)"};
     }
   }
   if (options.output && *options.output == "-") options.output.reset();
@@ -277,6 +318,7 @@ const char* helpText() {
       name.resize(std::max<size_t>(name.size() + 1, 12), ' ');
       t += "  " + name + row.help + "\n";
     }
+    t += "  detect      the encoding of each FILE, and whether it is Simplified or Traditional\n";
     return t + kHelpAfterCommands;
   }();
   return text.c_str();

@@ -7,6 +7,7 @@
 
 #include "cli/command_line.h"
 #include "cli/conversion_run.h"
+#include "cli/detect_command.h"
 #include "cli/failures.h"
 #include "cli/messages.h"
 #include "cli/standard_descriptors.h"
@@ -32,6 +33,8 @@ int main(int argc, char** argv) {
       case Options::Action::List:
         std::fputs(encodingList().c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
+      case Options::Action::Detect:
+        return runDetect(options);
       case Options::Action::Convert:
         return runConversion(options);
     }

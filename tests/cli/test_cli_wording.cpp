@@ -22,6 +22,8 @@ TEST(WordingOptions, WrongCommandLinesAreUsageErrors) {
       {"chs2cht", "--phrases", "--encoding", "gbk"},
       {"cht2chs", "--phrases", "--encoding", "936"},
       {"cht2chs", "--phrases", "--encoding", "big5"},
+      {"chs2cht", "--phrases", "--encoding", "auto"},  // detection may find GB
+      {"detect", "--phrases"},
       {"chs2cht", "--variant", "hk"},  // Hong Kong forms need Unicode too
       {"chs2cht", "--variant", "mo", "--encoding", "utf-8"},
       {"chs2cht", "--variant", "--encoding", "utf-8"},
