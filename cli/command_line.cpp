@@ -7,6 +7,7 @@
 #include "cli/script_text_converter.h"
 #include "conversion/codepage_names.h"
 #include "conversion/encodings.h"
+#include "conversion/wording.h"
 
 namespace hanverto::cli {
 namespace {
@@ -26,6 +27,18 @@ unsigned textEncodingArgument(const std::string& name) {
   throw UsageError{"--encoding '" + name +
                    "' cannot hold both Simplified and Traditional characters: use gbk, gb18030, "
                    "utf-8, utf-16, utf-16le or utf-16be (for Big5 text: big52gb, gb2big5)"};
+}
+
+// The regional wording of chs2cht or cht2chs, from --phrases and --variant tw|hk.
+WordingTable wordingArgument(Command c, bool phrases, const std::optional<std::string>& variant) {
+  WordingRegion region = WordingRegion::Taiwan;
+  if (variant && *variant == "hk") {
+    region = WordingRegion::HongKong;
+  } else if (variant && *variant != "tw") {
+    throw UsageError{"--variant takes tw (Taiwan, the default) or hk (Hong Kong), not '" +
+                     *variant + "'"};
+  }
+  return wordingTableFor(commandRow(c).before == ScriptStep::ToTraditional, region, phrases);
 }
 
 // Whether a command changes the script alone, of text that stays in its encoding.
@@ -81,6 +94,12 @@ Options:
                      mark, kept, decides; little-endian without one), or auto to detect it per
                      FILE as -f auto does. Characters GB lacks pass unchanged; input that forms
                      no character becomes U+FFFD and is counted
+  --phrases          chs2cht and cht2chs on UTF-8, UTF-16 or GB 18030 (--encoding, named):
+                     mainland words to Taiwan ones (软件 网络 打印机: 軟體 網路 印表機) and
+                     back, where they stand as words
+  --variant tw|hk    the Traditional side's forms: Taiwan (tw, the default) or Hong Kong (hk,
+                     裏 着 衞; with --phrases Hong Kong words too); hk needs --encoding as
+                     --phrases does
   -c                 leave out characters the target lacks instead of writing '?' (still
                      counted; invalid input still becomes U+FFFD or '?')
   --strict           a character the target lacks, or input that forms no character, is an
@@ -266,7 +285,8 @@ Options parseCommandLine(const std::vector<std::string>& args) {
   }
   options.request.command = *command;
 
-  std::optional<std::string> from, to, codePage, fallback, textEncoding;
+  std::optional<std::string> from, to, codePage, fallback, textEncoding, variant;
+  bool phrases = false;
   bool filesOnly = false;
   for (size_t i = asIconv ? 0 : 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -311,6 +331,10 @@ Options parseCommandLine(const std::vector<std::string>& args) {
       options.full = true;
     } else if (name == "--encoding") {
       textEncoding = takeValue();
+    } else if (name == "--phrases" && !value) {
+      phrases = true;
+    } else if (name == "--variant") {
+      variant = takeValue();
     } else if ((name == "--strict" || name == "--help" || name == "-h") && !value) {
       if (name == "--strict")
         options.strict = true;
@@ -343,9 +367,9 @@ Options parseCommandLine(const std::vector<std::string>& args) {
     }
   }
   if (options.action == Options::Action::Detect) {
-    if (from || to || codePage || fallback || textEncoding || options.strict ||
-        options.request.dropLacking || options.output || options.manyOutputs() ||
-        options.walk.recursive || options.backupSuffix) {
+    if (from || to || codePage || fallback || textEncoding || phrases || variant ||
+        options.strict || options.request.dropLacking || options.output ||
+        options.manyOutputs() || options.walk.recursive || options.backupSuffix) {
       throw UsageError{"detect takes only --full and files"};
     }
     return options;
@@ -390,6 +414,19 @@ Options parseCommandLine(const std::vector<std::string>& args) {
       options.fallback = textEncodingArgument(*fallback);
     } else {
       throw UsageError{"--fallback belongs to -f auto and --encoding auto"};
+    }
+  }
+  if (phrases || variant) {
+    if (!changesScriptOnly(*command)) {
+      throw UsageError{std::string("--phrases and --variant belong to chs2cht and cht2chs, not ") +
+                       commandText};
+    }
+    options.request.wording = wordingArgument(*command, phrases, variant);
+    if (options.request.wording != WordingTable::None &&
+        !isScriptTextEncoding(options.request.textEncoding)) {
+      throw UsageError{"--phrases and --variant hk change words and their length, which GB and "
+                       "Big5 text cannot take: name --encoding utf-8, utf-16 or gb18030 (auto "
+                       "may find GB)"};
     }
   }
   if (options.output && *options.output == "-") options.output.reset();

@@ -108,6 +108,8 @@ TEST_F(Program, UsageErrorsExitTwoWithOneLine) {
       {{"gb2big5", "--fast"}, "unknown option '--fast'"},
       {{"gb2big5", "-o"}, "option '-o' needs a value"},
       {{"gb2big5", "--strict=yes"}, "unknown option '--strict=yes'"},
+      {{"chs2cht", "--phrases"}, "which GB and Big5 text cannot take"},
+      {{"cht2chs", "--encoding", "utf-8", "--variant", "mo"}, "--variant takes tw"},
   };
   for (const auto& c : cases) {
     const Outcome o = run(c.args, "text");
