@@ -166,11 +166,11 @@ TEST_F(BatchProgram, DryRunTableAndExitStatus) {
   EXPECT_EQ(treeSnapshot(dir_), before);
   EXPECT_EQ(r.out,
             "ACTION             ENCODING                   LOST  FILE\n"
-            "convert            code page 936              0     t/a.txt\n"
-            "already in target  code page 936              0     t/ascii.txt\n"
-            "skip: binary       code page 936              0     t/bin\n"
-            "skip               code page 936              0     t/link\n"
-            "convert            code page 936              1     t/lossy.txt\n");
+            "convert            GBK                        0     t/a.txt\n"
+            "already in target  GBK                        0     t/ascii.txt\n"
+            "skip: binary       GBK                        0     t/bin\n"
+            "skip               GBK                        0     t/link\n"
+            "convert            GBK                        1     t/lossy.txt\n");
   EXPECT_NE(r.err.find("2 to convert, 1 already in the target, 2 skipped, 0 failed, 1 character "
                        "would be lost"),
             std::string::npos)
