@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/cli/converter_process.h"
 #include "tests/cli/scratch_files.h"
 #include "tests/cli/tree_snapshot.h"
 
@@ -65,16 +66,10 @@ class BatchProgram : public testing::Test {
       const struct rlimit limit { fileSizeLimit, fileSizeLimit };
       setrlimit(RLIMIT_FSIZE, &limit);
       if (user && (setgid(*user) != 0 || setuid(*user) != 0)) _exit(125);
-      std::vector<char*> argv{const_cast<char*>(HANVERTO_CONVERT)};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(HANVERTO_CONVERT, argv.data());
-      _exit(127);
+      execConverter(args);
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
     Result r;
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.status = waitExitStatus(pid);
     r.out = readFile(io_ / "out");
     r.err = readFile(io_ / "err");
     return r;
