@@ -305,6 +305,8 @@ ADD_FROM_TAIWAN = {
 # OpenCC entries left out, by key (Traditional, as in OpenCC's file), each with why.
 EXCLUDE_TO_TAIWAN = {
     "質量": "mass (physics) as often as quality; 品質 is right only for the second",
+    "分區": "a district or zone as often as a disk partition; Taiwan's partition is 分割區, not "
+            "分割槽 (磁盘分区 and 分区表 are curated)",
     "權限": "Taiwan writes 權限 (a permission) too; 許可權 is rare",
     "命名空間": "Taiwan's documentation writes 命名空間 for a namespace; 名稱空間 is the older word",
 }
