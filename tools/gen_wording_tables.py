@@ -72,6 +72,8 @@ KEEP_TO_TAIWAN = {
     "正当程序": "due process (程序), not a program",
     "程序正义": "procedural justice (程序正義), not a program",
     # 支持 is to support a feature (支援) and to back someone (支持 in Taiwan too).
+    "菠萝包": "a pineapple bun, 菠蘿麵包 in Taiwan too (菠萝 alone is 鳳梨)",
+    "菠萝面包": "as 菠萝包",
     "支持者": "a supporter (支持者): backing, not technical support",
     "支持率": "an approval rating (支持率), not technical support",
     # 窗口 is a window on screen (視窗) and a service counter (窗口 in Taiwan too).
@@ -88,6 +90,7 @@ KEEP_FROM_TAIWAN = {
     "法定程序": "as 法律程序",
     "正当程序": "as 法律程序",
     "公车私用": "official cars put to private use: 公车 is not a bus here",
+    "凤梨酥": "a pineapple cake, 凤梨酥 on the mainland too (凤梨 alone is 菠萝)",
 }
 # Replacements OpenCC lacks or gets wrong (Simplified key, Taiwan value), each with why. Taken
 # before OpenCC's entry of the same key.
@@ -180,6 +183,7 @@ ADD_TO_TAIWAN = {
     "新闻发布会": ("記者會", "a press conference"),
     "国内生产总值": ("國內生產毛額", "gross domestic product"),
     "宇航员": ("太空人", "an astronaut"),
+    "航天员": ("太空人", "an astronaut (航天 alone is 航太)"),
     "航天": ("航太", "spaceflight, aerospace"),
     "导弹": ("飛彈", "a missile"),
     "可持续发展": ("永續發展", "sustainable development"),
@@ -282,7 +286,6 @@ ADD_FROM_TAIWAN = {
     "速食店": ("快餐店", "a fast-food restaurant (速食面 is a mainland word too)"),
     "便利商店": ("便利店", "a convenience store"),
     "行动电源": ("充电宝", "a power bank"),
-    "连续剧": ("电视剧", "a television series"),
     "撞球": ("台球", "billiards"),
     "桌球": ("乒乓球", "table tennis (the mainland's 桌球 is billiards)"),
     "洗发精": ("洗发水", "shampoo"),
