@@ -146,6 +146,14 @@ ADD_TO_TAIWAN = {
     "数码产品": ("數位產品", "digital products"),
     "单击": ("按一下", "to click (Microsoft's Taiwan pages: 按一下)"),
     "双击": ("按兩下", "to double-click, as 单击"),
+    # 通过 is 'by means of' (透過 in Taiwan) and 'to pass' (通過 in Taiwan too): only before a verb
+    # of doing something is it the first.
+    "通过使用": ("透過使用", "by using"),
+    "通过调用": ("透過呼叫", "by calling (a function)"),
+    "通过设置": ("透過設定", "by setting"),
+    "通过指定": ("透過指定", "by giving (an option)"),
+    "通过修改": ("透過修改", "by changing"),
+    "通过执行": ("透過執行", "by running"),
     # Taiwan writes 帳 in accounts; 賬 is the form the script mapping gives.
     "账号": ("帳號", "an account name: Taiwan writes 帳"),
     "账户": ("帳戶", "an account, as 账号"),

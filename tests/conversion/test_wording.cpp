@@ -41,6 +41,8 @@ const Case kCases[] = {
      "帳號 鳳梨 飛彈 雲端運算"},
     {WordingTable::ToTaiwanPhrases, "curated: only the compound, the part alone has other meanings",
      "只讀文件 只讀小說 棧溢出 客棧 磁盤分區 分區", "唯讀檔案 只讀小說 堆疊溢位 客棧 磁碟分割區 分區"},
+    {WordingTable::ToTaiwanPhrases, "curated: 通過 is 透過 only before a verb of doing",
+     "通過使用 通過調用函數 通過考試", "透過使用 透過呼叫函式 通過考試"},
     {WordingTable::ToTaiwanPhrases, "curated: a word claims a curated key as any other", "小區域 小區",
      "小區域 社區"},
     {WordingTable::ToTaiwanPhrases, "a paper document, a procedure, a counter, a supporter stay",
