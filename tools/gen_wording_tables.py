@@ -60,8 +60,141 @@ KEEP_TO_TAIWAN = {
     "打印台": "an ink pad (打印臺), not a printing table",
     "中国网络电视台": "a name (CNTV): it is written as the broadcaster writes it",
     "中国互联网络信息中心": "a name (CNNIC): it is written as the centre writes it",
+    # 文件 is a computer's file (檔案) and a paper document (文件 in Taiwan too).
+    "份文件": "a document counted with 份 is paper, which Taiwan calls 文件 too; a file is 个",
+    "政府文件": "a government's document (文件), not a file",
+    "法律文件": "a legal document (文件), not a file",
+    "官方文件": "an official document (文件), not a file",
+    # 程序 is a program (程式) and a procedure (程序 in Taiwan too).
+    "法律程序": "a legal procedure (程序), not a program",
+    "诉讼程序": "proceedings at law (程序), not a program",
+    "法定程序": "a procedure laid down by law (程序), not a program",
+    "正当程序": "due process (程序), not a program",
+    "程序正义": "procedural justice (程序正義), not a program",
+    # 支持 is to support a feature (支援) and to back someone (支持 in Taiwan too).
+    "菠萝包": "a pineapple bun, 菠蘿麵包 in Taiwan too (菠萝 alone is 鳳梨)",
+    "菠萝面包": "as 菠萝包",
+    "支持者": "a supporter (支持者): backing, not technical support",
+    "支持率": "an approval rating (支持率), not technical support",
+    # 窗口 is a window on screen (視窗) and a service counter (窗口 in Taiwan too).
+    "服务窗口": "a service counter (窗口), not a window on screen",
+    "窗口期": "a window period (窗口期), not a window on screen",
 }
 KEEP_FROM_TAIWAN = {
+    "份文件": "as to Taiwan: a paper document, the mainland's 文件 too, not 文档",
+    "政府文件": "as to Taiwan: a document, 文件 on the mainland too",
+    "法律文件": "as to Taiwan",
+    "官方文件": "as to Taiwan",
+    "法律程序": "a legal procedure, 程序 on the mainland too, not 进程 (a process)",
+    "诉讼程序": "as 法律程序",
+    "法定程序": "as 法律程序",
+    "正当程序": "as 法律程序",
+    "公车私用": "official cars put to private use: 公车 is not a bus here",
+    "凤梨酥": "a pineapple cake, 凤梨酥 on the mainland too (凤梨 alone is 菠萝)",
+}
+# Replacements OpenCC lacks or gets wrong (Simplified key, Taiwan value), each with why. Taken
+# before OpenCC's entry of the same key.
+ADD_TO_TAIWAN = {
+    # Computing words of Taiwan's software and documentation.
+    "配置文件": ("設定檔", "a configuration file; OpenCC gives 配置檔案"),
+    "头文件": ("標頭檔", "a header file; OpenCC gives 標頭檔案"),
+    "日志文件": ("記錄檔", "a log file"),
+    "文本文件": ("文字檔", "a text file (Taiwan's 文字 is the mainland's 文本)"),
+    "纯文本": ("純文字", "plain text"),
+    "文本框": ("文字方塊", "a text box of a dialog"),
+    "文本编辑器": ("文字編輯器", "a text editor"),
+    "网线": ("網路線", "a network cable"),
+    "网卡": ("網路卡", "a network card; OpenCC gives 網絡卡, the Hong Kong word"),
+    "局域网": ("區域網路", "a local area network; OpenCC gives 區域網"),
+    "网络协议": ("網路協定", "a network protocol; 协议 alone is also an agreement (協議)"),
+    "通信协议": ("通訊協定", "a communication protocol, as 网络协议"),
+    "传输协议": ("傳輸協定", "a transfer protocol, as 网络协议"),
+    "客户端": ("用戶端", "a client in software"),
+    "返回值": ("回傳值", "a function's return value"),
+    "二进制": ("二進位", "binary; OpenCC gives 二進位制 (from 進制), Taiwan writes 二進位"),
+    "八进制": ("八進位", "octal, as 二进制"),
+    "十进制": ("十進位", "decimal, as 二进制"),
+    "十六进制": ("十六進位", "hexadecimal, as 二进制"),
+    "栈溢出": ("堆疊溢位", "a stack overflow; 栈 alone is also an inn (客栈) or a shed"),
+    "调用栈": ("呼叫堆疊", "a call stack, as 栈溢出"),
+    "软件包": ("套件", "a software package (Debian's and Python's Taiwan pages: 套件)"),
+    "包管理器": ("套件管理員", "a package manager"),
+    "软件包管理器": ("套件管理員", "a package manager"),
+    "菜单栏": ("選單列", "a menu bar (Taiwan's 列, the mainland's 栏)"),
+    "工具栏": ("工具列", "a toolbar, as 菜单栏"),
+    "状态栏": ("狀態列", "a status bar, as 菜单栏"),
+    "任务栏": ("工作列", "the taskbar"),
+    "标题栏": ("標題列", "a title bar, as 菜单栏"),
+    "地址栏": ("網址列", "a browser's address bar"),
+    "斜杠": ("斜線", "a slash"),
+    "反斜杠": ("反斜線", "a backslash"),
+    "云计算": ("雲端運算", "cloud computing; OpenCC 1.4.2 gives 雲端計算"),
+    "分区表": ("分割表", "a disk's partition table; 分区 alone is also a district"),
+    "磁盘分区": ("磁碟分割區", "a disk partition, as 分区表"),
+    "只读文件": ("唯讀檔案", "a read-only file; 只读 alone is also 'only reads' (只读小说)"),
+    "只读模式": ("唯讀模式", "read-only mode, as 只读文件"),
+    "父类": ("父類別", "a parent class in programming"),
+    "基类": ("基底類別", "a base class in programming"),
+    "派生类": ("衍生類別", "a derived class in programming"),
+    "电子表格": ("試算表", "a spreadsheet"),
+    "单元格": ("儲存格", "a spreadsheet's cell"),
+    "幻灯片": ("投影片", "a slide (of a presentation)"),
+    "帮助文档": ("說明文件", "help documentation"),
+    "移动硬盘": ("外接硬碟", "an external hard disk; OpenCC gives 行動硬碟, which no one says"),
+    "智能手机": ("智慧型手機", "a smartphone; OpenCC gives 智慧手機"),
+    "数码相机": ("數位相機", "a digital camera"),
+    "数码产品": ("數位產品", "digital products"),
+    "单击": ("按一下", "to click (Microsoft's Taiwan pages: 按一下)"),
+    "双击": ("按兩下", "to double-click, as 单击"),
+    # 通过 is 'by means of' (透過 in Taiwan) and 'to pass' (通過 in Taiwan too): only before a verb
+    # of doing something is it the first.
+    "通过使用": ("透過使用", "by using"),
+    "通过调用": ("透過呼叫", "by calling (a function)"),
+    "通过设置": ("透過設定", "by setting"),
+    "通过指定": ("透過指定", "by giving (an option)"),
+    "通过修改": ("透過修改", "by changing"),
+    "通过执行": ("透過執行", "by running"),
+    # Taiwan writes 帳 in accounts; 賬 is the form the script mapping gives.
+    "账号": ("帳號", "an account name: Taiwan writes 帳"),
+    "账户": ("帳戶", "an account, as 账号"),
+    "账单": ("帳單", "a bill, as 账号"),
+    "宣布": ("宣布", "to announce: Taiwan's standard form is 宣布; 宣佈 is the script mapping's"),
+    "公布": ("公布", "to make public, as 宣布"),
+    "报道": ("報導", "a news report: Taiwan's standard form is 報導"),
+    "磁盘分区表": ("磁碟分割表", "a disk's partition table, not 磁碟分割區表"),
+    "发布": ("發布", "to publish, to announce: OpenCC gives 釋出, which is only a software "
+                     "release; Taiwan's standard form is 發布"),
+    # Everyday words.
+    "公交车": ("公車", "a bus"),
+    "摩托车": ("機車", "a motorcycle or scooter"),
+    "土豆": ("馬鈴薯", "a potato (Taiwan's 土豆 is a peanut)"),
+    "西红柿": ("番茄", "a tomato"),
+    "菠萝": ("鳳梨", "a pineapple"),
+    "猕猴桃": ("奇異果", "a kiwifruit"),
+    "三文鱼": ("鮭魚", "salmon"),
+    "酸奶": ("優格", "yogurt"),
+    "快餐": ("速食", "fast food"),
+    "便利店": ("便利商店", "a convenience store"),
+    "充电宝": ("行動電源", "a power bank"),
+    "台球": ("撞球", "billiards"),
+    "乒乓球": ("桌球", "table tennis"),
+    "洗发水": ("洗髮精", "shampoo"),
+    "创可贴": ("OK繃", "a sticking plaster"),
+    "小区": ("社區", "a residential estate"),
+    "物业费": ("管理費", "a building's service charge"),
+    # News: names as Taiwan's press writes them, and public words.
+    "悉尼": ("雪梨", "Sydney"),
+    "澳大利亚": ("澳洲", "Australia"),
+    "布什": ("布希", "Bush"),
+    "普京": ("普丁", "Putin"),
+    "马克龙": ("馬克宏", "Macron"),
+    "新闻发布会": ("記者會", "a press conference"),
+    "国内生产总值": ("國內生產毛額", "gross domestic product"),
+    "宇航员": ("太空人", "an astronaut"),
+    "航天员": ("太空人", "an astronaut (航天 alone is 航太)"),
+    "航天": ("航太", "spaceflight, aerospace"),
+    "导弹": ("飛彈", "a missile"),
+    "可持续发展": ("永續發展", "sustainable development"),
 }
 # Replacements OpenCC lacks (Simplified key, Simplified value), each with why.
 ADD_FROM_TAIWAN = {
@@ -94,14 +227,104 @@ ADD_FROM_TAIWAN = {
     "文字模式": ("文本模式", "text mode"),
     "文字输入": ("文本输入", "text input"),
     "文字输出": ("文本输出", "text output"),
+    # Computing words, the reverse of ADD_TO_TAIWAN's where the Taiwan word has no other meaning.
+    "设定档": ("配置文件", "a configuration file; OpenCC gives 设置档"),
+    "标头档": ("头文件", "a header file"),
+    "记录档": ("日志文件", "a log file"),
+    "文字档": ("文本文件", "a text file"),
+    "文字方块": ("文本框", "a text box; OpenCC gives 文本方块"),
+    "网路线": ("网线", "a network cable"),
+    "网路卡": ("网卡", "a network card; OpenCC gives 网络卡"),
+    "区域网路": ("局域网", "a local area network; OpenCC gives 局域网路"),
+    "网路协定": ("网络协议", "a network protocol"),
+    "通讯协定": ("通信协议", "a communication protocol"),
+    "传输协定": ("传输协议", "a transfer protocol"),
+    "连接埠": ("端口", "a port; OpenCC gives 连接端口"),
+    "用户端": ("客户端", "a client in software"),
+    "回传值": ("返回值", "a return value"),
+    "传回值": ("返回值", "a return value"),
+    "二进位": ("二进制", "binary"),
+    "二进位档": ("二进制文件", "a binary file"),
+    "八进位": ("八进制", "octal"),
+    "十进位": ("十进制", "decimal"),
+    "十六进位": ("十六进制", "hexadecimal"),
+    "储存库": ("仓库", "a repository; OpenCC gives 保存库"),
+    "相依性": ("依赖", "a dependency"),
+    "外挂程式": ("插件", "a plug-in; OpenCC gives 插件程序"),
+    "套件管理员": ("软件包管理器", "a package manager"),
+    "套件管理程式": ("软件包管理器", "a package manager"),
+    "终端机": ("终端", "a terminal"),
+    "选单列": ("菜单栏", "a menu bar"),
+    "工具列": ("工具栏", "a toolbar"),
+    "状态列": ("状态栏", "a status bar"),
+    "工作列": ("任务栏", "the taskbar"),
+    "标题列": ("标题栏", "a title bar"),
+    "网址列": ("地址栏", "a browser's address bar"),
+    "云端运算": ("云计算", "cloud computing"),
+    "分割表": ("分区表", "a partition table"),
+    "分割区": ("分区", "a disk partition"),
+    "唯读": ("只读", "read-only"),
+    "父类别": ("父类", "a parent class"),
+    "子类别": ("子类", "a subclass"),
+    "基底类别": ("基类", "a base class"),
+    "衍生类别": ("派生类", "a derived class"),
+    "前置处理": ("预处理", "preprocessing"),
+    "试算表": ("电子表格", "a spreadsheet"),
+    "储存格": ("单元格", "a spreadsheet's cell; OpenCC gives 保存格"),
+    "投影片": ("幻灯片", "a slide; OpenCC gives 投视频 (影片 -> 视频)"),
+    "开放原始码": ("开源", "open source; OpenCC gives 开放原代码"),
+    "萤幕截图": ("屏幕截图", "a screenshot; OpenCC gives 屏幕截屏"),
+    "触控萤幕": ("触摸屏", "a touch screen"),
+    "外接硬碟": ("移动硬盘", "an external hard disk"),
+    "智慧型手机": ("智能手机", "a smartphone; OpenCC gives 智能型手机"),
+    "数位相机": ("数码相机", "a digital camera; OpenCC gives 数字相机"),
+    "按两下": ("双击", "to double-click"),
+    "储存空间": ("存储空间", "storage space; OpenCC gives 保存空间"),
+    # The mainland writes 账 in accounts (帳 and 賬 both simplify to 帐 otherwise).
+    "帐号": ("账号", "an account name"),
+    "帐户": ("账户", "an account"),
+    "帐单": ("账单", "a bill"),
+    # Everyday words.
+    "公车": ("公交车", "a bus (the mainland's 公车 is an official car)"),
+    "机车": ("摩托车", "a motorcycle or scooter (the mainland's 机车 is a locomotive)"),
+    "凤梨": ("菠萝", "a pineapple"),
+    "奇异果": ("猕猴桃", "a kiwifruit"),
+    "优格": ("酸奶", "yogurt"),
+    "外送": ("外卖", "food delivered"),
+    "速食店": ("快餐店", "a fast-food restaurant (速食面 is a mainland word too)"),
+    "便利商店": ("便利店", "a convenience store"),
+    "行动电源": ("充电宝", "a power bank"),
+    "撞球": ("台球", "billiards"),
+    "桌球": ("乒乓球", "table tennis (the mainland's 桌球 is billiards)"),
+    "洗发精": ("洗发水", "shampoo"),
+    "面纸": ("纸巾", "a tissue"),
+    "OK绷": ("创可贴", "a sticking plaster"),
+    "捷运": ("地铁", "a metro"),
+    # News.
+    "普丁": ("普京", "Putin"),
+    "马克宏": ("马克龙", "Macron"),
+    "国内生产毛额": ("国内生产总值", "gross domestic product"),
+    "太空人": ("宇航员", "an astronaut"),
+    "太空船": ("飞船", "a spacecraft"),
+    "航太": ("航天", "spaceflight, aerospace"),
+    "飞弹": ("导弹", "a missile"),
+    "永续发展": ("可持续发展", "sustainable development"),
+    "北韩": ("朝鲜", "North Korea"),
+    "报导": ("报道", "a news report: the mainland's standard form is 报道"),
+    "南韩": ("韩国", "South Korea"),
 }
 # OpenCC entries left out, by key (Traditional, as in OpenCC's file), each with why.
 EXCLUDE_TO_TAIWAN = {
     "質量": "mass (physics) as often as quality; 品質 is right only for the second",
+    "分區": "a district or zone as often as a disk partition; Taiwan's partition is 分割區, not "
+            "分割槽 (磁盘分区 and 分区表 are curated)",
+    "權限": "Taiwan writes 權限 (a permission) too; 許可權 is rare",
+    "命名空間": "Taiwan's documentation writes 命名空間 for a namespace; 名稱空間 is the older word",
 }
 EXCLUDE_FROM_TAIWAN = {
     "品質": "品质 is a mainland word too (character, quality of goods)",
     "名字空間": "名字空间 is a mainland word for a namespace as well as 命名空间",
+    "複製": "复制 is the mainland's word for to copy; 拷贝 is colloquial",
 }
 
 
@@ -231,6 +454,8 @@ def to_taiwan(forms, frequencies, words):
     table = Table()
     for simplified, reason in KEEP_TO_TAIWAN.items():
         table.keep(forms.taiwan(simplified), key_weight(frequencies, simplified))
+    for simplified, (taiwan, reason) in ADD_TO_TAIWAN.items():
+        table.replace(forms.taiwan(simplified), taiwan, key_weight(frequencies, simplified))
     for key, values in forms.tw_phrases.items():
         if key in EXCLUDE_TO_TAIWAN:
             continue
@@ -283,7 +508,8 @@ def to_hong_kong(forms, phrases):
 def from_taiwan(forms, frequencies, words):
     table = Table()
     for simplified in KEEP_FROM_TAIWAN:
-        table.keep(forms.taiwan(simplified), 255)
+        for key in {forms.s2t(simplified), forms.taiwan(simplified)}:
+            table.keep(key, key_weight(frequencies, simplified))
     for simplified, (mainland, reason) in ADD_FROM_TAIWAN.items():
         weight = key_weight(frequencies, mainland)
         for key in {forms.s2t(simplified), forms.taiwan(simplified)}:
