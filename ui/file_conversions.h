@@ -1,0 +1,36 @@
+#pragma once
+// The conversions the files dialog offers: the window's six commands, then converting files in
+// a chosen encoding to UTF-8 or to GB18030. Each becomes a request for the engine that converts
+// many files (cli/batch), the same one the command line uses.
+
+#include <QString>
+#include <vector>
+
+#include "cli/stream_converter.h"
+
+namespace hanverto {
+
+struct FileConversion {
+  QString caption;
+  Command command;      // Transcode for the two "转为" rows
+  unsigned target = 0;  // Transcode: the code page written
+};
+
+// In the order the dialog lists them.
+const std::vector<FileConversion>& fileConversions();
+
+// The encodings a file can be read in for the "转为" rows, Chinese ones first.
+const std::vector<unsigned>& sourceEncodings();
+
+// The engine's request: GB files are GBK (936), as on the command line; `source` is the code
+// page of the files for the "转为" rows and ignored by the others.
+cli::ConversionRequest requestFor(const FileConversion& conversion, unsigned source);
+
+// The code pages a request reads and writes.
+unsigned inputCodePage(const cli::ConversionRequest& request);
+unsigned outputCodePage(const cli::ConversionRequest& request);
+
+// How the dialog names an encoding: its preferred name ("GBK", "UTF-8").
+QString encodingName(unsigned codePage);
+
+}  // namespace hanverto

@@ -1,0 +1,37 @@
+#include "ui/file_opening.h"
+
+#include <QFileDialog>
+#include <QShortcut>
+#include <QWidget>
+
+#include "ui/file_drop_filter.h"
+#include "ui/files_dialog.h"
+
+namespace hanverto {
+
+FileOpening::FileOpening(QWidget* window, const QList<QWidget*>& dropTargets)
+    : QObject(window), window_(window) {
+  setObjectName(QStringLiteral("FileOpening"));
+  chooser_ = [](QWidget* parent) {
+    return QFileDialog::getOpenFileNames(parent, QStringLiteral("选择要转换的文件"));
+  };
+  auto* drops = new FileDropFilter(this);
+  drops->watch(window);
+  for (QWidget* target : dropTargets) drops->watch(target);
+  connect(drops, &FileDropFilter::dropped, this,
+          [this](const QStringList& paths) { openDialog(paths); });
+  auto* open = new QShortcut(QKeySequence::Open, window);
+  open->setContext(Qt::WindowShortcut);
+  connect(open, &QShortcut::activated, this, [this] { openDialog(chooser_(window_)); });
+}
+
+FilesDialog* FileOpening::openDialog(const QStringList& paths) {
+  if (paths.isEmpty()) return nullptr;
+  auto* dialog = new FilesDialog(window_);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->addPaths(paths);
+  dialog->open();
+  return dialog;
+}
+
+}  // namespace hanverto
