@@ -273,6 +273,7 @@ void FilesDialog::listPlan() {
     item->setTextAlignment(SizeColumn, Qt::AlignRight | Qt::AlignVCenter);
     item->setTextAlignment(LostColumn, Qt::AlignRight | Qt::AlignVCenter);
     item->setText(ResultColumn, plannedText(file));
+    item->setData(ResultColumn, Qt::UserRole, plannedText(file));  // why the engine skips it
     if (!file.reason.empty()) item->setToolTip(ResultColumn, displayed(file.reason));
     rows_[QByteArray::fromStdString(file.path)].append(item);
     if (current == nullptr && (item->text(FileColumn) == selected || selected.isEmpty()) &&
@@ -364,7 +365,10 @@ void FilesDialog::startRun(bool dryRun) {
   };
   callbacks.fileFinished = [this, dryRun](const cli::FileResult& r) {
     for (QTreeWidgetItem* item : rowsOf(r.path)) {
-      item->setText(ResultColumn, outcomeText(r.outcome, dryRun));
+      const QString planned = item->data(ResultColumn, Qt::UserRole).toString();
+      item->setText(ResultColumn, r.outcome == Outcome::Skipped && !planned.isEmpty()
+                                      ? planned
+                                      : outcomeText(r.outcome, dryRun));
       item->setToolTip(ResultColumn, displayed(r.reason));
       const bool counted = r.outcome == Outcome::Converted || r.outcome == Outcome::AlreadyInTarget;
       item->setText(LostColumn, counted ? QString::number(r.lost) : QString());

@@ -1,0 +1,402 @@
+// The files dialog, offscreen: opened by Ctrl+O and by a drop on the window, its list of files,
+// the preview, the characters a conversion would lose, converting in place with a backup and into
+// a folder, and Cancel leaving the file being converted as it was. The files are checked byte
+// for byte.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include "ui/batch_runner.h"
+#include "ui/file_opening.h"
+#include "ui/files_dialog.h"
+#include "window_test_support.h"
+
+using hanverto::FileOpening;
+using hanverto::FilesDialog;
+using hanverto::TForm1;
+
+namespace {
+
+const QByteArray kGbZhongWen = "\xD6\xD0\xCE\xC4";            // 中文, GB
+const QByteArray kUtf8ZhongWen = "\xE4\xB8\xAD\xE6\x96\x87";  // 中文, UTF-8
+const QByteArray kBig5ZhongWen = "\xA4\xA4\xA4\xE5";          // 中文, Big5
+const QByteArray kGbHanZi = "\xBA\xBA\xD7\xD6";               // 汉字, GB
+const QByteArray kGbHanZiTraditional = "\x9D\x68\xD7\xD6";    // 漢字, GB
+const QByteArray kUtf8Emoji = "\xF0\x9F\x98\x80";             // U+1F600, not in GB
+
+QByteArray readBytes(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return "(missing)";
+  return file.readAll();
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Waits until the dialog's runs have ended (each run ends by itself or fails the test by timeout).
+bool idle(FilesDialog* dialog) {
+  return QTest::qWaitFor([dialog] { return !dialog->busy(); }, 20000);
+}
+
+QTreeWidgetItem* rowNamed(FilesDialog* dialog, const QString& path) {
+  QTreeWidget* list = dialog->files();
+  for (int i = 0; i < list->topLevelItemCount(); ++i) {
+    if (list->topLevelItem(i)->text(FilesDialog::FileColumn) == path) return list->topLevelItem(i);
+  }
+  return nullptr;
+}
+
+void chooseConversion(FilesDialog* dialog, const QString& caption) {
+  const int index = dialog->conversions()->findText(caption);
+  QVERIFY2(index >= 0, qPrintable(caption));
+  dialog->conversions()->setCurrentIndex(index);
+}
+
+QStringList listed(FilesDialog* dialog) {
+  QStringList rows;
+  QTreeWidget* list = dialog->files();
+  for (int i = 0; i < list->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = list->topLevelItem(i);
+    rows << item->text(FilesDialog::FileColumn) + u'|' + item->text(FilesDialog::EncodingColumn) +
+                u'|' + item->text(FilesDialog::ResultColumn);
+  }
+  return rows;
+}
+
+// Sends a drag of `data` into `target` and drops it there, as the window system would.
+void dragAndDrop(QWidget* target, QMimeData* data) {
+  const QPoint at = target->rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  if (!enter.isAccepted()) return;
+  QDropEvent drop(QPointF(at), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);
+}
+
+}  // namespace
+
+class FilesDialogTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir tmp_;
+  QString dir_;  // a folder of files made afresh for each test
+
+ private slots:
+  void initTestCase() { QVERIFY(hanverto::testing::prepareTestApplication()); }
+
+  void init() {
+    static int count = 0;
+    dir_ = tmp_.filePath(QString::number(++count));
+    QVERIFY(QDir().mkpath(dir_ + "/in/sub"));
+    QVERIFY(writeBytes(dir_ + "/in/a.txt", kGbZhongWen + "\r\n"));
+    QVERIFY(writeBytes(dir_ + "/in/sub/b.txt", kGbHanZi + "\n"));
+    QVERIFY(symlink("a.txt", QFile::encodeName(dir_ + "/in/link.txt").constData()) == 0);
+  }
+
+  void ctrlOOpensTheChosenFiles() {
+    TForm1 form;
+    QVERIFY(hanverto::testing::showActive(form));
+    auto* opening = form.findChild<FileOpening*>();
+    QVERIFY(opening != nullptr);
+    QWidget* chooserParent = nullptr;
+    opening->setChooser([&](QWidget* parent) {
+      chooserParent = parent;
+      return QStringList{dir_ + "/in/a.txt"};
+    });
+    const std::string inputBefore = hanverto::readPane(form.Memo1);
+    QTest::keyClick(form.Memo1, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(chooserParent, &form);
+    auto* dialog = form.findChild<FilesDialog*>();
+    QVERIFY(dialog != nullptr);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("转换文件"));
+    QVERIFY(dialog->isModal());
+    QVERIFY(idle(dialog));
+    QCOMPARE(listed(dialog), QStringList{dir_ + "/in/a.txt|GBK|将转换"});
+    QCOMPARE(hanverto::readPane(form.Memo1), inputBefore);  // the key reached no pane
+    dialog->close();
+
+    // A chooser left without a choice opens nothing.
+    opening->setChooser([](QWidget*) { return QStringList(); });
+    QTest::keyClick(form.Memo1, Qt::Key_O, Qt::ControlModifier);
+    QApplication::processEvents();
+    for (auto* d : form.findChildren<FilesDialog*>()) QVERIFY(!d->isVisible());
+  }
+
+  void dropOnTheWindowOpensTheDialog_data() {
+    QTest::addColumn<QString>("target");
+    QTest::newRow("on the window") << "Form1";
+    QTest::newRow("on the input pane") << "Memo1";
+    QTest::newRow("on the output pane") << "Memo2";
+    QTest::newRow("on the banner") << "Panel3";
+  }
+  void dropOnTheWindowOpensTheDialog() {
+    QFETCH(QString, target);
+    TForm1 form;
+    QVERIFY(hanverto::testing::showActive(form));
+    QWidget* widget = target == "Form1" ? &form : form.findChild<QWidget*>(target);
+    QVERIFY(widget != nullptr);
+    if (auto* pane = qobject_cast<QPlainTextEdit*>(widget)) widget = pane->viewport();
+    const std::string inputBefore = hanverto::readPane(form.Memo1);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(dir_ + "/in")});
+    dragAndDrop(widget, &data);
+    auto* dialog = form.findChild<FilesDialog*>();
+    QVERIFY(dialog != nullptr);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(idle(dialog));
+    // The folder walked to the bottom, its link listed and not followed.
+    QCOMPARE(listed(dialog),
+             (QStringList{dir_ + "/in/a.txt|GBK|将转换", dir_ + "/in/link.txt||跳过：符号链接",
+                          dir_ + "/in/sub/b.txt|GBK|将转换"}));
+    QCOMPARE(hanverto::readPane(form.Memo1), inputBefore);  // no path typed into a pane
+    dialog->close();
+  }
+
+  void textDraggedIntoAPaneStaysText() {
+    TForm1 form;
+    QVERIFY(hanverto::testing::showActive(form));
+    form.Memo1->clear();
+    QMimeData data;
+    data.setText(QStringLiteral("拖入的文字"));
+    dragAndDrop(form.Memo1->viewport(), &data);
+    QVERIFY(form.findChild<FilesDialog*>() == nullptr);
+    QCOMPARE(form.Memo1->toPlainText(), QStringLiteral("拖入的文字"));
+  }
+
+  void listsSizesAndEncodings() {
+    FilesDialog dialog;
+    dialog.addPaths({dir_ + "/in/sub/b.txt", dir_ + "/in/a.txt"});
+    QVERIFY(idle(&dialog));
+    QTreeWidgetItem* b = rowNamed(&dialog, dir_ + "/in/sub/b.txt");
+    QVERIFY(b != nullptr);
+    QVERIFY2(b->text(FilesDialog::SizeColumn).startsWith(u'5'),
+             qPrintable(b->text(FilesDialog::SizeColumn)));
+    QCOMPARE(dialog.files()->topLevelItem(0), b);  // in the order given
+    // The encoding read follows the conversion: the chosen one for the two "转为" rows.
+    chooseConversion(&dialog, QStringLiteral("BIG5 转 GB2312"));
+    QCOMPARE(b->text(FilesDialog::EncodingColumn), QStringLiteral("Big5"));
+    QVERIFY(!dialog.sources()->isEnabled());
+    chooseConversion(&dialog, QStringLiteral("转为 UTF-8"));
+    QVERIFY(dialog.sources()->isEnabled());
+    dialog.sources()->setCurrentIndex(dialog.sources()->findText(QStringLiteral("GB18030")));
+    QCOMPARE(b->text(FilesDialog::EncodingColumn), QStringLiteral("GB18030"));
+    QVERIFY(idle(&dialog));
+  }
+
+  void previewsTheFirstLines_data() {
+    QTest::addColumn<QString>("conversion");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("GB to UTF-8") << "GB2312 转 UTF8"
+                                 << "" << kGbZhongWen + "\r\n"
+                                 << "中文\r\n"
+                                 << "中文\r\n";
+    QTest::newRow("Simplified to Traditional") << "简体 => 繁体"
+                                               << "" << kGbHanZi + "\n"
+                                               << "汉字\n"
+                                               << "漢字\n";
+    QTest::newRow("Big5 to UTF-8, chosen") << "转为 UTF-8"
+                                           << "Big5" << kBig5ZhongWen + "\n"
+                                           << "中文\n"
+                                           << "中文\n";
+    QTest::newRow("UTF-8 to GB, a character GB lacks")
+        << "UTF8 转 GB2312"
+        << "" << kUtf8ZhongWen + kUtf8Emoji << "中文😀"
+        << "中文?";
+    QByteArray lines;
+    QString first20;
+    for (int i = 1; i <= 30; ++i) {
+      lines += QByteArray::number(i) + kGbZhongWen + "\n";
+      if (i <= 20) first20 += QString::number(i) + "中文\n";
+    }
+    QTest::newRow("first 20 lines") << "GB2312 转 UTF8"
+                                    << "" << lines << first20 << first20;
+    // A start longer than the preview reads, cut inside a character: only whole lines are
+    // converted, so the strict UTF-8 reading does not fail on the cut character.
+    QByteArray longLine = kUtf8ZhongWen + "\n" + QByteArray(16 * 1024 - 5, 'x') + kUtf8ZhongWen;
+    QTest::newRow("start cut inside a character") << "UTF8 转 GB2312"
+                                                  << "" << longLine << "中文\n"
+                                                  << "中文\n";
+  }
+  void previewsTheFirstLines() {
+    QFETCH(QString, conversion);
+    QFETCH(QString, source);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QVERIFY(writeBytes(dir_ + "/in/a.txt", bytes));
+    FilesDialog dialog;
+    if (!source.isEmpty()) {
+      dialog.sources()->setCurrentIndex(dialog.sources()->findText(source));
+    }
+    chooseConversion(&dialog, conversion);
+    dialog.addPaths({dir_ + "/in/a.txt"});
+    QCOMPARE(dialog.previewProblem()->text(), QString());
+    QCOMPARE(dialog.before()->toPlainText(), QString(before).replace("\r\n", "\n"));
+    QCOMPARE(dialog.after()->toPlainText(), QString(after).replace("\r\n", "\n"));
+    QVERIFY(idle(&dialog));
+  }
+
+  void previewOfAFileSwappedForAPipeDoesNotHang() {
+    FilesDialog dialog;
+    dialog.addPaths({dir_ + "/in/sub/b.txt", dir_ + "/in/a.txt"});
+    QVERIFY(idle(&dialog));
+    QVERIFY(QFile::remove(dir_ + "/in/a.txt"));
+    QVERIFY(mkfifo(QFile::encodeName(dir_ + "/in/a.txt").constData(), 0600) == 0);
+    dialog.files()->setCurrentItem(rowNamed(&dialog, dir_ + "/in/a.txt"));
+    QVERIFY(dialog.previewProblem()->text().contains(QStringLiteral("不是普通文件")));
+    QCOMPARE(dialog.after()->toPlainText(), QString());
+  }
+
+  void showsTheCharactersThatWouldBeLost() {
+    QVERIFY(writeBytes(dir_ + "/in/a.txt", kUtf8ZhongWen + kUtf8Emoji + kUtf8Emoji + "\n"));
+    QVERIFY(writeBytes(dir_ + "/in/sub/b.txt", kUtf8ZhongWen + "\n"));
+    FilesDialog dialog;
+    chooseConversion(&dialog, QStringLiteral("UTF8 转 GB2312"));
+    dialog.addPaths({dir_ + "/in/a.txt", dir_ + "/in/sub/b.txt"});
+    QVERIFY(idle(&dialog));
+    QTreeWidgetItem* a = rowNamed(&dialog, dir_ + "/in/a.txt");
+    QTreeWidgetItem* b = rowNamed(&dialog, dir_ + "/in/sub/b.txt");
+    QCOMPARE(a->text(FilesDialog::LostColumn), QStringLiteral("2"));
+    QVERIFY(!a->toolTip(FilesDialog::LostColumn).isEmpty());
+    QCOMPARE(b->text(FilesDialog::LostColumn), QStringLiteral("0"));
+    QVERIFY(dialog.summary()->text().contains(QStringLiteral("将丢失 2 个字符")));
+    // The check wrote nothing.
+    QCOMPARE(readBytes(dir_ + "/in/a.txt"), kUtf8ZhongWen + kUtf8Emoji + kUtf8Emoji + "\n");
+    QVERIFY(!QFile::exists(dir_ + "/in/a.txt.bak"));
+    // Another conversion checks again.
+    chooseConversion(&dialog, QStringLiteral("转为 GB18030"));
+    dialog.sources()->setCurrentIndex(dialog.sources()->findText(QStringLiteral("UTF-8")));
+    QVERIFY(idle(&dialog));
+    QCOMPARE(a->text(FilesDialog::LostColumn), QStringLiteral("0"));
+  }
+
+  void convertsInPlaceKeepingABackup() {
+    FilesDialog dialog;
+    dialog.addPaths({dir_ + "/in"});
+    QVERIFY(idle(&dialog));
+    QVERIFY(dialog.inPlace()->isChecked());
+    QTest::mouseClick(dialog.convertButton(), Qt::LeftButton);
+    QVERIFY(idle(&dialog));
+    QCOMPARE(readBytes(dir_ + "/in/a.txt"), kUtf8ZhongWen + "\r\n");
+    QCOMPARE(readBytes(dir_ + "/in/a.txt.bak"), kGbZhongWen + "\r\n");
+    QCOMPARE(readBytes(dir_ + "/in/sub/b.txt"), QByteArray("\xE6\xB1\x89\xE5\xAD\x97\n"));
+    QCOMPARE(readBytes(dir_ + "/in/sub/b.txt.bak"), kGbHanZi + "\n");
+    // The link was not followed: it is still a link to a.txt.
+    QCOMPARE(QFile::symLinkTarget(dir_ + "/in/link.txt"), dir_ + "/in/a.txt");
+    QCOMPARE(rowNamed(&dialog, dir_ + "/in/a.txt")->text(FilesDialog::ResultColumn),
+             QStringLiteral("已转换"));
+    QVERIFY2(dialog.summary()->text().startsWith(QStringLiteral("已转换 2 个文件")),
+             qPrintable(dialog.summary()->text()));
+    QCOMPARE(dialog.progress()->value(), dialog.progress()->maximum());
+
+    // Again, Simplified to Traditional on the UTF-8 text now there is not the GB command: back
+    // to GB first. The earlier backup stays as it was.
+    chooseConversion(&dialog, QStringLiteral("UTF8 转 GB2312"));
+    QVERIFY(idle(&dialog));
+    QTest::mouseClick(dialog.convertButton(), Qt::LeftButton);
+    QVERIFY(idle(&dialog));
+    QCOMPARE(readBytes(dir_ + "/in/a.txt"), kGbZhongWen + "\r\n");
+    QCOMPARE(readBytes(dir_ + "/in/a.txt.bak"), kGbZhongWen + "\r\n");
+    QCOMPARE(readBytes(dir_ + "/in/a.txt.bak.1"), kUtf8ZhongWen + "\r\n");
+    // Earlier backups are not listed, so they are not converted as files.
+    QVERIFY(rowNamed(&dialog, dir_ + "/in/a.txt.bak") == nullptr);
+  }
+
+  void convertsIntoAFolder() {
+    FilesDialog dialog;
+    chooseConversion(&dialog, QStringLiteral("简体 => 繁体"));
+    dialog.addPaths({dir_ + "/in"});
+    QVERIFY(idle(&dialog));
+    dialog.intoFolder()->setChecked(true);
+    QVERIFY(dialog.folder()->isEnabled());
+    // Without a folder nothing runs.
+    QTest::mouseClick(dialog.convertButton(), Qt::LeftButton);
+    QVERIFY(!dialog.busy());
+    QVERIFY(!QFile::exists(dir_ + "/out"));
+    dialog.folder()->setText(dir_ + "/out");
+    QTest::mouseClick(dialog.convertButton(), Qt::LeftButton);
+    QVERIFY(idle(&dialog));
+    QCOMPARE(readBytes(dir_ + "/out/in/sub/b.txt"), kGbHanZiTraditional + "\n");
+    QCOMPARE(readBytes(dir_ + "/out/in/a.txt"), kGbZhongWen + "\r\n");
+    // The inputs are as they were, with no backups.
+    QCOMPARE(readBytes(dir_ + "/in/sub/b.txt"), kGbHanZi + "\n");
+    QVERIFY(!QFile::exists(dir_ + "/in/sub/b.txt.bak"));
+    QVERIFY(!QFile::exists(dir_ + "/out/in/link.txt"));
+  }
+
+  void cancelLeavesTheFileBeingConvertedAsItWas() {
+    QVERIFY(writeBytes(dir_ + "/in/c.txt", kGbHanZi + "\n"));
+    FilesDialog dialog;
+    dialog.addPaths({dir_ + "/in/a.txt", dir_ + "/in/sub/b.txt", dir_ + "/in/c.txt"});
+    QVERIFY(idle(&dialog));
+    // The run is held as b.txt starts, until Cancel has been clicked.
+    QSemaphore reached, resume;
+    const std::string held = QFile::encodeName(dir_ + "/in/sub/b.txt").toStdString();
+    dialog.runner()->setFileStartedOnWorker([&](const hanverto::cli::PlannedFile& file) {
+      if (file.path != held) return;
+      reached.release();
+      resume.acquire();
+    });
+    QTest::mouseClick(dialog.convertButton(), Qt::LeftButton);
+    QVERIFY(reached.tryAcquire(1, 20000));
+    QVERIFY(dialog.cancelButton()->isEnabled());
+    QTest::mouseClick(dialog.cancelButton(), Qt::LeftButton);
+    resume.release();
+    QVERIFY(idle(&dialog));
+    QCOMPARE(readBytes(dir_ + "/in/a.txt"), kUtf8ZhongWen + "\r\n");  // done before Cancel
+    QCOMPARE(readBytes(dir_ + "/in/sub/b.txt"), kGbHanZi + "\n");
+    QCOMPARE(readBytes(dir_ + "/in/c.txt"), kGbHanZi + "\n");
+    QVERIFY(!QFile::exists(dir_ + "/in/sub/b.txt.bak"));
+    QVERIFY(!QFile::exists(dir_ + "/in/c.txt.bak"));
+    QCOMPARE(rowNamed(&dialog, dir_ + "/in/sub/b.txt")->text(FilesDialog::ResultColumn),
+             QStringLiteral("已取消，未改动"));
+    QVERIFY(dialog.summary()->text().startsWith(QStringLiteral("已取消")));
+    QVERIFY(!dialog.cancelButton()->isEnabled());
+    QVERIFY(dialog.convertButton()->isEnabled());
+  }
+
+  void closingDuringARunLeavesTheFileAsItWas() {
+    FilesDialog* dialog = new FilesDialog;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    dialog->addPaths({dir_ + "/in/a.txt"});
+    QVERIFY(idle(dialog));
+    QSemaphore reached, resume;
+    dialog->runner()->setFileStartedOnWorker([&](const hanverto::cli::PlannedFile&) {
+      reached.release();
+      resume.acquire();
+    });
+    QTest::mouseClick(dialog->convertButton(), Qt::LeftButton);
+    QVERIFY(reached.tryAcquire(1, 20000));
+    QTest::keyClick(dialog, Qt::Key_Escape);  // asks the run to stop; the dialog goes
+    resume.release();
+    QTRY_VERIFY_WITH_TIMEOUT(dialog == nullptr || !dialog->isVisible(), 20000);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // joins the run
+    QCOMPARE(readBytes(dir_ + "/in/a.txt"), kGbZhongWen + "\r\n");
+    QVERIFY(!QFile::exists(dir_ + "/in/a.txt.bak"));
+  }
+};
+
+QTEST_MAIN(FilesDialogTest)
+#include "test_files_dialog.moc"
