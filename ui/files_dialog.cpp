@@ -126,7 +126,7 @@ void FilesDialog::buildLayout() {
   listButtons->addWidget(addFiles);
   listButtons->addWidget(addFolder);
   layout->addLayout(listButtons);
-  layout->addWidget(files_, 3);
+  layout->addWidget(files_, 2);
 
   auto* how = new QHBoxLayout;
   auto* conversionLabel = new QLabel(QStringLiteral("转换方式(&M)："), this);
@@ -166,7 +166,7 @@ void FilesDialog::buildLayout() {
   preview->addWidget(before_, 1, 0);
   preview->addWidget(after_, 1, 1);
   preview->addWidget(previewProblem_, 2, 0, 1, 2);
-  layout->addWidget(previewBox, 2);
+  layout->addWidget(previewBox, 3);
   connect(files_, &QTreeWidget::currentItemChanged, this, &FilesDialog::showPreview);
 
   auto* outputBox = new QGroupBox(QStringLiteral("输出"), this);
@@ -381,6 +381,7 @@ void FilesDialog::startRun(bool dryRun) {
                                       const std::optional<std::string>& failure) {
     if (!dryRun) {
       converting_ = false;
+      showPreview();  // of the file as it is now
       convert_->setEnabled(true);
       conversions_->setEnabled(true);
       sources_->setEnabled(fileConversions()[size_t(conversions_->currentIndex())].command ==
