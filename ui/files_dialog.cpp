@@ -357,12 +357,15 @@ void FilesDialog::startRun(bool dryRun) {
     summary_->setText(QStringLiteral("正在转换…"));
   }
   cancel_->setEnabled(true);
-  progress_->setValue(0);
 
   BatchRunner::Callbacks callbacks;
-  callbacks.progress = [this](uint64_t done, uint64_t total) {
-    progress_->setValue(total == 0 ? 1000 : int(done * 1000 / total));
-  };
+  // The bar shows the conversion; the check of losses runs without it.
+  if (!dryRun) {
+    progress_->setValue(0);
+    callbacks.progress = [this](uint64_t done, uint64_t total) {
+      progress_->setValue(total == 0 ? 1000 : int(done * 1000 / total));
+    };
+  }
   callbacks.fileFinished = [this, dryRun](const cli::FileResult& r) {
     for (QTreeWidgetItem* item : rowsOf(r.path)) {
       const QString planned = item->data(ResultColumn, Qt::UserRole).toString();
@@ -388,7 +391,7 @@ void FilesDialog::startRun(bool dryRun) {
                            Command::Transcode);
     }
     cancel_->setEnabled(runner_->busy());
-    if (!runner_->busy()) progress_->setValue(summary.cancelled ? progress_->value() : 1000);
+    if (!dryRun && !summary.cancelled && !failure) progress_->setValue(1000);
     if (failure) {
       summary_->setText(QStringLiteral("无法转换：") + displayed(*failure));
     } else if (!(dryRun && summary.cancelled)) {

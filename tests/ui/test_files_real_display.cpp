@@ -2,7 +2,7 @@
 // would through the window system with xdotool: Ctrl+O on the window, the file chooser given
 // three files, the dialog's Convert key, and the files checked byte for byte. Skipped when Xvfb
 // or xdotool is not installed. With HANVERTO_FILES_DIALOG_SHOT=FILE.png in the environment the
-// dialog is photographed there after the conversion (for the README).
+// dialog is photographed there before the conversion (for the README).
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -138,6 +138,14 @@ class FilesRealDisplayTest : public QObject {
     const QString dialog = windowNamed(QStringLiteral("转换文件"), program);
     QVERIFY2(!dialog.isEmpty(), "the chooser opened no files dialog");
 
+    const QString shot = qEnvironmentVariable("HANVERTO_FILES_DIALOG_SHOT");
+    if (!shot.isEmpty()) {
+      QTest::qWait(1000);  // the check of losses shown
+      outputOf(QStringLiteral("import"),
+               {QStringLiteral("-window"), dialog, QStringLiteral("-silent"), shot});
+      QVERIFY(QFile::exists(shot));
+    }
+
     keys(dialog, {QStringLiteral("alt+c")});
     QVERIFY(waitForBytes(in + "/b.txt", kUtf8HanZi + "\n"));
     QVERIFY(waitForBytes(in + "/a.txt", kUtf8ZhongWen + "\r\n" + kUtf8HanZi + "\r\n"));
@@ -147,13 +155,6 @@ class FilesRealDisplayTest : public QObject {
     QCOMPARE(readBytes(in + "/c.txt"), QByteArray("plain ASCII\n"));
     QVERIFY(!QFile::exists(in + "/c.txt.bak"));
 
-    const QString shot = qEnvironmentVariable("HANVERTO_FILES_DIALOG_SHOT");
-    if (!shot.isEmpty()) {
-      QTest::qWait(500);  // the summary drawn
-      outputOf(QStringLiteral("import"),
-               {QStringLiteral("-window"), dialog, QStringLiteral("-silent"), shot});
-      QVERIFY(QFile::exists(shot));
-    }
   }
 };
 
