@@ -12,12 +12,19 @@ void FileDropFilter::watch(QWidget* widget) {
   widget->installEventFilter(this);
 }
 
-QStringList FileDropFilter::localPaths(const QMimeData* data) {
-  QStringList paths;
+QByteArrayList FileDropFilter::localPaths(const QMimeData* data) {
+  QByteArrayList paths;
   if (data == nullptr || !data->hasUrls()) return paths;
   for (const QUrl& url : data->urls()) {
-    if (!url.isLocalFile()) return {};
-    paths.append(url.toLocalFile());
+    // A file on another host is not a local file, whatever QUrl makes of it.
+    const bool thisHost = url.host().isEmpty() || url.host() == QLatin1String("localhost");
+    if (!url.isLocalFile() || !thisHost) return {};
+    // The path's bytes as they were encoded: QUrl::toLocalFile would replace those of a name
+    // that is not UTF-8.
+    const QByteArray path =
+        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (path.isEmpty() || path.contains('\0')) return {};
+    paths.append(path);
   }
   return paths;
 }
@@ -34,7 +41,7 @@ bool FileDropFilter::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::Drop: {
       auto* drop = static_cast<QDropEvent*>(event);
-      const QStringList paths = localPaths(drop->mimeData());
+      const QByteArrayList paths = localPaths(drop->mimeData());
       if (paths.isEmpty()) break;
       drop->setDropAction(Qt::CopyAction);
       drop->accept();

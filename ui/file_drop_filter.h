@@ -2,8 +2,8 @@
 // Takes drops of local files and folders on the widgets it watches and hands on their paths;
 // every other drag (text dragged into a pane, ...) goes on to the widget as before.
 
+#include <QByteArrayList>
 #include <QObject>
-#include <QStringList>
 
 class QMimeData;
 class QWidget;
@@ -17,11 +17,13 @@ class FileDropFilter : public QObject {
   // Makes `widget` a drop target and takes its drops of files.
   void watch(QWidget* widget);
 
-  // The local paths a drag carries; empty when it carries anything that is not a local file.
-  static QStringList localPaths(const QMimeData* data);
+  // The local paths a drag carries, as the bytes of the names (a name need not be UTF-8: one
+  // written on Chinese Windows is often GBK); empty when it carries anything that is not a local
+  // file.
+  static QByteArrayList localPaths(const QMimeData* data);
 
  signals:
-  void dropped(const QStringList& paths);
+  void dropped(const QByteArrayList& paths);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,5 +1,6 @@
 #include "ui/file_opening.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QShortcut>
 #include <QWidget>
@@ -19,13 +20,17 @@ FileOpening::FileOpening(QWidget* window, const QList<QWidget*>& dropTargets)
   drops->watch(window);
   for (QWidget* target : dropTargets) drops->watch(target);
   connect(drops, &FileDropFilter::dropped, this,
-          [this](const QStringList& paths) { openDialog(paths); });
+          [this](const QByteArrayList& paths) { openDialog(paths); });
   auto* open = new QShortcut(QKeySequence::Open, window);
   open->setContext(Qt::WindowShortcut);
-  connect(open, &QShortcut::activated, this, [this] { openDialog(chooser_(window_)); });
+  connect(open, &QShortcut::activated, this, [this] {
+    QByteArrayList paths;
+    for (const QString& path : chooser_(window_)) paths.append(QFile::encodeName(path));
+    openDialog(paths);
+  });
 }
 
-FilesDialog* FileOpening::openDialog(const QStringList& paths) {
+FilesDialog* FileOpening::openDialog(const QByteArrayList& paths) {
   if (paths.isEmpty()) return nullptr;
   auto* dialog = new FilesDialog(window_);
   dialog->setAttribute(Qt::WA_DeleteOnClose);

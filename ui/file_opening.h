@@ -3,6 +3,7 @@
 // Either opens the files dialog with them. Adds nothing else to the window: no control, no
 // change of its layout or focus order.
 
+#include <QByteArrayList>
 #include <QObject>
 #include <QStringList>
 #include <functional>
@@ -24,8 +25,8 @@ class FileOpening : public QObject {
   using Chooser = std::function<QStringList(QWidget* parent)>;
   void setChooser(Chooser chooser) { chooser_ = std::move(chooser); }
 
-  // Opens the dialog with `paths` (nothing when empty) and returns it.
-  FilesDialog* openDialog(const QStringList& paths);
+  // Opens the dialog with `paths`, the bytes of their names (nothing when empty), and returns it.
+  FilesDialog* openDialog(const QByteArrayList& paths);
 
  private:
   QWidget* window_;

@@ -91,7 +91,8 @@ FilesDialog::FilesDialog(QWidget* parent) : QDialog(parent), runner_(new BatchRu
   auto* drops = new FileDropFilter(this);
   drops->watch(this);
   drops->watch(files_->viewport());
-  connect(drops, &FileDropFilter::dropped, this, &FilesDialog::addPaths);
+  connect(drops, &FileDropFilter::dropped, this,
+          qOverload<const QByteArrayList&>(&FilesDialog::addPaths));
   conversionChanged();
 }
 
@@ -242,8 +243,14 @@ cli::WalkSettings FilesDialog::walkSettings() const {
 }
 
 void FilesDialog::addPaths(const QStringList& paths) {
-  for (const QString& path : paths) {
-    if (!paths_.contains(path)) paths_.append(path);
+  QByteArrayList bytes;
+  for (const QString& path : paths) bytes.append(QFile::encodeName(path));
+  addPaths(bytes);
+}
+
+void FilesDialog::addPaths(const QByteArrayList& paths) {
+  for (const QByteArray& path : paths) {
+    if (!path.isEmpty() && !paths_.contains(path)) paths_.append(path);
   }
   listPlan();
   checkLosses();
@@ -251,7 +258,7 @@ void FilesDialog::addPaths(const QStringList& paths) {
 
 void FilesDialog::listPlan() {
   std::vector<std::string> arguments;
-  for (const QString& path : paths_) arguments.push_back(QFile::encodeName(path).toStdString());
+  for (const QByteArray& path : paths_) arguments.push_back(path.toStdString());
   plan_ = cli::planBatch(arguments, walkSettings());
 
   const QString selected =

@@ -5,6 +5,7 @@
 // or into a folder), the run with its progress and Cancel, and a summary. The files are converted
 // by the engine of the command line (cli/batch) on a thread of its own.
 
+#include <QByteArrayList>
 #include <QDialog>
 #include <QHash>
 #include <QStringList>
@@ -35,6 +36,8 @@ class FilesDialog : public QDialog {
   ~FilesDialog() override;
 
   // Adds files and folders to the list and checks again what converting them would lose.
+  // `paths` are the bytes of the names, which need not be UTF-8.
+  void addPaths(const QByteArrayList& paths);
   void addPaths(const QStringList& paths);
 
   // The list's columns.
@@ -81,7 +84,7 @@ class FilesDialog : public QDialog {
   void startRun(bool dryRun);
   QList<QTreeWidgetItem*> rowsOf(const std::string& path) const;
 
-  QStringList paths_;
+  QByteArrayList paths_;
   cli::BatchPlan plan_;
   QHash<QByteArray, QList<QTreeWidgetItem*>> rows_;
   bool converting_ = false;

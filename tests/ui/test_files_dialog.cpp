@@ -170,6 +170,60 @@ class FilesDialogTest : public QObject {
     dialog->close();
   }
 
+  // A name written on Chinese Windows (GBK bytes, not UTF-8) comes through the drop as bytes, and
+  // the file is converted, not failed as missing.
+  void dropKeepsANameThatIsNotUtf8() {
+    const QByteArray gbName = QFile::encodeName(dir_) + "/in/" + kGbZhongWen + ".txt";
+    {
+      FILE* f = fopen(gbName.constData(), "wb");
+      QVERIFY(f != nullptr);
+      fwrite(kGbHanZi.constData(), 1, size_t(kGbHanZi.size()), f);
+      fclose(f);
+    }
+    TForm1 form;
+    QVERIFY(hanverto::testing::showActive(form));
+    QMimeData data;
+    data.setUrls({QUrl::fromEncoded("file://" + gbName.toPercentEncoding("/"))});
+    dragAndDrop(&form, &data);
+    auto* dialog = form.findChild<FilesDialog*>();
+    QVERIFY(dialog != nullptr);
+    QVERIFY(idle(dialog));
+    QCOMPARE(dialog->files()->topLevelItemCount(), 1);
+    QCOMPARE(dialog->files()->topLevelItem(0)->text(FilesDialog::ResultColumn),
+             QStringLiteral("将转换"));
+    QCOMPARE(dialog->before()->toPlainText(), QStringLiteral("汉字"));
+    QTest::mouseClick(dialog->convertButton(), Qt::LeftButton);
+    QVERIFY(idle(dialog));
+    FILE* f = fopen(gbName.constData(), "rb");
+    QVERIFY(f != nullptr);
+    char bytes[16];
+    const size_t n = fread(bytes, 1, sizeof bytes, f);
+    fclose(f);
+    QCOMPARE(QByteArray(bytes, int(n)), QByteArray("\xE6\xB1\x89\xE5\xAD\x97"));
+    dialog->close();
+    // QTemporaryDir cannot remove names that are not UTF-8.
+    QCOMPARE(unlink(gbName.constData()), 0);
+    QCOMPARE(unlink((gbName + ".bak").constData()), 0);
+  }
+
+  // Only local files open the dialog; any other drop is left to the window as before.
+  void dropOfOtherThingsOpensNothing_data() {
+    QTest::addColumn<QList<QUrl>>("urls");
+    QTest::newRow("web address") << QList<QUrl>{QUrl("https://example.com/a.txt")};
+    QTest::newRow("file on another host") << QList<QUrl>{QUrl("file://otherhost/etc/passwd")};
+    QTest::newRow("a local file with a web address")
+        << QList<QUrl>{QUrl::fromLocalFile("/etc/hostname"), QUrl("https://example.com/")};
+  }
+  void dropOfOtherThingsOpensNothing() {
+    QFETCH(QList<QUrl>, urls);
+    TForm1 form;
+    QVERIFY(hanverto::testing::showActive(form));
+    QMimeData data;
+    data.setUrls(urls);
+    dragAndDrop(&form, &data);
+    QVERIFY(form.findChild<FilesDialog*>() == nullptr);
+  }
+
   void textDraggedIntoAPaneStaysText() {
     TForm1 form;
     QVERIFY(hanverto::testing::showActive(form));
