@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSemaphore>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QUrl>
@@ -233,6 +234,46 @@ class FilesDialogTest : public QObject {
     dragAndDrop(form.Memo1->viewport(), &data);
     QVERIFY(form.findChild<FilesDialog*>() == nullptr);
     QCOMPARE(form.Memo1->toPlainText(), QStringLiteral("拖入的文字"));
+  }
+
+  // Tab reaches every control that can take the focus (of a group of option buttons, the one
+  // chosen, as everywhere), and each caption's Alt key reaches its control.
+  void usableFromTheKeyboard() {
+    FilesDialog dialog;
+    dialog.addPaths({dir_ + "/in/a.txt"});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QVERIFY(idle(&dialog));
+    chooseConversion(&dialog, QStringLiteral("转为 UTF-8"));  // enables the encoding list
+    QVERIFY(idle(&dialog));
+    QSet<QWidget*> reached;
+    for (int i = 0; i < 40; ++i) {
+      reached.insert(QApplication::focusWidget());
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    for (QWidget* w : dialog.findChildren<QWidget*>()) {
+      auto* option = qobject_cast<QRadioButton*>(w);
+      if (!(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() || !w->isVisible() ||
+          (option && !option->isChecked()) || w->focusProxy()) {
+        continue;
+      }
+      QVERIFY2(reached.contains(w),
+               qPrintable(w->metaObject()->className() + QString(' ') + w->objectName() + ' ' +
+                          w->property("text").toString()));
+    }
+
+    struct Key {
+      Qt::Key key;
+      QWidget* control;
+    };
+    for (const Key& k : {Key{Qt::Key_F, dialog.files()}, Key{Qt::Key_M, dialog.conversions()},
+                         Key{Qt::Key_E, dialog.sources()}, Key{Qt::Key_2, dialog.after()},
+                         Key{Qt::Key_O, dialog.intoFolder()}}) {
+      QTest::keyClick(QApplication::focusWidget(), k.key, Qt::AltModifier);
+      QCOMPARE(QApplication::focusWidget(), k.control);
+    }
+    QTRY_VERIFY(dialog.intoFolder()->isChecked());  // the key clicks it, after a short flash
+    QVERIFY(dialog.folder()->isEnabled());
   }
 
   void listsSizesAndEncodings() {
