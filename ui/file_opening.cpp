@@ -32,7 +32,14 @@ FileOpening::FileOpening(QWidget* window, const QList<QWidget*>& dropTargets)
 
 FilesDialog* FileOpening::openDialog(const QByteArrayList& paths) {
   if (paths.isEmpty()) return nullptr;
+  if (dialog_ && dialog_->isVisible()) {
+    dialog_->addPaths(paths);
+    dialog_->raise();
+    dialog_->activateWindow();
+    return dialog_;
+  }
   auto* dialog = new FilesDialog(window_);
+  dialog_ = dialog;
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->addPaths(paths);
   dialog->open();

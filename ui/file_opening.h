@@ -5,6 +5,7 @@
 
 #include <QByteArrayList>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 
@@ -26,11 +27,13 @@ class FileOpening : public QObject {
   void setChooser(Chooser chooser) { chooser_ = std::move(chooser); }
 
   // Opens the dialog with `paths`, the bytes of their names (nothing when empty), and returns it.
+  // While it is open, more paths join its list: there is one dialog, and one run, at a time.
   FilesDialog* openDialog(const QByteArrayList& paths);
 
  private:
   QWidget* window_;
   Chooser chooser_;
+  QPointer<FilesDialog> dialog_;
 };
 
 }  // namespace hanverto

@@ -379,6 +379,10 @@ void FilesDialog::startRun(bool dryRun) {
       item->setText(ResultColumn, r.outcome == Outcome::Skipped && !planned.isEmpty()
                                       ? planned
                                       : outcomeText(r.outcome, dryRun));
+      // The engine's reason for a failure, in full: a tooltip alone is out of the keyboard's reach.
+      if (r.outcome == Outcome::Failed && !r.reason.empty()) {
+        item->setText(ResultColumn, QStringLiteral("失败：") + displayed(r.reason));
+      }
       item->setToolTip(ResultColumn, displayed(r.reason));
       const bool counted = r.outcome == Outcome::Converted || r.outcome == Outcome::AlreadyInTarget;
       item->setText(LostColumn, counted ? QString::number(r.lost) : QString());

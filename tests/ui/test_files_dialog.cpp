@@ -171,6 +171,24 @@ class FilesDialogTest : public QObject {
     dialog->close();
   }
 
+  // While the dialog is open, another drop joins its list instead of opening a second dialog
+  // (the engine converts one run at a time).
+  void aSecondDropJoinsTheOpenDialog() {
+    TForm1 form;
+    QVERIFY(hanverto::testing::showActive(form));
+    QMimeData first, second;
+    first.setUrls({QUrl::fromLocalFile(dir_ + "/in/a.txt")});
+    second.setUrls({QUrl::fromLocalFile(dir_ + "/in/sub/b.txt")});
+    dragAndDrop(&form, &first);
+    dragAndDrop(form.Memo2->viewport(), &second);
+    QCOMPARE(form.findChildren<FilesDialog*>().size(), 1);
+    auto* dialog = form.findChild<FilesDialog*>();
+    QVERIFY(idle(dialog));
+    QCOMPARE(listed(dialog),
+             (QStringList{dir_ + "/in/a.txt|GBK|将转换", dir_ + "/in/sub/b.txt|GBK|将转换"}));
+    dialog->close();
+  }
+
   // A name written on Chinese Windows (GBK bytes, not UTF-8) comes through the drop as bytes, and
   // the file is converted, not failed as missing.
   void dropKeepsANameThatIsNotUtf8() {
@@ -384,6 +402,27 @@ class FilesDialogTest : public QObject {
     dialog.sources()->setCurrentIndex(dialog.sources()->findText(QStringLiteral("UTF-8")));
     QVERIFY(idle(&dialog));
     QCOMPARE(a->text(FilesDialog::LostColumn), QStringLiteral("0"));
+  }
+
+  // A file the conversion fails on says why in the list and is left as it was; the others are
+  // converted.
+  void aFailingFileSaysWhyAndStaysAsItWas() {
+    QVERIFY(writeBytes(dir_ + "/in/a.txt", "ok \xC3\x41\n"));  // not UTF-8
+    QVERIFY(writeBytes(dir_ + "/in/sub/b.txt", kUtf8ZhongWen));
+    FilesDialog dialog;
+    chooseConversion(&dialog, QStringLiteral("UTF8 转 GB2312"));
+    dialog.addPaths({dir_ + "/in/a.txt", dir_ + "/in/sub/b.txt"});
+    QVERIFY(idle(&dialog));
+    QTest::mouseClick(dialog.convertButton(), Qt::LeftButton);
+    QVERIFY(idle(&dialog));
+    const QString result = rowNamed(&dialog, dir_ + "/in/a.txt")->text(FilesDialog::ResultColumn);
+    QVERIFY2(result.startsWith(QStringLiteral("失败：")) && result.contains(QLatin1String("UTF-8")),
+             qPrintable(result));
+    QCOMPARE(readBytes(dir_ + "/in/a.txt"), QByteArray("ok \xC3\x41\n"));
+    QVERIFY(!QFile::exists(dir_ + "/in/a.txt.bak"));
+    QCOMPARE(readBytes(dir_ + "/in/sub/b.txt"), kGbZhongWen);
+    QVERIFY2(dialog.summary()->text().contains(QStringLiteral("1 个失败")),
+             qPrintable(dialog.summary()->text()));
   }
 
   void convertsInPlaceKeepingABackup() {
