@@ -261,8 +261,10 @@ void FilesDialog::listPlan() {
   for (const QByteArray& path : paths_) arguments.push_back(path.toStdString());
   plan_ = cli::planBatch(arguments, walkSettings());
 
-  const QString selected =
-      files_->currentItem() ? files_->currentItem()->text(FileColumn) : QString();
+  // The bytes of the selected file's name: two names that are not UTF-8 may look the same.
+  const QByteArray selected =
+      files_->currentItem() ? files_->currentItem()->data(FileColumn, Qt::UserRole).toByteArray()
+                            : QByteArray();
   files_->clear();
   rows_.clear();
   const QString encoding = encodingName(inputCodePage(request()));
@@ -283,7 +285,7 @@ void FilesDialog::listPlan() {
     item->setData(ResultColumn, Qt::UserRole, plannedText(file));  // why the engine skips it
     if (!file.reason.empty()) item->setToolTip(ResultColumn, displayed(file.reason));
     rows_[QByteArray::fromStdString(file.path)].append(item);
-    if (current == nullptr && (item->text(FileColumn) == selected || selected.isEmpty()) &&
+    if (current == nullptr && (file.path == selected.toStdString() || selected.isEmpty()) &&
         convertible) {
       current = item;
     }
