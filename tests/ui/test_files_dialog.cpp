@@ -19,6 +19,7 @@
 #include <QSemaphore>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -122,6 +123,9 @@ class FilesDialogTest : public QObject {
       return QStringList{dir_ + "/in/a.txt"};
     });
     const std::string inputBefore = hanverto::readPane(form.Memo1);
+    QTextCursor caret = form.Memo1->textCursor();
+    caret.setPosition(2);
+    form.Memo1->setTextCursor(caret);
     QTest::keyClick(form.Memo1, Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(chooserParent, &form);
     auto* dialog = form.findChild<FilesDialog*>();
@@ -133,6 +137,12 @@ class FilesDialogTest : public QObject {
     QCOMPARE(listed(dialog), QStringList{dir_ + "/in/a.txt|GBK|将转换"});
     QCOMPARE(hanverto::readPane(form.Memo1), inputBefore);  // the key reached no pane
     dialog->close();
+    // Back in the window, the pane has the focus it had, its caret where it was, nothing selected.
+    form.activateWindow();  // as the window system does when the dialog goes
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QCOMPARE(QApplication::focusWidget(), form.Memo1);
+    QCOMPARE(form.Memo1->textCursor().position(), 2);
+    QVERIFY(!form.Memo1->textCursor().hasSelection());
 
     // A chooser left without a choice opens nothing.
     opening->setChooser([](QWidget*) { return QStringList(); });
