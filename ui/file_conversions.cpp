@@ -1,5 +1,6 @@
 #include "ui/file_conversions.h"
 
+#include "cli/script_text_converter.h"
 #include "conversion/encodings.h"
 
 namespace hanverto {
@@ -17,10 +18,18 @@ const std::vector<FileConversion>& fileConversions() {
   return list;
 }
 
-const std::vector<unsigned>& sourceEncodings() {
-  static const std::vector<unsigned> list = {kCodePageGbk,       kCodePageGb18030, kCodePageBig5,
-                                             kCodePageBig5Hkscs, kCodePageUtf16,   kCodePageUtf8};
-  return list;
+std::vector<unsigned> sourceEncodings(const FileConversion& conversion) {
+  const std::vector<unsigned> chinese = {kCodePageGbk,       kCodePageGb18030, kCodePageBig5,
+                                         kCodePageBig5Hkscs, kCodePageUtf16,   kCodePageUtf8};
+  if (conversion.command == Command::Transcode) return chinese;
+  if (commandRow(conversion.command).from == kNoCodePage) {
+    std::vector<unsigned> both;
+    for (unsigned codePage : chinese) {
+      if (codePage == kCodePageGbk || cli::isScriptTextEncoding(codePage)) both.push_back(codePage);
+    }
+    return both;
+  }
+  return {inputCodePage(requestFor(conversion, kCodePageGbk))};
 }
 
 cli::ConversionRequest requestFor(const FileConversion& conversion, unsigned source) {
@@ -31,6 +40,8 @@ cli::ConversionRequest requestFor(const FileConversion& conversion, unsigned sou
   if (conversion.command == Command::Transcode) {
     request.from = source;
     request.to = conversion.target;
+  } else if (commandRow(conversion.command).from == kNoCodePage) {
+    request.textEncoding = source;  // the script changes in the text's own encoding
   }
   return request;
 }

@@ -19,11 +19,13 @@ struct FileConversion {
 // In the order the dialog lists them.
 const std::vector<FileConversion>& fileConversions();
 
-// The encodings a file can be read in for the "转为" rows, Chinese ones first.
-const std::vector<unsigned>& sourceEncodings();
+// The encodings a file can be read in for a conversion, the first the default: for the "转为"
+// rows any Chinese one; for Simplified <-> Traditional GBK (the window's GB path) or an encoding
+// that holds both scripts; for the other commands only the one they read.
+std::vector<unsigned> sourceEncodings(const FileConversion& conversion);
 
-// The engine's request: GB files are GBK (936), as on the command line; `source` is the code
-// page of the files for the "转为" rows and ignored by the others.
+// The engine's request: GB files are GBK (936), as on the command line; `source` is one of
+// sourceEncodings(conversion).
 cli::ConversionRequest requestFor(const FileConversion& conversion, unsigned source);
 
 // The code pages a request reads and writes.

@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -136,7 +137,6 @@ void FilesDialog::buildLayout() {
   conversionLabel->setBuddy(conversions_);
   auto* sourceLabel = new QLabel(QStringLiteral("原编码(&E)："), this);
   sources_ = new QComboBox(this);
-  for (unsigned codePage : sourceEncodings()) sources_->addItem(encodingName(codePage), codePage);
   sourceLabel->setBuddy(sources_);
   how->addWidget(conversionLabel);
   how->addWidget(conversions_);
@@ -301,7 +301,16 @@ QList<QTreeWidgetItem*> FilesDialog::rowsOf(const std::string& path) const {
 
 void FilesDialog::conversionChanged() {
   const FileConversion& conversion = fileConversions()[size_t(conversions_->currentIndex())];
-  sources_->setEnabled(conversion.command == Command::Transcode);
+  // The encodings this conversion reads, keeping the one chosen where it is among them.
+  const std::vector<unsigned> encodings = sourceEncodings(conversion);
+  if (sender() != sources_) {
+    const QVariant chosen = sources_->currentData();
+    const QSignalBlocker quiet(sources_);
+    sources_->clear();
+    for (unsigned codePage : encodings) sources_->addItem(encodingName(codePage), codePage);
+    sources_->setCurrentIndex(std::max(0, sources_->findData(chosen)));
+  }
+  sources_->setEnabled(encodings.size() > 1);
   const QString encoding = encodingName(inputCodePage(request()));
   for (const cli::PlannedFile& file : plan_.files) {
     if (file.status != cli::PlannedFile::Status::Convert) continue;
@@ -400,8 +409,7 @@ void FilesDialog::startRun(bool dryRun) {
       showPreview();  // of the file as it is now
       convert_->setEnabled(true);
       conversions_->setEnabled(true);
-      sources_->setEnabled(fileConversions()[size_t(conversions_->currentIndex())].command ==
-                           Command::Transcode);
+      sources_->setEnabled(sources_->count() > 1);
     }
     cancel_->setEnabled(runner_->busy());
     if (!dryRun && !summary.cancelled && !failure) progress_->setValue(1000);

@@ -317,6 +317,13 @@ class FilesDialogTest : public QObject {
     chooseConversion(&dialog, QStringLiteral("BIG5 转 GB2312"));
     QCOMPARE(b->text(FilesDialog::EncodingColumn), QStringLiteral("Big5"));
     QVERIFY(!dialog.sources()->isEnabled());
+    QCOMPARE(dialog.sources()->currentText(), QStringLiteral("Big5"));
+    // The script changes in any encoding that holds both scripts, and in GB.
+    chooseConversion(&dialog, QStringLiteral("繁体 => 简体"));
+    QVERIFY(dialog.sources()->isEnabled());
+    QStringList offered;
+    for (int i = 0; i < dialog.sources()->count(); ++i) offered << dialog.sources()->itemText(i);
+    QCOMPARE(offered, (QStringList{"GBK", "GB18030", "UTF-16", "UTF-8"}));
     chooseConversion(&dialog, QStringLiteral("转为 UTF-8"));
     QVERIFY(dialog.sources()->isEnabled());
     dialog.sources()->setCurrentIndex(dialog.sources()->findText(QStringLiteral("GB18030")));
@@ -338,6 +345,10 @@ class FilesDialogTest : public QObject {
                                                << "" << kGbHanZi + "\n"
                                                << "汉字\n"
                                                << "漢字\n";
+    QTest::newRow("Simplified to Traditional on UTF-8")
+        << "简体 => 繁体"
+        << "UTF-8" << QByteArray("\xE6\xB1\x89\xE5\xAD\x97\n") << "汉字\n"
+        << "漢字\n";
     QTest::newRow("Big5 to UTF-8, chosen") << "转为 UTF-8"
                                            << "Big5" << kBig5ZhongWen + "\n"
                                            << "中文\n"
@@ -369,10 +380,11 @@ class FilesDialogTest : public QObject {
     QFETCH(QString, after);
     QVERIFY(writeBytes(dir_ + "/in/a.txt", bytes));
     FilesDialog dialog;
+    chooseConversion(&dialog, conversion);
     if (!source.isEmpty()) {
+      QVERIFY(dialog.sources()->findText(source) >= 0);
       dialog.sources()->setCurrentIndex(dialog.sources()->findText(source));
     }
-    chooseConversion(&dialog, conversion);
     dialog.addPaths({dir_ + "/in/a.txt"});
     QCOMPARE(dialog.previewProblem()->text(), QString());
     QCOMPARE(dialog.before()->toPlainText(), QString(before).replace("\r\n", "\n"));
