@@ -347,8 +347,12 @@ void FilesDialog::checkLosses() {
 }
 
 void FilesDialog::convertFiles() {
-  if (intoFolder_->isChecked() && folder_->text().trimmed().isEmpty()) {
-    summary_->setText(QStringLiteral("请填写输出文件夹。"));
+  // A relative folder would be taken from wherever the program was started: not what the user
+  // sees, so it is refused.
+  if (intoFolder_->isChecked() && !folder_->text().startsWith(u'/')) {
+    summary_->setText(folder_->text().isEmpty()
+                          ? QStringLiteral("请填写输出文件夹。")
+                          : QStringLiteral("输出文件夹须是完整路径（以 / 开头）。"));
     folder_->setFocus();
     return;
   }
@@ -362,7 +366,7 @@ void FilesDialog::startRun(bool dryRun) {
   cli::BatchSettings settings;
   settings.request = request();
   settings.dryRun = dryRun;
-  if (intoFolder_->isChecked() && !folder_->text().trimmed().isEmpty()) {
+  if (intoFolder_->isChecked() && !folder_->text().isEmpty()) {
     settings.outputFolder = QFile::encodeName(folder_->text()).toStdString();
   } else {
     settings.backupSuffix = kBackupSuffix;

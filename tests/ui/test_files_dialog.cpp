@@ -484,11 +484,18 @@ class FilesDialogTest : public QObject {
     chooseConversion(&dialog, QStringLiteral("简体 => 繁体"));
     dialog.addPaths({dir_ + "/in"});
     QVERIFY(idle(&dialog));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
     dialog.intoFolder()->setChecked(true);
     QVERIFY(dialog.folder()->isEnabled());
-    // Without a folder nothing runs.
-    QTest::mouseClick(dialog.convertButton(), Qt::LeftButton);
-    QVERIFY(!dialog.busy());
+    // Without a folder, or with one relative to wherever the program started, nothing runs.
+    for (const QString& folder : {QString(), QStringLiteral("out"), QStringLiteral("~/out")}) {
+      dialog.folder()->setText(folder);
+      QTest::mouseClick(dialog.convertButton(), Qt::LeftButton);
+      QVERIFY(!dialog.busy());
+      QVERIFY(!QFile::exists("out") && !QFile::exists("~"));
+      QCOMPARE(QApplication::focusWidget(), dialog.folder());
+    }
     QVERIFY(!QFile::exists(dir_ + "/out"));
     dialog.folder()->setText(dir_ + "/out");
     QTest::mouseClick(dialog.convertButton(), Qt::LeftButton);
