@@ -79,6 +79,7 @@ void BatchRunner::start(cli::BatchPlan plan, cli::BatchSettings settings, Callba
   run->settings = std::move(settings);
   run->callbacks = std::move(callbacks);
   if (worker_.joinable()) {
+    dropWaiting();
     next_ = std::move(run);
     cancelled_ = true;
     return;
@@ -87,7 +88,7 @@ void BatchRunner::start(cli::BatchPlan plan, cli::BatchSettings settings, Callba
 }
 
 void BatchRunner::cancel() {
-  next_.reset();
+  dropWaiting();
   if (worker_.joinable()) cancelled_ = true;
 }
 
@@ -106,6 +107,16 @@ void BatchRunner::launch(std::unique_ptr<Run> run) {
     QMetaObject::invokeMethod(
         this, [this] { ended(); }, Qt::QueuedConnection);
   });
+}
+
+void BatchRunner::dropWaiting() {
+  // Its front end hears that it ended, cancelled before any file, as a run that started would.
+  std::unique_ptr<Run> dropped = std::move(next_);
+  if (dropped && dropped->callbacks.finished) {
+    cli::BatchSummary summary;
+    summary.cancelled = true;
+    dropped->callbacks.finished(summary, std::nullopt);
+  }
 }
 
 void BatchRunner::ended() {

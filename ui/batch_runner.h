@@ -33,11 +33,12 @@ class BatchRunner : public QObject {
   // Whether a run is going on or waiting to start.
   bool busy() const { return worker_.joinable() || next_ != nullptr; }
   void start(cli::BatchPlan plan, cli::BatchSettings settings, Callbacks callbacks);
-  // The file being converted is left as it was and the run ends; a waiting run is dropped.
+  // The file being converted is left as it was and the run ends; a waiting run is dropped (its
+  // `finished` is called at once, with a cancelled summary).
   void cancel();
 
   // Called on the run's thread as each file starts, before any of it is read: lets a test hold
-  // the run at a chosen file.
+  // the run at a chosen file. Set it while no run is going on.
   void setFileStartedOnWorker(std::function<void(const cli::PlannedFile&)> hook) {
     workerHook_ = std::move(hook);
   }
@@ -46,6 +47,7 @@ class BatchRunner : public QObject {
   struct Run;
   void launch(std::unique_ptr<Run> run);
   void ended();
+  void dropWaiting();
 
   std::unique_ptr<Run> current_;
   std::unique_ptr<Run> next_;

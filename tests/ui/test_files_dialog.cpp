@@ -22,6 +22,7 @@
 #include <QTextCursor>
 #include <QTreeWidget>
 #include <QUrl>
+#include <atomic>
 
 #include "ui/batch_runner.h"
 #include "ui/file_opening.h"
@@ -537,6 +538,31 @@ class FilesDialogTest : public QObject {
     QVERIFY(dialog.summary()->text().startsWith(QStringLiteral("已取消")));
     QVERIFY(!dialog.cancelButton()->isEnabled());
     QVERIFY(dialog.convertButton()->isEnabled());
+  }
+
+  // Convert clicked while the check of losses runs waits for it; Cancel then drops both, and the
+  // dialog is ready to convert again.
+  void cancelWhileAConversionWaitsDropsIt() {
+    FilesDialog dialog;
+    QSemaphore reached, resume;
+    std::atomic<bool> held{false};
+    dialog.runner()->setFileStartedOnWorker([&](const hanverto::cli::PlannedFile&) {
+      if (held.exchange(true)) return;  // only the check is held
+      reached.release();
+      resume.acquire();
+    });
+    dialog.addPaths({dir_ + "/in/a.txt"});  // starts the check
+    QVERIFY(reached.tryAcquire(1, 20000));
+    QTest::mouseClick(dialog.convertButton(), Qt::LeftButton);
+    QVERIFY(!dialog.convertButton()->isEnabled());
+    QTest::mouseClick(dialog.cancelButton(), Qt::LeftButton);
+    resume.release();
+    QVERIFY(idle(&dialog));
+    QCOMPARE(readBytes(dir_ + "/in/a.txt"), kGbZhongWen + "\r\n");
+    QVERIFY(dialog.convertButton()->isEnabled());
+    QVERIFY(dialog.conversions()->isEnabled());
+    QVERIFY(!dialog.cancelButton()->isEnabled());
+    QVERIFY(dialog.summary()->text().startsWith(QStringLiteral("已取消")));
   }
 
   void closingDuringARunLeavesTheFileAsItWas() {
