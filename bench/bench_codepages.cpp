@@ -264,6 +264,11 @@ const std::string& corpusGb18030FourByte() {
   return text;
 }
 
+const std::u16string& corpusUtf16Ascii() {
+  static const std::u16string units(corpusAscii().begin(), corpusAscii().end());
+  return units;
+}
+
 const std::string& corpusBig5Hkscs() {
   static const std::string text = encodedAs(kCodePageBig5Hkscs, corpusUtf16Traditional());
   return text;
@@ -313,15 +318,17 @@ const Direction kDirections[] = {
      [] { return bytesOf(corpusUtf16Simplified()); }},
     {"utf8_to_utf16le", Encoding::kUtf8, Encoding::kUtf16Le,
      [] { return bytesOf(corpusUtf8Simplified()); }},
+    {"utf16le_to_utf8_ascii", Encoding::kUtf16Le, Encoding::kUtf8,
+     [] { return bytesOf(corpusUtf16Ascii()); }},
+    {"utf8_to_utf16le_ascii", Encoding::kUtf8, Encoding::kUtf16Le,
+     [] { return bytesOf(corpusAscii()); }},
     {"big5hkscs_to_utf8", Encoding::kBig5Hkscs, Encoding::kUtf8,
      [] { return bytesOf(corpusBig5Hkscs()); }, true},
     {"utf8_to_big5hkscs", Encoding::kUtf8, Encoding::kBig5Hkscs,
      [] { return bytesOf(corpusUtf8Big5Hkscs()); }, true},
     {"decode_936_ascii", Encoding::kGb, Encoding::kUtf16, [] { return bytesOf(corpusAscii()); }},
-    {"encode_936_ascii", Encoding::kUtf16, Encoding::kGb, [] {
-       static const std::u16string units(corpusAscii().begin(), corpusAscii().end());
-       return bytesOf(units);
-     }},
+    {"encode_936_ascii", Encoding::kUtf16, Encoding::kGb,
+     [] { return bytesOf(corpusUtf16Ascii()); }},
 };
 
 enum class Implementation { kOurs, kIconv, kIcu };

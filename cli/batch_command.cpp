@@ -3,16 +3,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/batch/batch_conversion.h"
 #include "cli/batch/name_renaming.h"
+#include "cli/loss_messages.h"
 #include "cli/messages.h"
 #include "cli/progress_bar.h"
+#include "cli/script_text_converter.h"
+#include "conversion/detection.h"
+#include "conversion/encodings.h"
 
 namespace hanverto::cli {
 namespace {
@@ -58,12 +64,19 @@ class CommandLineObserver : public BatchObserver {
   }
 
   void fileFinished(const FileResult& r) override {
-    if (options_.dryRun) rows_.push_back(r);
     const bool quiet = r.outcome == FileResult::Outcome::Converted ||
                        r.outcome == FileResult::Outcome::AlreadyInTarget;
-    if ((quiet || options_.dryRun) && (r.losses.empty() || options_.silent)) return;
+    if (options_.dryRun) {
+      printRow(r);
+      if (!quiet) {
+        std::fflush(stdout);  // the reason follows its row, also where both streams meet
+        printMessage(r.reason);
+      }
+      return;
+    }
+    if (quiet && (r.losses.empty() || options_.silent)) return;
     clear();
-    if (!options_.dryRun && !quiet) printMessage(r.reason);
+    if (!quiet) printMessage(r.reason);
     if (!options_.silent) {
       for (const std::string& line : r.losses) printMessage(line);
     }
@@ -73,31 +86,76 @@ class CommandLineObserver : public BatchObserver {
     if (progress_) progress_->clear();
   }
 
-  // The dry run's table: one line per file, the name last so that the columns stay straight.
-  void printTable() const {
-    size_t actionWidth = 6, encodingWidth = 8;
-    for (const FileResult& r : rows_) {
-      actionWidth = std::max(actionWidth, std::string(actionText(r.outcome)).size());
-      encodingWidth = std::max(encodingWidth, r.encoding.size());
+  // The dry run's table, a line per file as it is checked, so that a large tree neither waits
+  // nor piles up in memory: columns as wide as their widest possible entry, the name last.
+  void printTableHeader() {
+    encodingWidth_ = std::string("ENCODING").size();
+    for (const Encoding& e : encodings()) {
+      encodingWidth_ =
+          std::max({encodingWidth_, codePageText(e.number).size(), std::string(e.name).size()});
     }
-    writeOut(padded("ACTION", actionWidth) + "  " + padded("ENCODING", encodingWidth) +
+    writeOut(padded("ACTION", kActionWidth) + "  " + padded("ENCODING", encodingWidth_) +
              "  LOST  FILE\n");
-    for (const FileResult& r : rows_) {
-      std::string lost = std::to_string(r.lost);
-      writeOut(padded(actionText(r.outcome), actionWidth) + "  " +
-               padded(r.encoding, encodingWidth) + "  " + padded(lost, 4) + "  " +
-               escapeControlCharacters(r.path) + "\n");
-    }
-    for (const FileResult& r : rows_) {
-      if (!r.reason.empty()) printMessage(r.reason);
-    }
   }
 
  private:
+  static constexpr size_t kActionWidth = 17;  // "already in target"
+
+  void printRow(const FileResult& r) {
+    writeOut(padded(actionText(r.outcome), kActionWidth) + "  " +
+             padded(r.encoding, encodingWidth_) + "  " + padded(std::to_string(r.lost), 4) + "  " +
+             escapeControlCharacters(r.path) + "\n");
+  }
+
   const Options& options_;
   std::optional<ProgressBar> progress_;
-  std::vector<FileResult> rows_;
+  size_t encodingWidth_ = 0;
 };
+
+// What --from auto (transcode) and --encoding auto (chs2cht, cht2chs) make of a file's start:
+// the encoding to read it in, the target itself for text already in it (ASCII, for instance, in
+// any target of bytes), --fallback when the detector is unsure, else unsure.
+FileEncoding detectFileEncoding(const Options& options, std::string_view sample, bool whole) {
+  const Detection d = detectEncoding(sample, whole);
+  FileEncoding e;
+  e.kind = FileEncoding::Kind::Found;
+  const bool script = options.encodingAuto;
+  const unsigned to = options.request.to;
+  switch (d.kind) {
+    case Detection::Kind::Binary:
+      e.kind = FileEncoding::Kind::Binary;
+      return e;
+    case Detection::Kind::Empty:
+    case Detection::Kind::Ascii:
+      // ASCII passes through every path unchanged.
+      e.codePage = script ? kCodePageGbk
+                   : d.kind == Detection::Kind::Empty || isByteString(findEncoding(to)->scheme)
+                       ? to
+                       : kCodePageUtf8;
+      return e;
+    case Detection::Kind::Encoding: {
+      const unsigned n = d.encoding->number;
+      if (!script) {
+        // UTF-16LE with its mark is what "UTF-16" writes.
+        e.codePage = to == kCodePageUtf16 && n == kCodePageUtf16Le && d.byteOrderMark ? to : n;
+        return e;
+      }
+      if (n == kCodePageGbk || isScriptTextEncoding(n)) {
+        e.codePage = n;
+        return e;
+      }
+      break;  // an encoding the script commands do not read
+    }
+    case Detection::Kind::Unsure:
+      break;
+  }
+  if (options.fallback) {
+    e.codePage = *options.fallback;
+  } else {
+    e.kind = FileEncoding::Kind::Unsure;
+  }
+  return e;
+}
 
 std::string summaryText(const BatchSummary& s, bool dryRun) {
   std::string text = std::to_string(s.converted) + (dryRun ? " to convert, " : " converted, ") +
@@ -129,7 +187,13 @@ int runManyOutputs(const Options& options) {
   settings.outputFolder = options.outputDir;
   settings.backupSuffix = options.backupSuffix;
   settings.dryRun = options.dryRun;
+  if (options.fromAuto || options.encodingAuto) {
+    settings.detect = [&options](const char* sample, size_t n, bool whole) {
+      return detectFileEncoding(options, std::string_view(sample, n), whole);
+    };
+  }
   CommandLineObserver observer(options, plan.totalBytes);
+  if (options.dryRun) observer.printTableHeader();
   BatchSummary summary;
   try {
     summary = runBatch(plan, settings, observer);
@@ -138,7 +202,6 @@ int runManyOutputs(const Options& options) {
     throw;
   }
   observer.clear();
-  if (options.dryRun) observer.printTable();
   if (std::fflush(stdout) != 0) printMessage("standard output: cannot write the table");
   printMessage(summaryText(summary, options.dryRun));
   return summary.failed != 0 || summary.unsure != 0 || summary.cancelled ? 1 : 0;

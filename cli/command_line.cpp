@@ -7,6 +7,7 @@
 #include "cli/script_text_converter.h"
 #include "conversion/codepage_names.h"
 #include "conversion/encodings.h"
+#include "conversion/wording.h"
 
 namespace hanverto::cli {
 namespace {
@@ -26,6 +27,18 @@ unsigned textEncodingArgument(const std::string& name) {
   throw UsageError{"--encoding '" + name +
                    "' cannot hold both Simplified and Traditional characters: use gbk, gb18030, "
                    "utf-8, utf-16, utf-16le or utf-16be (for Big5 text: big52gb, gb2big5)"};
+}
+
+// The regional wording of chs2cht or cht2chs, from --phrases and --variant tw|hk.
+WordingTable wordingArgument(Command c, bool phrases, const std::optional<std::string>& variant) {
+  WordingRegion region = WordingRegion::Taiwan;
+  if (variant && *variant == "hk") {
+    region = WordingRegion::HongKong;
+  } else if (variant && *variant != "tw") {
+    throw UsageError{"--variant takes tw (Taiwan, the default) or hk (Hong Kong), not '" +
+                     *variant + "'"};
+  }
+  return wordingTableFor(commandRow(c).before == ScriptStep::ToTraditional, region, phrases);
 }
 
 // Whether a command changes the script alone, of text that stays in its encoding.
@@ -48,8 +61,9 @@ constexpr const char* kHelpBeforeCommands =
     R"(Usage: hanverto-convert COMMAND [OPTIONS] [FILE...]
        hanverto-convert -f FROM -t TO [OPTIONS] [FILE...]     (as iconv: transcode)
        hanverto-convert COMMAND --in-place|--output-dir DIR|--dry-run [-r] [OPTIONS] FILE...
-       hanverto-convert rename [--from CP] [--chs2cht|--cht2chs] [-r] [--dry-run] PATH...
+       hanverto-convert rename [--from CP|auto] [--chs2cht|--cht2chs] [-r] [--dry-run] PATH...
        hanverto-convert -l
+       hanverto-convert detect [--full] [FILE...]
 Converts Chinese text between GB (code page 936), GB 18030, Big5 (code page 950), Big5-HKSCS,
 UTF-8, UTF-16, and Simplified and Traditional characters. Reads the FILEs in order (standard input when there
 are none, or for "-") and writes the converted text, one after the other, to standard output or
@@ -67,12 +81,25 @@ Options:
   -f, --from CP      the code pages of transcode: a number (936) or a name, any case (gbk,
   -t, --to CP        gb18030, big5, big5-hkscs, utf-8, utf-16, shift_jis, windows-1252, ...:
                      -l lists them)
+  -f auto            transcode: detect each FILE's code page from its first 64 KiB; a FILE
+                     already in the target is copied unchanged; when detection is unsure the
+                     run fails naming the candidates, unless --fallback CP says what to use
+  --fallback CP      with -f auto or --encoding auto: the code page of a FILE whose encoding
+                     is unclear
+  --full             detect: read whole FILEs, not their first 64 KiB
   --codepage CP      the code page of the GB side of gb2utf8 and utf82gb (default 936; 54936
                      is GB 18030)
   --encoding NAME    the encoding chs2cht and cht2chs read and write the text in: gbk (936,
                      the default), gb18030, utf-8, utf-16le, utf-16be or utf-16 (its byte-order
-                     mark, kept, decides; little-endian without one). Characters GB lacks pass
-                     unchanged; input that forms no character becomes U+FFFD and is counted
+                     mark, kept, decides; little-endian without one), or auto to detect it per
+                     FILE as -f auto does. Characters GB lacks pass unchanged; input that forms
+                     no character becomes U+FFFD and is counted
+  --phrases          chs2cht and cht2chs on UTF-8, UTF-16 or GB 18030 (--encoding, named):
+                     mainland words to Taiwan ones (软件 网络 打印机: 軟體 網路 印表機) and
+                     back, where they stand as words
+  --variant tw|hk    the Traditional side's forms: Taiwan (tw, the default) or Hong Kong (hk,
+                     裏 着 衞; with --phrases Hong Kong words too); hk needs --encoding as
+                     --phrases does
   -c                 leave out characters the target lacks instead of writing '?' (still
                      counted; invalid input still becomes U+FFFD or '?')
   --strict           a character the target lacks, or input that forms no character, is an
@@ -99,11 +126,12 @@ left as it was; a summary line at the end; exit 1 when any failed):
   --dry-run          print for each file its encoding, what would be done and the characters
                      that would be lost, and write nothing
 Files whose first 8000 bytes hold a NUL byte (a NUL unit in UTF-16) are binary, skipped and
-listed.
+listed. A command that reads GB leaves a file that is plainly UTF-8 or UTF-16 alone: already in
+the target for gb2utf8, else skipped as unsure.
 
-rename [--from CP] [--to utf-8] [--chs2cht|--cht2chs] [-r] [--dry-run] PATH...
-  Renames each PATH (with -r, what is in it first) whose name is not UTF-8, from the encoding CP,
-  to UTF-8, changing the script with --chs2cht or --cht2chs. A name that exists is never
+rename [--from CP|auto] [--to utf-8] [--chs2cht|--cht2chs] [-r] [--dry-run] PATH...
+  Renames each PATH (with -r, what is in it first) whose name is not UTF-8, from the encoding CP
+  (auto: detected for each name, which is skipped when that is unsure), to UTF-8, changing the script with --chs2cht or --cht2chs. A name that exists is never
   overwritten (the clash is listed); symbolic links are renamed, not followed; when a rename
   fails, the run's renames are undone. Exit 1 when any name was skipped or failed.
 
@@ -111,6 +139,12 @@ Characters that could not be converted are counted on standard error. Offsets in
 bytes from 0 within each FILE; lines count from 1. A byte-order mark at the start of a UTF-8 or
 UTF-16 FILE is dropped; for utf-16 it decides the byte order (little-endian without one), and
 utf-16 output is little-endian after a byte-order mark.
+
+detect prints a line for each FILE: its encoding and how sure it is, NAME (NN %), and for Chinese
+text Simplified, Traditional or mixed; unsure with the candidates when the evidence is too weak
+(A, B); binary; or empty.
+Its exit status is 0 when every FILE's encoding was found, 1 otherwise. The GB commands warn when
+their input is plainly UTF-8 or UTF-16, and with --strict refuse it.
 
 Exit status: 0 on success, 1 when the conversion failed (OUT is then left as it was), 2 for a
 wrong command line.
@@ -193,9 +227,8 @@ Options parseRenameLine(const std::vector<std::string>& args) {
       filesOnly = true;
     } else if (name == "--from" || name == "-f") {
       const std::string from = takeValue();
-      if (from == "auto") {
-        throw UsageError{"rename --from auto is not available: name the encoding (--from gbk)"};
-      }
+      r.detect = from == "auto";
+      if (r.detect) continue;
       r.from = codePageArgument(from);
       if (!isByteString(findEncoding(*r.from)->scheme)) {
         throw UsageError{"rename --from takes a code page of bytes, not UTF-16"};
@@ -240,7 +273,11 @@ Options parseCommandLine(const std::vector<std::string>& args) {
     return options;
   }
   const bool asIconv = iconvStyle(first);
-  const std::optional<Command> command = asIconv ? Command::Transcode : parseCommand(first);
+  // detect names no conversion: it reads files with the options of transcode's source.
+  const bool detect = first == "detect";
+  if (detect) options.action = Options::Action::Detect;
+  const std::optional<Command> command =
+      asIconv || detect ? Command::Transcode : parseCommand(first);
   if (!command) {
     throw UsageError{(first.size() > 1 && first[0] == '-' ? "a command must come before '"
                                                           : "unknown command '") +
@@ -248,7 +285,8 @@ Options parseCommandLine(const std::vector<std::string>& args) {
   }
   options.request.command = *command;
 
-  std::optional<std::string> from, to, codePage, textEncoding;
+  std::optional<std::string> from, to, codePage, fallback, textEncoding, variant;
+  bool phrases = false;
   bool filesOnly = false;
   for (size_t i = asIconv ? 0 : 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -287,8 +325,16 @@ Options parseCommandLine(const std::vector<std::string>& args) {
       to = takeValue();
     } else if (name == "--codepage") {
       codePage = takeValue();
+    } else if (name == "--fallback") {
+      fallback = takeValue();
+    } else if (name == "--full" && !value && detect) {
+      options.full = true;
     } else if (name == "--encoding") {
       textEncoding = takeValue();
+    } else if (name == "--phrases" && !value) {
+      phrases = true;
+    } else if (name == "--variant") {
+      variant = takeValue();
     } else if ((name == "--strict" || name == "--help" || name == "-h") && !value) {
       if (name == "--strict")
         options.strict = true;
@@ -320,12 +366,21 @@ Options parseCommandLine(const std::vector<std::string>& args) {
       throw UsageError{"unknown option '" + arg + "' (try 'hanverto-convert --help')"};
     }
   }
+  if (options.action == Options::Action::Detect) {
+    if (from || to || codePage || fallback || textEncoding || phrases || variant ||
+        options.strict || options.request.dropLacking || options.output ||
+        options.manyOutputs() || options.walk.recursive || options.backupSuffix) {
+      throw UsageError{"detect takes only --full and files"};
+    }
+    return options;
+  }
   if (options.action != Options::Action::Convert) return options;
 
   const char* commandText = commandName(*command);
   if (*command == Command::Transcode) {
     if (!from || !to) throw UsageError{"transcode needs --from CP and --to CP (-f CP, -t CP)"};
-    options.request.from = codePageArgument(*from);
+    options.fromAuto = *from == "auto";
+    options.request.from = options.fromAuto ? kCodePageUtf8 : codePageArgument(*from);
     options.request.to = codePageArgument(*to);
   } else if (from || to) {
     throw UsageError{std::string("--from and --to belong to transcode, not ") + commandText};
@@ -349,7 +404,30 @@ Options parseCommandLine(const std::vector<std::string>& args) {
       throw UsageError{std::string("--encoding belongs to chs2cht and cht2chs, not ") +
                        commandText};
     }
-    options.request.textEncoding = textEncodingArgument(*textEncoding);
+    options.encodingAuto = *textEncoding == "auto";
+    if (!options.encodingAuto) options.request.textEncoding = textEncodingArgument(*textEncoding);
+  }
+  if (fallback) {
+    if (options.fromAuto) {
+      options.fallback = codePageArgument(*fallback);
+    } else if (options.encodingAuto) {
+      options.fallback = textEncodingArgument(*fallback);
+    } else {
+      throw UsageError{"--fallback belongs to -f auto and --encoding auto"};
+    }
+  }
+  if (phrases || variant) {
+    if (!changesScriptOnly(*command)) {
+      throw UsageError{std::string("--phrases and --variant belong to chs2cht and cht2chs, not ") +
+                       commandText};
+    }
+    options.request.wording = wordingArgument(*command, phrases, variant);
+    if (options.request.wording != WordingTable::None &&
+        !isScriptTextEncoding(options.request.textEncoding)) {
+      throw UsageError{"--phrases and --variant hk change words and their length, which GB and "
+                       "Big5 text cannot take: name --encoding utf-8, utf-16 or gb18030 (auto "
+                       "may find GB)"};
+    }
   }
   if (options.output && *options.output == "-") options.output.reset();
   checkManyOutputs(options);
@@ -379,6 +457,7 @@ const char* helpText() {
       name.resize(std::max<size_t>(name.size() + 1, 12), ' ');
       t += "  " + name + row.help + "\n";
     }
+    t += "  detect      the encoding of each FILE, and whether it is Simplified or Traditional\n";
     return t + kHelpAfterCommands;
   }();
   return text.c_str();

@@ -12,13 +12,17 @@
 namespace hanverto::cli {
 
 struct Options {
-  enum class Action { Convert, Help, Version, List, Rename };
+  enum class Action { Convert, Help, Version, List, Detect, Rename };
   Action action = Action::Convert;
   ConversionRequest request;
   std::vector<std::string> inputs;    // in order; empty or "-" means standard input
   std::optional<std::string> output;  // -o OUT; none (or "-") means standard output
   bool strict = false;                // a character that cannot be converted is an error
   bool silent = false;                // -s: no counts of what could not be converted
+  bool full = false;                  // detect --full: read whole files, not their first 64 KiB
+  bool fromAuto = false;              // transcode -f auto: the source is detected per file
+  bool encodingAuto = false;          // chs2cht/cht2chs --encoding auto: likewise the text's
+  std::optional<unsigned> fallback;   // --fallback CP: the encoding when detection is unsure
   // Each FILE its own output (batch_conversion.h): replaced, or written under a folder.
   bool inPlace = false;
   std::optional<std::string> outputDir;

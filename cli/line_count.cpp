@@ -9,7 +9,17 @@ namespace hanverto::cli {
 size_t countUtf16LineFeeds(const char* src, size_t n, bool bigEndian) {
   const char* const lineFeed = bigEndian ? "\0\n" : "\n\0";
   size_t count = 0;
-  for (size_t i = 0; i + 1 < n; i += 2) count += src[i] == lineFeed[0] && src[i + 1] == lineFeed[1];
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Eight units at a time: a matching unit sets two bits of the byte mask.
+  const __m128i unit = _mm_set1_epi16(static_cast<short>(bigEndian ? 0x0A00 : 0x000A));
+  for (; i + 16 <= n; i += 16) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const auto matches = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, unit)));
+    count += static_cast<size_t>(__builtin_popcount(matches)) / 2;
+  }
+#endif
+  for (; i + 1 < n; i += 2) count += src[i] == lineFeed[0] && src[i + 1] == lineFeed[1];
   return count;
 }
 

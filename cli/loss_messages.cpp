@@ -2,14 +2,17 @@
 
 #include <cstdio>
 
+#include "conversion/codepage_services.h"
 #include "conversion/encodings.h"
 
 namespace hanverto::cli {
 namespace {
 
-// Whether invalid input becomes U+FFFD in the target, rather than '?'.
+// Whether invalid input becomes U+FFFD in the target, rather than '?': whether the target has it.
 bool writesReplacementCharacter(unsigned number) {
-  return findEncoding(number)->scheme != EncodingScheme::Table;
+  const char16_t replacement = 0xFFFD;
+  char bytes[8];
+  return CodePage::find(number)->encode(&replacement, 1, bytes).replaced == 0;
 }
 
 std::string charText(char32_t c) {
@@ -30,8 +33,9 @@ std::string counted(uint64_t n, const char* noun) {
 }  // namespace
 
 std::string codePageText(unsigned number) {
-  if (number == kCodePageUtf8 || !isWindowsNumber(number)) return findEncoding(number)->name;
   if (number == kCodePageGb18030) return "GB18030 (code page 54936)";
+  const Encoding& e = *findEncoding(number);
+  if (e.scheme != EncodingScheme::Table) return e.name;
   return "code page " + std::to_string(number);
 }
 
@@ -47,16 +51,18 @@ std::string strictFailureText(const std::string& name, const StreamConverter& c)
 }
 
 std::vector<std::string> lossLines(const std::string& name, const StreamConverter& c,
-                                   bool dropLacking) {
+                                   bool dropLacking, bool copied) {
   std::vector<std::string> lines;
   const LossTally invalid = c.invalid();
   const LossTally unmappable = c.unmappable();
-  const std::string substitute =
-      (invalid.count != 0 && writesReplacementCharacter(c.targetCodePage())) ? "U+FFFD" : "'?'";
   if (invalid.count != 0) {
+    const std::string became =
+        copied ? "were copied unchanged"
+               : std::string("became ") +
+                     (writesReplacementCharacter(c.targetCodePage()) ? "U+FFFD" : "'?'");
     lines.push_back(name + ": " + counted(invalid.count, "invalid byte sequence") + " in " +
-                    codePageText(c.sourceCodePage()) + " input became " + substitute +
-                    " (the first at " + where(invalid) + ")");
+                    codePageText(c.sourceCodePage()) + " input " + became + " (the first at " +
+                    where(invalid) + ")");
   }
   if (unmappable.count != 0) {
     lines.push_back(name + ": " + counted(unmappable.count, "character") + " not in " +

@@ -10,14 +10,17 @@
 
 namespace hanverto::cli {
 
-// How messages name a code page: "UTF-8", "code page 936", "GB18030 (code page 54936)".
+// How messages name an encoding: the table code pages by their Windows number, as users of
+// Windows know them ("code page 936"); the others by the name users know them by (UTF-8,
+// UTF-16LE, BIG5-HKSCS), never by a number of the registry's own; GB 18030 by both.
 std::string codePageText(unsigned number);
 
 // The --strict error for the first loss of a text, whichever kind comes first.
 std::string strictFailureText(const std::string& name, const StreamConverter& c);
 
-// One line per kind of loss in the text `name`, none when nothing was lost.
+// One line per kind of loss in the text `name`, none when nothing was lost. `copied`: the text
+// was copied as it was (already in the target), invalid input included.
 std::vector<std::string> lossLines(const std::string& name, const StreamConverter& c,
-                                   bool dropLacking);
+                                   bool dropLacking, bool copied = false);
 
 }  // namespace hanverto::cli

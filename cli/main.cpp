@@ -8,6 +8,7 @@
 #include "cli/batch_command.h"
 #include "cli/command_line.h"
 #include "cli/conversion_run.h"
+#include "cli/detect_command.h"
 #include "cli/failures.h"
 #include "cli/messages.h"
 #include "cli/standard_descriptors.h"
@@ -33,6 +34,8 @@ int main(int argc, char** argv) {
       case Options::Action::List:
         std::fputs(encodingList().c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
+      case Options::Action::Detect:
+        return runDetect(options);
       case Options::Action::Convert:
         return options.manyOutputs() ? runManyOutputs(options) : runConversion(options);
       case Options::Action::Rename:

@@ -18,8 +18,13 @@ bool isScriptTextEncoding(unsigned encoding) {
   }
 }
 
-ScriptTextConverter::ScriptTextConverter(ScriptTarget target, unsigned encoding)
-    : page_(encoding == kCodePageUtf16 ? nullptr : CodePage::find(encoding)), mapper_(target) {}
+ScriptTextConverter::ScriptTextConverter(ScriptTarget target, unsigned encoding,
+                                         WordingTable wording)
+    : page_(encoding == kCodePageUtf16 ? nullptr : CodePage::find(encoding)),
+      mapper_(target),
+      target_(target) {
+  if (wording != WordingTable::None) wording_.emplace(wording);
+}
 
 size_t ScriptTextConverter::convert(const char* src, size_t n, bool last, ByteBuffer& out) {
   if (page_ == nullptr) {
@@ -41,9 +46,26 @@ size_t ScriptTextConverter::convert(const char* src, size_t n, bool last, ByteBu
   invalid_.count += d.replaced;
   offset_ += d.read;
 
-  mapper_.feed(units, d.written, mapped_);
-  if (last) mapper_.finish(mapped_);
-  // The mapper's output ends on a character, and every character has its bytes here.
+  if (!wording_) {
+    mapper_.feed(units, d.written, mapped_);
+    if (last) mapper_.finish(mapped_);
+  } else if (target_ == ScriptTarget::Traditional) {
+    // Taiwan (or Hong Kong) words are looked for in Traditional text.
+    mapper_.feed(units, d.written, worded_);
+    if (last) mapper_.finish(worded_);
+    wording_->feed(worded_.data(), worded_.size(), mapped_);
+    if (last) wording_->finish(mapped_);
+    worded_.clear();
+  } else {
+    // Taiwan words become mainland ones while still Traditional, then Simplified.
+    wording_->feed(units, d.written, worded_);
+    if (last) wording_->finish(worded_);
+    mapper_.feed(worded_.data(), worded_.size(), mapped_);
+    if (last) mapper_.finish(mapped_);
+    worded_.clear();
+  }
+  // The mapper's and the wording's output end on a character, and every character has its bytes
+  // here.
   char* bytes = out.reserveMore(page_->maxEncodedBytes(mapped_.size()));
   out.commit(page_->encode(mapped_.data(), mapped_.size(), bytes, true).written);
   mapped_.clear();

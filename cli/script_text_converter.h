@@ -6,12 +6,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "cli/byte_buffer.h"
 #include "cli/loss_tally.h"
 #include "conversion/codepage.h"
 #include "conversion/script_mapping_unicode.h"
+#include "conversion/wording.h"
 
 namespace hanverto::cli {
 
@@ -20,7 +22,10 @@ class ScriptTextConverter {
   // `encoding` must be one that scriptTextEncodings() accepts. "UTF-16" (kCodePageUtf16) takes
   // its byte order from a byte-order mark at the start (little-endian without one), and writes it
   // back in that order; a mark, in any Unicode encoding, is kept as the text's first character.
-  ScriptTextConverter(ScriptTarget target, unsigned encoding);
+  // `wording` (wording.h) is applied after the mapping to Traditional, before the one to
+  // Simplified.
+  ScriptTextConverter(ScriptTarget target, unsigned encoding,
+                      WordingTable wording = WordingTable::None);
 
   // Converts src[0..n), the next piece of the text, appending to out. Returns the bytes consumed:
   // an incomplete character at the end is left for the caller to pass again in front of the next
@@ -35,6 +40,9 @@ class ScriptTextConverter {
 
   const CodePage* page_ = nullptr;  // "UTF-16" resolved to one byte order once the text starts
   Utf16ScriptStreamMapper mapper_;
+  ScriptTarget target_;
+  std::optional<Utf16WordingStream> wording_;  // absent for WordingTable::None
+  std::u16string worded_;
   UnitBuffer units_;
   std::u16string mapped_;
   uint64_t offset_ = 0;  // bytes of the text consumed before the current piece

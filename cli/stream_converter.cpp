@@ -36,7 +36,7 @@ StreamConverter::StreamConverter(const ConversionRequest& request) {
     // A change of script alone, on text in another encoding than GB.
     scriptText_.emplace(row.before == ScriptStep::ToTraditional ? ScriptTarget::Traditional
                                                                 : ScriptTarget::Simplified,
-                        request.textEncoding);
+                        request.textEncoding, request.wording);
     from_ = to_ = request.textEncoding;
     return;
   }

@@ -33,6 +33,8 @@ struct ConversionRequest {
   // chs2cht and cht2chs: the encoding the text is read and written in (isScriptTextEncoding, or
   // 936 for the GB path).
   unsigned textEncoding = 936;
+  // chs2cht and cht2chs on Unicode text: regional wording (--phrases, --variant).
+  WordingTable wording = WordingTable::None;
 };
 
 class StreamConverter {

@@ -22,6 +22,12 @@ namespace hanverto {
 
 struct CodePageData;
 struct DecodeTables;
+struct CodecResult;
+
+// The exact decoder and encoder of GB 18030 or Big5-HKSCS (codepages/*_codec.h), behind their
+// block paths.
+using ExactDecoder = CodecResult (*)(const unsigned char*, size_t, char16_t*, bool);
+using ExactEncoder = CodecResult (*)(const char16_t*, size_t, unsigned char*, bool);
 struct EncodeTables;
 
 // firstReplaced when nothing was replaced.
@@ -125,6 +131,10 @@ class CodePage {
   bool stepwise() const {
     return scheme_ != EncodingScheme::Table && scheme_ != EncodingScheme::Utf8;
   }
+  // GB 18030 and Big5-HKSCS: their exact code (nullptr for others) and codecs' bmpCodes().
+  ExactDecoder exactDecoder() const;
+  ExactEncoder exactEncoder() const;
+  const uint32_t* bmpCodes() const;
   CodecResult decodeStepwise(const char* src, size_t n, char16_t* dst, bool last) const;
   CodecResult encodeStepwise(const char16_t* src, size_t n, char* dst, bool last) const;
   // transcode() a chunk at a time through UTF-16; with untilFirstLoss, only as far as the chunk

@@ -7,10 +7,12 @@ Usage: python3 tools/gen_gb18030_tables.py [CHARMAP [OUT_DIR]]
            2.36-9+deb12u14 (pinned by SHA256 below: another version is refused)
   OUT_DIR  default: conversion/generated next to this script's project
 
-Written: the one- and two-byte codes as a double-byte code page (codepage_data.h), and the
-four-byte codes of the Basic Multilingual Plane as one array by linear index (below). The four-byte
-codes beyond it, 90 30 81 30 (U+10000) onwards, are one linear range that the code computes; the
-generator checks that the charmap agrees with it.
+Written: the two-byte codes as the cells where they differ from code page 936's two-byte table
+(read from conversion/generated/codepage_936.cpp, which tools/gen_codepage_tables.py writes), so
+that the library keeps one table of them; the one-byte codes are ASCII, which the generator
+checks. Then the four-byte codes of the Basic Multilingual Plane as one array by linear index
+(below). The four-byte codes beyond it, 90 30 81 30 (U+10000) onwards, are one linear range that
+the code computes; the generator checks that the charmap agrees with it.
 
 A four-byte code b1 b2 b3 b4 has the linear index
 ((b1 - 0x81) * 10 + (b2 - 0x30)) * 1260 + (b3 - 0x81) * 10 + (b4 - 0x30).
@@ -60,6 +62,16 @@ def read_charmap(path):
     return codes
 
 
+def table_of_936(path):
+    """The two-byte cells of code page 936 (kDouble of the generated file)."""
+    with open(path) as f:
+        text = f.read()
+    start = text.index("{", text.index("kDouble["))
+    cells = [int(v, 16) for v in re.findall(r"0x([0-9A-F]{4})", text[start:text.index("};", start)])]
+    assert len(cells) == (0xFF - FIRST_LEAD) * TRAIL_COUNT
+    return cells
+
+
 def array(name, values, per_line=16):
     lines = []
     for i in range(0, len(values), per_line):
@@ -71,7 +83,6 @@ def tables(codes):
     single = [INVALID_BYTE] * 256
     double = [0] * ((0xFF - FIRST_LEAD) * TRAIL_COUNT)
     four = [0] * BMP_FOUR_BYTE
-    encode = {}
     seen = set()
     beyond = []
     for key, c in codes.items():
@@ -91,27 +102,15 @@ def tables(codes):
             continue
         if len(key) == 1:
             single[key[0]] = c
-            encode[c] = key[0]
         else:
             lead, trail = key
             assert FIRST_LEAD <= lead <= 0xFE and FIRST_TRAIL <= trail <= 0xFE and trail != 0x7F
             double[(lead - FIRST_LEAD) * TRAIL_COUNT + trail - FIRST_TRAIL] = c
-            encode[c] = lead << 8 | trail
-    for b in range(0x80):
-        assert single[b] == b
-    for lead in range(FIRST_LEAD, 0xFF):
-        single[lead] = LEAD_BYTE
-    pages = {}
-    for c, value in encode.items():
-        if c != 0:
-            pages.setdefault(c >> 8, [0] * 256)[c & 0xFF] = value
-    page_list = [[0] * 256]
-    index = [0] * 256
-    for high in sorted(pages):
-        index[high] = len(page_list)
-        page_list.append(pages[high])
+    # The one-byte codes are ASCII, 80 and FF no character: the codec takes that as given.
+    for b in range(0x100):
+        assert single[b] == (b if b < 0x80 else INVALID_BYTE)
     lacking = [c for c in range(0x10000) if c not in seen and not 0xD800 <= c <= 0xDFFF]
-    return single, double, index, [v for p in page_list for v in p], four, lacking, sorted(beyond)
+    return double, four, lacking, sorted(beyond)
 
 
 def main():
@@ -120,7 +119,11 @@ def main():
     src = sys.argv[1] if len(sys.argv) > 1 else CHARMAP
     out_dir = sys.argv[2] if len(sys.argv) > 2 else os.path.join(
         os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "conversion", "generated")
-    single, double, index, pages, four, lacking, beyond = tables(read_charmap(src))
+    double, four, lacking, beyond = tables(read_charmap(src))
+    of_936 = table_of_936(os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                       "conversion", "generated", "codepage_936.cpp"))
+    differences = [((FIRST_LEAD + k // TRAIL_COUNT) << 8 | (FIRST_TRAIL + k % TRAIL_COUNT), v)
+                   for k, v in enumerate(double) if v != of_936[k]]
     header = ("// Generated, do not edit. Regenerate with:\n"
               "//   python3 tools/gen_gb18030_tables.py\n"
               "// Source: %s.\n" % SOURCE)
@@ -128,22 +131,24 @@ def main():
            "// Scalar values below U+10000 without a code (the private-use characters the 2022\n"
            "// edition gave other codes): %s.\n\n" % " ".join("U+%04X" % c for c in lacking),
            '#include "conversion/generated/gb18030_tables.h"\n\n'
-           "namespace hanverto {\nnamespace {\n\n",
-           array("kSingle", single), array("kDouble", double), array("kEncodeIndex", index),
-           array("kEncodePages", pages),
-           "\n}  // namespace\n\n"
-           "extern const CodePageData kGb18030OneAndTwoBytes = {kSingle, kDouble, kEncodeIndex,\n"
-           "                                                    kEncodePages};\n",
+           "namespace hanverto {\n\n",
+           "extern const Gb18030TwoByteDifference kGb18030TwoByteDifferences[%d] = {\n%s\n};\n"
+           % (len(differences), "\n".join("    {0x%04X, 0x%04X}," % d for d in differences)),
            array("kGb18030FourByteBmp", four).replace("const uint16_t", "extern const uint16_t"),
            "extern const Gb18030TwoByteBeyondBmp kGb18030TwoByteBeyondBmp[%d] = {\n%s\n};\n"
            % (len(beyond), "\n".join("    {0x%04X, 0x%05X}," % p for p in beyond)),
            "\n}  // namespace hanverto\n"]
     h = [header.replace("// Source", "// The tables of GB 18030. Source"),
          "\n#pragma once\n\n#include <cstddef>\n#include <cstdint>\n\n"
-         '#include "conversion/codepages/codepage_data.h"\n\n'
          "namespace hanverto {\n\n"
-         "// The one-byte (ASCII) and two-byte codes, laid out as a double-byte code page.\n"
-         "extern const CodePageData kGb18030OneAndTwoBytes;\n"
+         "// The two-byte codes of characters below U+10000: those of code page 936\n"
+         "// (generated/codepage_936.cpp) but in these cells, where GB 18030 has another character\n"
+         "// or none (0). The one-byte codes are ASCII.\n"
+         "struct Gb18030TwoByteDifference {\n  uint16_t bytes;  // lead byte high\n"
+         "  uint16_t scalar;\n};\n"
+         "constexpr size_t kGb18030TwoByteDifferenceCount = %d;\n"
+         "extern const Gb18030TwoByteDifference\n"
+         "    kGb18030TwoByteDifferences[kGb18030TwoByteDifferenceCount];\n"
          "// Four-byte codes of characters below U+10000 by linear index, 0 where the code has no\n"
          "// character.\n"
          "constexpr size_t kGb18030BmpFourByteCount = %d;\n"
@@ -157,13 +162,15 @@ def main():
          "  uint32_t scalar;\n};\n"
          "constexpr size_t kGb18030TwoByteBeyondBmpCount = %d;\n"
          "extern const Gb18030TwoByteBeyondBmp kGb18030TwoByteBeyondBmp[kGb18030TwoByteBeyondBmpCount];\n\n"
-         "}  // namespace hanverto\n" % (BMP_FOUR_BYTE, SUPPLEMENTARY_FIRST, len(beyond))]
+         "}  // namespace hanverto\n" % (len(differences), BMP_FOUR_BYTE, SUPPLEMENTARY_FIRST,
+                                        len(beyond))]
     with open(os.path.join(out_dir, "gb18030_tables.cpp"), "w") as f:
         f.write("".join(cpp))
     with open(os.path.join(out_dir, "gb18030_tables.h"), "w") as f:
         f.write("".join(h))
-    print("GB 18030: %d two-byte codes, %d four-byte BMP codes, %d BMP values without a code"
-          % (sum(1 for v in double if v), sum(1 for v in four if v), len(lacking)))
+    print("GB 18030: %d two-byte codes (%d cells differ from 936), %d four-byte BMP codes, %d BMP "
+          "values without a code" % (sum(1 for v in double if v), len(differences),
+                                     sum(1 for v in four if v), len(lacking)))
 
 
 if __name__ == "__main__":

@@ -1,7 +1,9 @@
-// Typing into one long line: the input pane holds a single line of 10 MB of GB text (5 million
-// characters, no line break); prints the thread CPU time of a typed key at its end and at its
-// start, and the CPU the window takes in three idle seconds with that pane focused (the caret
-// blinking), first for a short line, the peer.
+// Keys in one long line: the input pane holds a single line of 10 MB of GB text (5 million
+// characters, no line break); prints the process CPU time of a typed key at its end and at its
+// start, of Backspace, Right and Down there (medians of three keys, each with the events it
+// brings about), and the CPU the window takes in three idle seconds with that pane focused
+// (the caret blinking); first for a short line, the peer, then the long one and the ratios of
+// the two.
 //
 // Run: QT_QPA_PLATFORM=offscreen build/hanverto-window-long-line
 
@@ -10,6 +12,8 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <ctime>
 
@@ -25,11 +29,56 @@ double cpuMilliseconds() {
   return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
-double keyMilliseconds(QPlainTextEdit* pane) {
+double keyMilliseconds(QPlainTextEdit* pane, Qt::Key key) {
   const double start = cpuMilliseconds();
-  QTest::keyClick(pane, Qt::Key_A);
+  QTest::keyClick(pane, key);
   QApplication::processEvents();
   return cpuMilliseconds() - start;
+}
+
+double medianOfThree(QPlainTextEdit* pane, Qt::Key key) {
+  std::array<double, 3> times{};
+  for (double& time : times) time = keyMilliseconds(pane, key);
+  std::sort(times.begin(), times.end());
+  return times[1];
+}
+
+struct Figures {
+  long long characters = 0;
+  double keyAtEnd = 0, keyAtStart = 0, backspace = 0, right = 0, down = 0, idle = 0;
+};
+
+Figures measure(QPlainTextEdit* pane, qsizetype length) {
+  Figures figures;
+  QString line;
+  while (line.size() < length) line += QStringLiteral("中文信息处理abc ");
+  figures.characters = line.size();
+  pane->setPlainText(line);
+  pane->setFocus();
+  pane->moveCursor(QTextCursor::End);
+  QApplication::processEvents();
+  figures.keyAtEnd = medianOfThree(pane, Qt::Key_A);
+  pane->moveCursor(QTextCursor::Start);
+  QApplication::processEvents();
+  figures.keyAtStart = medianOfThree(pane, Qt::Key_A);
+  figures.backspace = medianOfThree(pane, Qt::Key_Backspace);
+  figures.right = medianOfThree(pane, Qt::Key_Right);
+  figures.down = medianOfThree(pane, Qt::Key_Down);
+  const double before = cpuMilliseconds();
+  // The event loop itself, which sleeps between events (processEvents with a time limit would
+  // poll without sleeping and count its own polling).
+  QEventLoop idle;
+  QTimer::singleShot(3000, &idle, &QEventLoop::quit);
+  idle.exec();
+  figures.idle = cpuMilliseconds() - before;
+  return figures;
+}
+
+void print(const char* name, const Figures& f) {
+  std::printf(
+      "%s (%lld characters), ms: key at its end %.1f, at its start %.1f, Backspace %.1f, "
+      "Right %.1f, Down %.1f; CPU in 3 idle seconds with the pane focused %.1f\n",
+      name, f.characters, f.keyAtEnd, f.keyAtStart, f.backspace, f.right, f.down, f.idle);
 }
 
 }  // namespace
@@ -41,28 +90,17 @@ int main(int argc, char* argv[]) {
   hanverto::TForm1 form;
   form.show();
   if (!QTest::qWaitForWindowExposed(&form)) return 1;
-  // A short line first, as the peer; then one of 5 million characters.
-  for (const qsizetype length : {qsizetype(16), qsizetype(5'000'000)}) {
-    QString line;
-    while (line.size() < length) line += QStringLiteral("中文信息处理abc ");
-    form.Memo1->setPlainText(line);
-    form.Memo1->setFocus();
-    form.Memo1->moveCursor(QTextCursor::End);
-    QApplication::processEvents();
-    const double atEnd = keyMilliseconds(form.Memo1);
-    form.Memo1->moveCursor(QTextCursor::Start);
-    QApplication::processEvents();
-    const double atStart = keyMilliseconds(form.Memo1);
-    const double before = cpuMilliseconds();
-    // The event loop itself, which sleeps between events (processEvents with a time limit would
-    // poll without sleeping and count its own polling).
-    QEventLoop idle;
-    QTimer::singleShot(3000, &idle, &QEventLoop::quit);
-    idle.exec();
-    std::printf(
-        "one line of %lld characters: a key at its end %.1f ms, at its start %.1f ms; CPU in 3 "
-        "idle seconds with the pane focused %.1f ms\n",
-        static_cast<long long>(line.size()), atEnd, atStart, cpuMilliseconds() - before);
-  }
+  const Figures shortLine = measure(form.Memo1, 16);
+  print("short line", shortLine);
+  const Figures longLine = measure(form.Memo1, 5'000'000);
+  print("long line", longLine);
+  auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
+  std::printf(
+      "long line / short line: key at its end %.0f, at its start %.0f, Backspace %.0f, Right "
+      "%.0f, Down %.0f; idle CPU %.1f\n",
+      ratio(longLine.keyAtEnd, shortLine.keyAtEnd),
+      ratio(longLine.keyAtStart, shortLine.keyAtStart),
+      ratio(longLine.backspace, shortLine.backspace), ratio(longLine.right, shortLine.right),
+      ratio(longLine.down, shortLine.down), ratio(longLine.idle, shortLine.idle));
   return 0;
 }

@@ -19,6 +19,7 @@
 #include "cli/loss_messages.h"
 #include "cli/output_path.h"
 #include "cli/termination_signals.h"
+#include "conversion/detection.h"
 #include "conversion/encodings.h"
 
 namespace hanverto::cli {
@@ -49,7 +50,10 @@ bool isUtf16(unsigned codePage) {
 }
 
 // The code page the input is read in.
+bool changesScriptOnly(Command c) { return c == Command::Chs2Cht || c == Command::Cht2Chs; }
+
 unsigned sourceCodePage(const ConversionRequest& r) {
+  if (changesScriptOnly(r.command)) return r.textEncoding;
   const CommandRow& row = commandRow(r.command);
   if (row.before != ScriptStep::None || row.from == kNoCodePage) return kCodePageGbk;
   if (row.from == kGbSideCodePage) return r.gbCodePage;
@@ -440,20 +444,22 @@ class BatchRun {
       }
       if (found.kind == FileEncoding::Kind::Found) {
         detected = found.codePage;
-        request.from = found.codePage;
+        (changesScriptOnly(request.command) ? request.textEncoding : request.from) = found.codePage;
       }
     }
     const size_t probe = std::min(pending_.size(), kBinaryProbeBytes);
     if (looksBinary(pending_.data(), probe, sourceCodePage(request))) {
       throw FileSkip{Outcome::SkippedBinary, file.path + ": binary (a NUL byte), not converted"};
     }
+    refuseTextPlainlyNotGb(file, request, inPlace, atEnd, result);
+    if (result.outcome == Outcome::AlreadyInTarget) return false;
     if (settings_.detect) {
       if (!detected) {
         throw FileSkip{Outcome::SkippedUnsure,
                        file.path + ": the encoding cannot be told for sure; not converted"};
       }
       result.encoding = codePageText(*detected);
-      if (*detected == request.to && inPlace) {
+      if (!changesScriptOnly(request.command) && *detected == request.to && inPlace) {
         result.outcome = Outcome::AlreadyInTarget;
         return false;
       }
@@ -531,6 +537,28 @@ class BatchRun {
     w.result = std::move(result);
     waiting_.push_back(std::move(w));
     return true;
+  }
+
+  // A command that reads GB text, given a file plainly in UTF-8 or UTF-16, would garble it: the
+  // file is left alone, as already in the target when it is in the command's target, else
+  // listed as unsure of its encoding.
+  void refuseTextPlainlyNotGb(const PlannedFile& file, const ConversionRequest& request,
+                              bool inPlace, bool atEnd, FileResult& result) {
+    const unsigned source = sourceCodePage(request);
+    if (settings_.detect || (source != kCodePageGbk && source != kCodePageGb18030)) return;
+    const Encoding* e = plainlyNotGb(
+        std::string_view(pending_.data(), std::min(pending_.size(), kDetectionSampleBytes)),
+        atEnd && pending_.size() <= kDetectionSampleBytes);
+    if (e == nullptr) return;
+    result.encoding = e->name;
+    const CommandRow& row = commandRow(request.command);
+    if (row.to == e->number && row.after == ScriptStep::None && inPlace) {
+      result.outcome = Outcome::AlreadyInTarget;
+      return;
+    }
+    throw FileSkip{Outcome::SkippedUnsure, file.path + ": the text is " + e->name +
+                                               ", not GB; left alone (transcode -f " + e->name +
+                                               " converts it)"};
   }
 
   // Whether the converted piece equals the input at the same offset: a file the conversion would

@@ -42,8 +42,9 @@ struct BatchSettings {
   std::optional<std::string> backupSuffix;
   bool dryRun = false;  // everything is read and checked, nothing written
   // Tells a file's encoding from its first kDetectionSampleBytes (fewer when `whole` says the
-  // sample is the whole file). With it, `request` is a transcode whose `from` is taken from each
-  // file; a file already in `to` is left alone in place, one it cannot tell is skipped as unsure.
+  // sample is the whole file); a file it cannot tell is skipped as unsure. With it, a transcode
+  // takes its `from` from each file, and a file already in `to` is left alone in place; chs2cht
+  // and cht2chs take their `textEncoding`.
   std::function<FileEncoding(const char* sample, size_t n, bool whole)> detect;
   // The calls that make the files durable and put them in place (tests observe them).
   SystemCalls* calls = &realSystemCalls();

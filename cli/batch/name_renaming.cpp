@@ -16,8 +16,9 @@
 #include "cli/loss_messages.h"
 #include "cli/stream_converter.h"
 #include "cli/unique_fd.h"
+#include "conversion/detection.h"
 #include "conversion/encodings.h"
-#include "conversion/script_mapping.h"
+#include "conversion/script_mapping_unicode.h"
 
 namespace hanverto::cli {
 
@@ -68,28 +69,30 @@ std::optional<std::string> convertedName(const std::string& name, const RenameSe
                                          std::string& why) {
   std::optional<std::string> text = transcoded(name, kCodePageUtf8, kCodePageUtf8);
   if (!text) {
-    if (!settings.from) {
+    std::optional<unsigned> from = settings.from;
+    if (settings.detect) {
+      const Detection d = detectEncoding(name, true);
+      if (d.kind == Detection::Kind::Encoding && isByteString(d.encoding->scheme)) {
+        from = d.encoding->number;
+      } else {
+        why = "the encoding of the name cannot be told for sure (--from names it)";
+        return std::nullopt;
+      }
+    }
+    if (!from) {
       why = "not UTF-8 (--from names the encoding it was written in)";
       return std::nullopt;
     }
-    text = transcoded(name, *settings.from, kCodePageUtf8);
+    text = transcoded(name, *from, kCodePageUtf8);
     if (!text) {
-      why = "not valid " + codePageText(*settings.from);
+      why = "not valid " + codePageText(*from);
       return std::nullopt;
     }
   }
   if (settings.script != ScriptStep::None) {
-    // The script mapping works on GB text, so the name goes through GBK and back.
-    std::optional<std::string> gb = transcoded(*text, kCodePageUtf8, kCodePageGbk);
-    if (gb) {
-      mapScriptGbInPlace(settings.script == ScriptStep::ToTraditional ? ScriptTarget::Traditional
+    text = mapScriptUtf8(settings.script == ScriptStep::ToTraditional ? ScriptTarget::Traditional
                                                                       : ScriptTarget::Simplified,
-                         &(*gb)[0], gb->size());
-      text = transcoded(*gb, kCodePageGbk, kCodePageUtf8);
-    } else {
-      why = "has characters outside GBK, whose script cannot be changed";
-      return std::nullopt;
-    }
+                         *text);
   }
   if (text->find('/') != std::string::npos || text->find('\0') != std::string::npos ||
       text->empty()) {

@@ -23,6 +23,8 @@ namespace hanverto::cli {
 
 struct RenameSettings {
   std::optional<unsigned> from;  // the legacy encoding; none: names not in UTF-8 are skipped
+  bool detect = false;           // --from auto: each name's encoding is detected (a short text:
+                                 // names the detector is unsure of are skipped)
   ScriptStep script = ScriptStep::None;
   bool recursive = false;
   bool dryRun = false;

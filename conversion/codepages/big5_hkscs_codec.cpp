@@ -29,7 +29,7 @@ struct BmpCodes {
   bool startsPair[0x10000] = {};
 };
 
-const BmpCodes& bmpCodes() {
+const BmpCodes& bmpCodeTable() {
   static const BmpCodes* const codes = [] {
     auto* t = new BmpCodes;
     for (size_t i = 0; i < kBig5HkscsEncodeCount && kBig5HkscsEncodeScalars[i] < 0x10000; ++i) {
@@ -43,7 +43,7 @@ const BmpCodes& bmpCodes() {
 
 // The code of a scalar value (lead byte high), or 0.
 unsigned codeOf(char32_t c) {
-  if (c < 0x10000) return bmpCodes().code[c];
+  if (c < 0x10000) return bmpCodeTable().code[c];
   const uint32_t* end = kBig5HkscsEncodeScalars + kBig5HkscsEncodeCount;
   const uint32_t* at = std::lower_bound(kBig5HkscsEncodeScalars, end, static_cast<uint32_t>(c));
   return at != end && *at == c ? kBig5HkscsEncodeCodes[at - kBig5HkscsEncodeScalars] : 0;
@@ -64,6 +64,50 @@ unsigned char* putCode(unsigned code, unsigned char* out) {
 }
 
 }  // namespace
+
+const CodePageData& bmpCodePage() {
+  static const CodePageData* const page = [] {
+    auto* single = new uint16_t[256];
+    for (unsigned b = 0; b < 256; ++b) {
+      single[b] = b <= 0x80 ? static_cast<uint16_t>(b) : b == 0xFF ? kInvalidByte : kLeadByte;
+    }
+    auto* pairs = new uint16_t[(0xFF - kFirstLead) * kTrailCount];
+    for (size_t k = 0; k < (0xFF - kFirstLead) * kTrailCount; ++k) {
+      pairs[k] = kBig5HkscsCells[k] < 0x10000 ? static_cast<uint16_t>(kBig5HkscsCells[k]) : 0;
+    }
+    return new CodePageData{single, pairs, nullptr, nullptr};
+  }();
+  return *page;
+}
+
+const uint32_t* bmpCodes() {
+  static const uint32_t* const table = [] {
+    const BmpCodes& bmp = bmpCodeTable();
+    auto* t = new uint32_t[0x10000];
+    for (unsigned c = 0; c < 0x10000; ++c) {
+      const unsigned code = bmp.code[c];
+      if (c <= 0x80) {
+        t[c] = c | 1u << 24;
+      } else if (code == 0 || bmp.startsPair[c]) {
+        t[c] = 0;
+      } else {
+        t[c] = (code >> 8) | (code & 0xFF) << 8 | 2u << 24;
+      }
+    }
+    return t;
+  }();
+  return table;
+}
+
+const uint16_t* shortBmpCodes() {
+  static const uint16_t* const table = [] {
+    const uint32_t* codes = bmpCodes();
+    auto* t = new uint16_t[0x10000 + 2]();  // two spare entries: a 4-byte gather reads the last
+    for (unsigned c = 0; c < 0x10000; ++c) t[c] = static_cast<uint16_t>(codes[c]);
+    return t;
+  }();
+  return table;
+}
 
 size_t characterLength(const unsigned char* src, size_t n) {
   const unsigned b = src[0];
@@ -104,7 +148,7 @@ CodecResult decode(const unsigned char* src, size_t n, char16_t* dst, bool last)
 }
 
 CodecResult encode(const char16_t* src, size_t n, unsigned char* dst, bool last) {
-  const BmpCodes& bmp = bmpCodes();
+  const BmpCodes& bmp = bmpCodeTable();
   CodecResult r;
   unsigned char* out = dst;
   size_t i = 0;

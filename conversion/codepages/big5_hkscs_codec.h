@@ -11,8 +11,10 @@
 // Encoding: a character without a code becomes '?', as does a lone surrogate.
 
 #include <cstddef>
+#include <cstdint>
 
 #include "conversion/codepage.h"
+#include "conversion/codepages/codepage_data.h"
 
 namespace hanverto::big5hkscs {
 
@@ -23,5 +25,16 @@ CodecResult encode(const char16_t* src, size_t n, unsigned char* dst, bool last)
 // The bytes decode() takes for its first character (or bad sequence) of src[0..n), n > 0, as if
 // it were the last input.
 size_t characterLength(const unsigned char* src, size_t n);
+
+// Flat tables for the block paths of CodePage, which take what these know and leave the rest to
+// decode() and encode(); built on first use. The codes of BMP characters laid out as a double-byte
+// code page, decoding only (no encoding tables; the codes of two characters and those beyond
+// U+FFFF left out):
+const CodePageData& bmpCodePage();
+// BMP character -> its bytes, first byte lowest, with their count in the top byte; 0 for the
+// characters without a code and for Ê and ê, which may start a code of two characters.
+const uint32_t* bmpCodes();
+// The same codes as EncodeTables::stored holds them, without the count.
+const uint16_t* shortBmpCodes();
 
 }  // namespace hanverto::big5hkscs

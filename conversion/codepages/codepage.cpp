@@ -130,6 +130,7 @@ struct Utf16Sink {
     *o++ = c;
     return true;
   }
+  void blockPut(char16_t c, Cursor& o) { *o++ = c; }
   void endBlock(Cursor o) { out = o; }
 };
 
@@ -222,6 +223,7 @@ struct Utf8Sink : ByteOutput<3 * 64> {
     o += bytes >> 24;
     return bytes != 0;
   }
+  void blockPut(char16_t c, Cursor& o) { o += utf8::write(c, o); }
   void endBlock(Cursor o) { endBytes(o); }
 };
 
@@ -295,8 +297,13 @@ struct CodePageSink : ByteOutput<2 * 64> {
 // byte after it) and the block does not end inside a character. Returns the bytes read; the
 // character it stops at is the exact code's. A sink may store a few bytes past its output while
 // at least 129 bytes remain at the start of a block: at least 66 then remain wherever this stops,
-// which decode (every two input bytes give at least one character) to far more than that.
-template <typename Sink>
+// which decode (every two input bytes give at least one character, every four in GB 18030) to far
+// more than that.
+//
+// With kFourBytes (GB 18030) the four-byte codes of BMP characters (gb18030::fourByteBmp) too:
+// the blocks see such a code as two pairs that charAt lacks, and where the first pair stops them
+// the code is taken whole; the block's characters after it start where it sees them start.
+template <typename Sink, bool kFourBytes = false>
 size_t decodeBlocks(const DecodeTables& tables, const unsigned char* src, size_t n, Sink& sink) {
   size_t i = 0;
   while (n - i >= 65) {
@@ -321,10 +328,17 @@ size_t decodeBlocks(const DecodeTables& tables, const unsigned char* src, size_t
         const unsigned j = static_cast<unsigned>(__builtin_ctzll(starts));
         uint16_t pair;  // the byte and the next one, the byte lowest
         std::memcpy(&pair, p + j, 2);
-        if (!sink.blockChar(pair, cursor)) {
-          sink.endBlock(cursor);
-          return i + j;
+        if (sink.blockChar(pair, cursor)) continue;
+        if constexpr (kFourBytes) {
+          const char16_t c = j + 3 < block.length ? gb18030::fourByteBmp(p + j) : 0;
+          if (c != 0) {
+            sink.blockPut(c, cursor);
+            starts &= ~(uint64_t{1} << (j + 2));
+            continue;
+          }
         }
+        sink.endBlock(cursor);
+        return i + j;
       }
       sink.endBlock(cursor);
     }
@@ -600,6 +614,281 @@ CodecResult encodeTableFromUtf8(const uint16_t* stored, const unsigned char* src
   return r;
 }
 
+// Where in src[0..n), looking 16 bytes at a time, a run of 64 ASCII bytes starts; n when there is
+// none (or it is too near the end to tell). Shorter runs, as in Chinese text, are not worth a
+// call of their own.
+size_t asciiRunStart(const unsigned char* src, size_t n) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const auto load = [src](size_t at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at));
+  };
+  for (; i + 64 <= n; i += 16) {
+    const __m128i any = _mm_or_si128(_mm_or_si128(load(i), load(i + 16)),
+                                     _mm_or_si128(load(i + 32), load(i + 48)));
+    if (_mm_movemask_epi8(any) == 0) return i;
+  }
+#endif
+  return n;
+}
+
+// UTF-8 straight to UTF-16LE at an even address (which lenient decoding writes, well-formed UTF-16
+// being UTF-16LE in memory): runs of ASCII widened in blocks, the text between them through the
+// lenient decoder. An ASCII byte is never part of a sequence, so text that ends before one decodes
+// alone as it would within the whole.
+CodecResult utf8ToUtf16Le(const unsigned char* src, size_t n, char16_t* dst, bool last) {
+  CodecResult r;
+  size_t i = 0;
+  char16_t* out = dst;
+  while (i < n) {
+    const size_t k = widenAscii(src + i, n - i, out);
+    i += k;
+    out += k;
+    if (i == n) break;
+    const size_t end = i + asciiRunStart(src + i, n - i);
+    const CodecResult d = decodeUtf8Lenient(reinterpret_cast<const char*>(src + i), end - i, out,
+                                            end < n || last);
+    if (d.replaced != 0 && r.replaced == 0) r.firstReplaced = i + d.firstReplaced;
+    r.replaced += d.replaced;
+    out += d.written;
+    i += d.read;
+    if (i < end) break;  // a sequence cut by the end of the chunk
+  }
+  r.read = i;
+  r.written = 2 * static_cast<size_t>(out - dst);
+  return r;
+}
+
+// UTF-16LE at an even address straight to UTF-8: the units as they lie in memory, through the
+// lenient encoder, which writes a lone surrogate as U+FFFD as decoding UTF-16 does, and holds back
+// a high surrogate at the end of a chunk as it does; an odd last byte of the input is one U+FFFD
+// more, and is left for the next chunk otherwise.
+CodecResult utf16LeToUtf8(const char* src, size_t n, char* dst, bool last) {
+  CodecResult r = encodeUtf8Lenient(reinterpret_cast<const char16_t*>(src), n / 2, dst, last);
+  r.read *= 2;
+  if (r.replaced != 0) r.firstReplaced *= 2;
+  if (last && n % 2 != 0) {
+    std::memcpy(dst + r.written, "\xEF\xBF\xBD", 3);
+    r.written += 3;
+    r.read = n;
+    if (r.replaced++ == 0) r.firstReplaced = n - 1;
+  }
+  return r;
+}
+
+// Writes units from an exact decoder (whole characters: a surrogate only as part of a pair).
+template <typename Sink>
+inline void putUnits(Sink& sink, const char16_t* units, size_t count) {
+  if constexpr (std::is_same_v<Sink, Utf8Sink>) {
+    sink.out += encodeUtf8Lenient(units, count, reinterpret_cast<char*>(sink.out)).written;
+  } else {
+    for (size_t k = 0; k < count; ++k) sink.put(units[k]);
+  }
+}
+
+inline bool isLeadByte(const LeadByteRanges& leads, unsigned b) {
+  return (b >= leads.first[0] && b <= leads.last[0]) || (b >= leads.first[1] && b <= leads.last[1]);
+}
+
+// GB 18030 or Big5-HKSCS: ASCII and the BMP characters of one- and two-byte codes, which `tables`
+// holds, in whole blocks and runs as a table code page decodes them; anything else (four-byte
+// codes, characters beyond U+FFFF, the codes of two characters, bad bytes) one piece at a time
+// through the codec's exact decoder, which alone decides what is an error and what is read again.
+template <bool kFourBytes, typename Sink>
+CodecResult decodeWithBlocks(const DecodeTables& tables, ExactDecoder exact,
+                             const unsigned char* src, size_t n, Sink& sink, bool last) {
+  CodecResult r;
+  size_t i = 0;
+  while (i < n) {
+    i += decodeBlocks<Sink, kFourBytes>(tables, src + i, n - i, sink);
+    // Where the blocks stop (or are too short to start), a few characters one at a time.
+    const size_t fastEnd = std::min(n, i + 16);
+    while (i + 1 < fastEnd) {
+      const unsigned b = src[i];
+      const unsigned t = src[i + 1];
+      if (b < 0x80) {
+        if (t < 0x80) {
+          i += sink.ascii(src + i, n - i);
+        } else {
+          sink.put(static_cast<char16_t>(b));
+          ++i;
+        }
+        continue;
+      }
+      const char16_t c = tables.charAt[t << 8 | b];
+      if (c == 0) {
+        const char16_t four = kFourBytes && i + 3 < n ? gb18030::fourByteBmp(src + i) : 0;
+        if (four == 0) break;
+        sink.put(four);
+        i += 4;
+        continue;
+      }
+      sink.put(c);
+      i += isLeadByte(tables.leads, b) ? 2 : 1;
+    }
+    if (i == n) break;
+    // Four bytes hold any one sequence; the exact decoder leaves one cut by the end of them
+    // unread unless they end the input.
+    const size_t span = std::min<size_t>(4, n - i);
+    char16_t units[4];
+    const CodecResult d = exact(src + i, span, units, last && i + span == n);
+    if (d.read == 0) break;  // the rest comes with the next chunk
+    putUnits(sink, units, d.written);
+    if (d.replaced != 0 && r.replaced == 0) r.firstReplaced = i + d.firstReplaced;
+    r.replaced += d.replaced;
+    i += d.read;
+  }
+  r.read = i;
+  return r;
+}
+
+// The bytes of a character from a table such as gb18030::bmpCodes(): the count in the top byte,
+// except that a top byte from 0x30 on is the last of four bytes.
+inline unsigned codeLength(uint32_t v) {
+  const unsigned top = v >> 24;
+  return top < 4 ? top : 4;
+}
+
+// UTF-16 to GB 18030 or Big5-HKSCS: the characters `codes` has (bmpCodes() of the codec) 16 at a
+// time with one 4-byte store each, runs of ASCII narrowed at once, anything else (surrogates,
+// characters without a code, Ê and ê of Big5-HKSCS) through the codec's exact encoder. The last
+// eight units always go through the exact code, which writes over the stores' three spare bytes
+// (at least one byte for every two units, a pair the target lacks being one '?', and the last
+// unit perhaps held back), so nothing is written past the result.
+CodecResult encodeWithBmpCodes(const uint32_t* codes, ExactEncoder exact, const char16_t* src,
+                               size_t n, unsigned char* dst, bool last) {
+  CodecResult r;
+  size_t i = 0;
+  unsigned char* out = dst;
+  while (i < n) {
+    while (i + 8 < n) {
+      if (i + 24 <= n && sixteenAscii(src + i)) {
+        const size_t k = narrowAscii(src + i, n - 8 - i, out);
+        i += k;
+        out += k;
+        continue;
+      }
+      const size_t end = std::min(i + 16, n - 8);
+      unsigned char* o = out;
+      for (; i < end; ++i) {
+        const uint32_t v = codes[src[i]];
+        if (v == 0) break;
+        std::memcpy(o, &v, 4);
+        o += codeLength(v);
+      }
+      out = o;
+      if (i < end) break;
+    }
+    if (i == n) break;
+    // Two units hold any one character; a high surrogate (or Ê, ê) ending them waits for what
+    // follows unless they end the input.
+    const size_t span = std::min<size_t>(2, n - i);
+    const CodecResult e = exact(src + i, span, out, last && i + span == n);
+    if (e.read == 0) break;  // the rest comes with the next chunk
+    if (e.replaced != 0 && r.replaced == 0) r.firstReplaced = i + e.firstReplaced;
+    r.replaced += e.replaced;
+    out += e.written;
+    i += e.read;
+  }
+  r.read = i;
+  r.written = static_cast<size_t>(out - dst);
+  return r;
+}
+
+// Characters the scalar loop takes where the blocks stop before handing back to them: enough to
+// pass a rare character and the few after it, which would stop a block again.
+constexpr unsigned kScalarRun = 4;
+
+// UTF-8 to GB 18030 or Big5-HKSCS: four characters at a time through encodeUtf8InBlocks with the
+// one- and two-byte codes (shortCodes), where the processor can; otherwise, and where the blocks
+// stop, ASCII and well-formed 2- and 3-byte sequences inline with `codes`; anything else (4-byte
+// sequences, ill-formed bytes, Ê and ê, characters without a code) a few bytes at a time through
+// the lenient UTF-8 decoder and the exact encoder, which start and stop on sequence boundaries,
+// so the result is that of decoding the whole input and encoding it. U+FFFD, for ill-formed UTF-8,
+// is counted once: by the decoder, or by the encoder where the target lacks it.
+CodecResult encodeFromUtf8WithBmpCodes(const uint16_t* shortCodes, const uint32_t* codes,
+                                       ExactEncoder exact, const unsigned char* src, size_t n,
+                                       unsigned char* dst, bool last) {
+  unsigned char replacementBytes[4];
+  const bool lacksReplacement = exact(&kReplacement, 1, replacementBytes, true).replaced != 0;
+  const bool inBlocks = cpuHas(CpuFeature::Ssse3);
+  CodecResult r;
+  size_t i = 0;
+  unsigned char* out = dst;
+  while (i < n) {
+    // The blocks' spare byte near the end is written over by what follows, which the last eight
+    // bytes always give even when Ê or ê and a cut sequence are held back from them.
+    if (inBlocks && n - i > 8) i += encodeUtf8InBlocks(shortCodes, src + i, n - i - 8, out);
+    // A 4-byte store per character while enough input follows to write over its spare bytes,
+    // exact writes near the end. With the blocks, kScalarRun characters or ASCII runs here (from
+    // the one they stopped at), then the blocks again.
+    bool handled = false;
+    for (unsigned taken = 0; i + 3 < n && !(inBlocks && taken == kScalarRun); ++taken) {
+      const unsigned b0 = src[i];
+      if (b0 < 0x80) {
+        const size_t k = copyAscii(src + i, n - i, out);
+        i += k;
+        out += k;
+        handled = true;
+        continue;
+      }
+      const unsigned b1 = src[i + 1];
+      unsigned c;
+      size_t length;
+      if ((b0 & 0xF0) == 0xE0) {
+        const unsigned b2 = src[i + 2];
+        if (((b1 & 0xC0) | ((b2 & 0xC0) << 8)) != 0x8080) break;
+        c = ((b0 & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F);
+        if (!utf8::isBmpCharacterAbove7FF(c)) break;  // overlong, or an encoded surrogate
+        length = 3;
+      } else if (b0 >= 0xC2 && b0 <= 0xDF && (b1 & 0xC0) == 0x80) {
+        c = ((b0 & 0x1F) << 6) | (b1 & 0x3F);
+        length = 2;
+      } else {
+        break;
+      }
+      const uint32_t v = codes[c];
+      if (v == 0) break;
+      handled = true;
+      if (n - i >= 20) {  // what follows writes over the spare bytes of a 4-byte store
+        std::memcpy(out, &v, 4);
+        out += codeLength(v);
+        i += length;
+        continue;
+      }
+      std::memcpy(out, &v, codeLength(v));
+      out += codeLength(v);
+      i += length;
+    }
+    if (i == n) break;
+    if (handled) continue;
+    // Eight bytes hold one sequence and the start of the next, so Ê or ê is held back only at
+    // the end of the input.
+    const size_t span = std::min<size_t>(8, n - i);
+    const bool spanIsLast = last && i + span == n;
+    char16_t units[8];
+    const CodecResult d =
+        decodeUtf8Lenient(reinterpret_cast<const char*>(src + i), span, units, spanIsLast);
+    if (d.read == 0) break;  // an incomplete sequence at the end of a chunk
+    const CodecResult e = exact(units, d.written, out, spanIsLast);
+    const size_t read = e.read < d.written ? utf8OffsetOfUnit(src + i, d.read, e.read) : d.read;
+    if (read == 0) break;
+    const size_t counted = e.replaced + (lacksReplacement ? 0 : d.replaced);
+    if (r.replaced == 0 && counted != 0) {
+      const size_t lacking = e.replaced != 0 ? utf8OffsetOfUnit(src + i, d.read, e.firstReplaced)
+                                             : read;
+      const size_t invalid = d.replaced != 0 ? d.firstReplaced : read;
+      r.firstReplaced = i + std::min(lacking, invalid);
+    }
+    r.replaced += counted;
+    out += e.written;
+    i += read;
+  }
+  r.read = i;
+  r.written = static_cast<size_t>(out - dst);
+  return r;
+}
+
 }  // namespace
 
 const CodePage* CodePage::find(unsigned number) {
@@ -619,9 +908,13 @@ const CodePage* CodePage::find(unsigned number) {
 }
 
 const DecodeTables* CodePage::decodeTables() const {
-  // Built once and kept for the life of the process; single-byte code pages need none.
-  if (data_->doubleByte == nullptr) return nullptr;
-  std::call_once(decodeOnce_, [this] { decode_ = buildDecodeTables(*data_); });
+  // Built once and kept for the life of the process; single-byte code pages need none. GB 18030
+  // and Big5-HKSCS have them for their one- and two-byte BMP codes, the block paths' part.
+  const CodePageData* table = data_;
+  if (scheme_ == EncodingScheme::Gb18030) table = &gb18030::oneAndTwoByteCodes();
+  if (scheme_ == EncodingScheme::Big5Hkscs) table = &big5hkscs::bmpCodePage();
+  if (table == nullptr || table->doubleByte == nullptr) return nullptr;
+  std::call_once(decodeOnce_, [this, table] { decode_ = buildDecodeTables(*table); });
   return decode_;
 }
 
@@ -637,17 +930,40 @@ size_t CodePage::maxEncodedBytes(size_t units) const {
   return scheme_ == EncodingScheme::Utf8 ? units * 3 : units * maxBytesPerChar_;
 }
 
+ExactDecoder CodePage::exactDecoder() const {
+  if (scheme_ == EncodingScheme::Gb18030) return gb18030::decode;
+  if (scheme_ == EncodingScheme::Big5Hkscs) return big5hkscs::decode;
+  return nullptr;
+}
+
+ExactEncoder CodePage::exactEncoder() const {
+  if (scheme_ == EncodingScheme::Gb18030) return gb18030::encode;
+  if (scheme_ == EncodingScheme::Big5Hkscs) return big5hkscs::encode;
+  return nullptr;
+}
+
+const uint32_t* CodePage::bmpCodes() const {
+  return scheme_ == EncodingScheme::Gb18030 ? gb18030::bmpCodes() : big5hkscs::bmpCodes();
+}
+
 CodecResult CodePage::decodeStepwise(const char* src, size_t n, char16_t* dst, bool last) const {
   const auto* s = reinterpret_cast<const unsigned char*>(src);
-  if (scheme_ == EncodingScheme::Gb18030) return gb18030::decode(s, n, dst, last);
-  if (scheme_ == EncodingScheme::Big5Hkscs) return big5hkscs::decode(s, n, dst, last);
+  if (const ExactDecoder exact = exactDecoder()) {
+    const DecodeTables* tables = decodeTables();
+    Utf16Sink sink{dst, tables->charAt};
+    CodecResult r = scheme_ == EncodingScheme::Gb18030
+                        ? decodeWithBlocks<true>(*tables, exact, s, n, sink, last)
+                        : decodeWithBlocks<false>(*tables, exact, s, n, sink, last);
+    r.written = static_cast<size_t>(sink.out - dst);
+    return r;
+  }
   return utf16::decode(s, n, dst, last, scheme_ == EncodingScheme::Utf16Be);
 }
 
 CodecResult CodePage::encodeStepwise(const char16_t* src, size_t n, char* dst, bool last) const {
   auto* out = reinterpret_cast<unsigned char*>(dst);
-  if (scheme_ == EncodingScheme::Gb18030) return gb18030::encode(src, n, out, last);
-  if (scheme_ == EncodingScheme::Big5Hkscs) return big5hkscs::encode(src, n, out, last);
+  if (const ExactEncoder exact = exactEncoder())
+    return encodeWithBmpCodes(bmpCodes(), exact, src, n, out, last);
   return utf16::encode(src, n, out, last, scheme_ == EncodingScheme::Utf16Be);
 }
 
@@ -744,6 +1060,18 @@ CodecResult CodePage::encode(const char16_t* src, size_t n, char* dst, bool last
 }
 
 CodecResult CodePage::decodeToUtf8(const char* src, size_t n, char* dst, bool last) const {
+  if (const ExactDecoder exact = exactDecoder()) {
+    const DecodeTables* tables = decodeTables();
+    Utf8Sink sink{reinterpret_cast<unsigned char*>(dst), utf8Table(*tables)};
+    const auto* s = reinterpret_cast<const unsigned char*>(src);
+    CodecResult r = scheme_ == EncodingScheme::Gb18030
+                        ? decodeWithBlocks<true>(*tables, exact, s, n, sink, last)
+                        : decodeWithBlocks<false>(*tables, exact, s, n, sink, last);
+    r.written = static_cast<size_t>(sink.out - reinterpret_cast<unsigned char*>(dst));
+    return r;
+  }
+  if (scheme_ == EncodingScheme::Utf16Le && reinterpret_cast<uintptr_t>(src) % 2 == 0)
+    return utf16LeToUtf8(src, n, dst, last);
   if (data_ == nullptr) {
     // Through UTF-16 a chunk at a time. UTF-8 to UTF-8: what is well-formed stays, each
     // ill-formed subpart becomes U+FFFD.
@@ -862,6 +1190,16 @@ size_t CodePage::offsetOfUnit(const char* src, size_t n, size_t unit) const {
 }
 
 CodecResult CodePage::encodeFromUtf8(const char* src, size_t n, char* dst, bool last) const {
+  if (const ExactEncoder exact = exactEncoder()) {
+    const uint16_t* shortCodes = scheme_ == EncodingScheme::Gb18030 ? gb18030::shortBmpCodes()
+                                                                   : big5hkscs::shortBmpCodes();
+    return encodeFromUtf8WithBmpCodes(shortCodes, bmpCodes(), exact,
+                                      reinterpret_cast<const unsigned char*>(src), n,
+                                      reinterpret_cast<unsigned char*>(dst), last);
+  }
+  if (scheme_ == EncodingScheme::Utf16Le && reinterpret_cast<uintptr_t>(dst) % 2 == 0)
+    return utf8ToUtf16Le(reinterpret_cast<const unsigned char*>(src), n,
+                         reinterpret_cast<char16_t*>(dst), last);
   if (stepwise()) {
     // Through UTF-16 a chunk at a time. U+FFFD, for ill-formed UTF-8, is a character in GB 18030
     // and UTF-16; Big5-HKSCS lacks it, and then counts it as a table code page does, once.

@@ -5,6 +5,7 @@
 
 #include "conversion/codepages/codepage_data.h"
 #include "conversion/codepages/flat_tables.h"
+#include "conversion/generated/codepage_tables.h"
 #include "conversion/generated/gb18030_tables.h"
 #include "conversion/utf8/utf8_sequence.h"
 
@@ -41,7 +42,7 @@ int32_t fourByteScalar(uint32_t index) {
 int32_t twoByteScalar(unsigned lead, unsigned trail) {
   if (trail < kFirstTrail || trail == 0x7F || trail == 0xFF) return -1;
   const uint16_t c =
-      kGb18030OneAndTwoBytes.doubleByte[(lead - kFirstLead) * kTrailCount + trail - kFirstTrail];
+      oneAndTwoByteCodes().doubleByte[(lead - kFirstLead) * kTrailCount + trail - kFirstTrail];
   if (c != 0) return c;
   const uint16_t bytes = static_cast<uint16_t>(lead << 8 | trail);
   for (const Gb18030TwoByteBeyondBmp& p : kGb18030TwoByteBeyondBmp) {
@@ -91,11 +92,6 @@ const uint16_t* fourByteIndexes() {
   return table;
 }
 
-const uint16_t* storedBytes() {
-  static const EncodeTables* const tables = buildEncodeTables(kGb18030OneAndTwoBytes);
-  return tables->stored;
-}
-
 unsigned char* putFourBytes(uint32_t index, unsigned char* out) {
   out[3] = static_cast<unsigned char>(0x30 + index % 10);
   index /= 10;
@@ -107,6 +103,65 @@ unsigned char* putFourBytes(uint32_t index, unsigned char* out) {
 }
 
 }  // namespace
+
+const CodePageData& oneAndTwoByteCodes() {
+  // Code page 936's two-byte table with GB 18030's own cells written over it: one table of the
+  // two-byte codes in the program, not two.
+  static const CodePageData* const page = [] {
+    auto* single = new uint16_t[256];
+    for (unsigned b = 0; b < 256; ++b) {
+      single[b] = b < 0x80 ? static_cast<uint16_t>(b) : isLead(b) ? kLeadByte : kInvalidByte;
+    }
+    constexpr size_t kCells = (0xFF - kFirstLead) * kTrailCount;
+    auto* pairs = new uint16_t[kCells];
+    std::memcpy(pairs, kCodePage936.doubleByte, kCells * sizeof(uint16_t));
+    for (const Gb18030TwoByteDifference& d : kGb18030TwoByteDifferences) {
+      pairs[((d.bytes >> 8) - kFirstLead) * kTrailCount + (d.bytes & 0xFF) - kFirstTrail] = d.scalar;
+    }
+    return new CodePageData{single, pairs, nullptr, nullptr};
+  }();
+  return *page;
+}
+
+const uint16_t* shortBmpCodes() {
+  // Every character has one code, so the encoding table is the decoding one turned round.
+  static const EncodeTables* const tables = [] {
+    const CodePageData& page = oneAndTwoByteCodes();
+    auto* t = new EncodeTables();
+    for (unsigned b = 1; b < 0x80; ++b) t->stored[b] = static_cast<uint16_t>(b);
+    for (unsigned lead = kFirstLead; lead < 0xFF; ++lead) {
+      for (unsigned trail = kFirstTrail; trail < 0xFF; ++trail) {
+        const uint16_t c = page.doubleByte[(lead - kFirstLead) * kTrailCount + trail - kFirstTrail];
+        if (c != 0) t->stored[c] = static_cast<uint16_t>(trail << 8 | lead);
+      }
+    }
+    return t;
+  }();
+  return tables->stored;
+}
+
+const uint32_t* bmpCodes() {
+  static const uint32_t* const table = [] {
+    const uint16_t* stored = shortBmpCodes();
+    const uint16_t* fourBytes = fourByteIndexes();
+    auto* t = new uint32_t[0x10000];
+    for (unsigned c = 0; c < 0x10000; ++c) {
+      uint32_t v = 0;
+      if (c == 0) {
+        v = 1u << 24;
+      } else if (stored[c] != 0) {
+        v = stored[c] | (stored[c] > 0xFF ? 2u : 1u) << 24;
+      } else if (fourBytes[c] != kNoFourByteCode) {
+        unsigned char bytes[4];
+        putFourBytes(fourBytes[c], bytes);
+        std::memcpy(&v, bytes, 4);  // its last byte, 30-39, stands for the count 4
+      }
+      t[c] = v;
+    }
+    return t;
+  }();
+  return table;
+}
 
 CodecResult decode(const unsigned char* src, size_t n, char16_t* dst, bool last) {
   CodecResult r;
@@ -137,7 +192,7 @@ CodecResult decode(const unsigned char* src, size_t n, char16_t* dst, bool last)
 size_t characterLength(const unsigned char* src, size_t n) { return step(src, n, true).length; }
 
 CodecResult encode(const char16_t* src, size_t n, unsigned char* dst, bool last) {
-  const uint16_t* stored = storedBytes();
+  const uint16_t* stored = shortBmpCodes();
   const uint16_t* fourBytes = fourByteIndexes();
   CodecResult r;
   unsigned char* out = dst;

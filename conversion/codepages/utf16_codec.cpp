@@ -2,6 +2,10 @@
 
 #include "conversion/utf8/utf8_sequence.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace hanverto::utf16 {
 namespace {
 
@@ -34,6 +38,28 @@ size_t step(const unsigned char* s, size_t n, bool last, bool bigEndian, bool& o
   return ok ? 4 : 2;
 }
 
+// Copies whole blocks of 8 units from src to dst, swapping the bytes of each when bigEndian, while
+// none of them is a surrogate; returns the units copied. Pairs and lone halves are the caller's.
+// The units are native in src (encoding) or in dst (decoding), as `nativeSource` says.
+size_t copyUnitsWithoutSurrogates(const unsigned char* src, size_t units, unsigned char* dst,
+                                  bool bigEndian, bool nativeSource) {
+  size_t k = 0;
+#if defined(__SSE2__)
+  const __m128i mask = _mm_set1_epi16(static_cast<short>(0xF800));
+  const __m128i surrogates = _mm_set1_epi16(static_cast<short>(0xD800));
+  for (; k + 8 <= units; k += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * k));
+    const __m128i w = bigEndian ? _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8)) : v;
+    const __m128i native = nativeSource ? v : w;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(native, mask), surrogates)) != 0) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * k), w);
+  }
+#else
+  (void)src, (void)units, (void)dst, (void)bigEndian, (void)nativeSource;
+#endif
+  return k;
+}
+
 }  // namespace
 
 CodecResult decode(const unsigned char* src, size_t n, char16_t* dst, bool last, bool bigEndian) {
@@ -41,6 +67,12 @@ CodecResult decode(const unsigned char* src, size_t n, char16_t* dst, bool last,
   char16_t* out = dst;
   size_t i = 0;
   while (i < n) {
+    const size_t k =
+        copyUnitsWithoutSurrogates(src + i, (n - i) / 2, reinterpret_cast<unsigned char*>(out),
+                                   bigEndian, false);
+    i += 2 * k;
+    out += k;
+    if (i == n) break;
     if (n - i >= 2) {
       const char16_t u = unitAt(src + i, bigEndian);
       if (!utf8::isSurrogate(u)) {
@@ -76,6 +108,11 @@ CodecResult encode(const char16_t* src, size_t n, unsigned char* dst, bool last,
   unsigned char* out = dst;
   size_t i = 0;
   for (; i < n; ++i) {
+    const size_t k = copyUnitsWithoutSurrogates(reinterpret_cast<const unsigned char*>(src + i),
+                                                n - i, out, bigEndian, true);
+    i += k;
+    out += 2 * k;
+    if (i == n) break;
     const char16_t c = src[i];
     if (!utf8::isSurrogate(c)) {
       putUnit(c, out, bigEndian);

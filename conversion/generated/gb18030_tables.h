@@ -7,12 +7,18 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "conversion/codepages/codepage_data.h"
-
 namespace hanverto {
 
-// The one-byte (ASCII) and two-byte codes, laid out as a double-byte code page.
-extern const CodePageData kGb18030OneAndTwoBytes;
+// The two-byte codes of characters below U+10000: those of code page 936
+// (generated/codepage_936.cpp) but in these cells, where GB 18030 has another character
+// or none (0). The one-byte codes are ASCII.
+struct Gb18030TwoByteDifference {
+  uint16_t bytes;  // lead byte high
+  uint16_t scalar;
+};
+constexpr size_t kGb18030TwoByteDifferenceCount = 106;
+extern const Gb18030TwoByteDifference
+    kGb18030TwoByteDifferences[kGb18030TwoByteDifferenceCount];
 // Four-byte codes of characters below U+10000 by linear index, 0 where the code has no
 // character.
 constexpr size_t kGb18030BmpFourByteCount = 39420;

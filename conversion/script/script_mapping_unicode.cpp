@@ -32,13 +32,14 @@ inline void toGbBytes(const GbProxy& proxy, const char16_t* units, size_t n, uns
 }
 
 // Writes dst[0..n) from the mapped GB bytes of src[0..n): the character a mapped pair is, src's
-// unit where it stood as kNotGb.
+// unit where it stood as kNotGb (which is no character: fromGb gives 0). Without a branch: text
+// that mixes the two would mispredict it often.
 inline void fromGbBytes(const GbProxy& proxy, const unsigned char* bytes, const char16_t* src,
                         size_t n, char16_t* dst) {
   for (size_t i = 0; i < n; ++i) {
-    const uint16_t pair = loadGbPair(bytes + 2 * i);
-    const char16_t mapped = proxy.fromGb[pair];
-    dst[i] = pair == kNotGb || mapped == 0 ? src[i] : mapped;
+    const char16_t mapped = proxy.fromGb[loadGbPair(bytes + 2 * i)];
+    const char16_t keep = static_cast<char16_t>(-static_cast<int>(mapped == 0));
+    dst[i] = static_cast<char16_t>(mapped | (src[i] & keep));
   }
 }
 

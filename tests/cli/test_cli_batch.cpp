@@ -116,6 +116,18 @@ TEST_F(Batch, OutputFolderMirrorsThePathGiven) {
   fs::current_path(cwd);
 }
 
+// Two inputs that land on one output: the second fails instead of replacing the first's text.
+TEST_F(Batch, TwoInputsForOneOutputFailTheSecond) {
+  const fs::path x = put("x/a.txt", kGbGuoJia);
+  const fs::path y = put("y/a.txt", "\xB9\xFA\n");  // 国
+  BatchSettings s = inPlace();
+  s.outputFolder = (dir_ / "out").string();
+  const BatchSummary summary = run({x.string(), y.string()}, s, false);  // absolute: out/a.txt
+  EXPECT_EQ(summary.converted, 1u);
+  EXPECT_EQ(summary.failed, 1u);
+  EXPECT_EQ(readFile(dir_ / "out/a.txt"), kUtf8GuoJia);
+}
+
 // A link inside the output folder, planted or left over, is never followed: the text would
 // land outside it.
 TEST_F(Batch, OutputFolderLinksAreNotFollowed) {
@@ -531,6 +543,41 @@ TEST_F(Batch, DetectedEncodingDecidesEachFile) {
     EXPECT_EQ(watcher_.results[(dir_ / c.name).string()].outcome, c.outcome);
     EXPECT_EQ(readFile(dir_ / c.name), c.after);
   }
+}
+
+// A command that reads GB never garbles a file that is plainly UTF-8: it is already in the
+// target of gb2utf8, and left alone as unsure by the others.
+TEST_F(Batch, TextPlainlyNotGbIsLeftAlone) {
+  struct Case {
+    Command command;
+    Outcome outcome;
+  };
+  const Case cases[] = {
+      {Command::Gb2Utf8, Outcome::AlreadyInTarget},
+      {Command::Gb2Big5, Outcome::SkippedUnsure},
+      {Command::Chs2Cht, Outcome::SkippedUnsure},
+  };
+  const std::string utf8 = "中华人民共和国的人民\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(commandName(c.command));
+    const fs::path a = put("a.txt", utf8);
+    const auto before = treeSnapshot(dir_);
+    BatchSettings s;
+    s.request.command = c.command;
+    run({a.string()}, s, false);
+    EXPECT_EQ(watcher_.results[a.string()].outcome, c.outcome);
+    EXPECT_EQ(treeSnapshot(dir_), before);
+  }
+}
+
+// chs2cht on UTF-16 text reads NUL bytes as half of characters, not as signs of a binary file.
+TEST_F(Batch, ScriptChangeOfUtf16FilesIsNotBinary) {
+  const fs::path a = put("a.txt", std::string("\xFD\x56\xB6\x5B:\0", 6));  // 国家: in UTF-16LE
+  BatchSettings s;
+  s.request.command = Command::Chs2Cht;
+  s.request.textEncoding = kCodePageUtf16Le;
+  EXPECT_EQ(run({a.string()}, s, false).converted, 1u);
+  EXPECT_EQ(readFile(a), std::string("\x0B\x57\xB6\x5B:\0", 6));  // 國家:
 }
 
 TEST(BinaryContent, NulDecidesByTheSourceEncoding) {

@@ -102,7 +102,6 @@ TEST_F(BatchProgram, ContradictoryCommandLinesAreRefused) {
       {{"gb2utf8", "--in-place", "-"}, "standard input"},
       {{"gb2utf8", "--output-dir="}, "needs a folder"},
       {{"rename"}, "rename needs a PATH"},
-      {{"rename", "--from", "auto", "x"}, "name the encoding"},
       {{"rename", "--to", "gbk", "x"}, "UTF-8 only"},
       {{"rename", "--chs2cht", "--cht2chs", "x"}, "contradict"},
       {{"rename", "-o", "x"}, "unknown option"},
@@ -166,12 +165,12 @@ TEST_F(BatchProgram, DryRunTableAndExitStatus) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(treeSnapshot(dir_), before);
   EXPECT_EQ(r.out,
-            "ACTION             ENCODING       LOST  FILE\n"
-            "convert            code page 936  0     t/a.txt\n"
-            "already in target  code page 936  0     t/ascii.txt\n"
-            "skip: binary       code page 936  0     t/bin\n"
-            "skip               code page 936  0     t/link\n"
-            "convert            code page 936  1     t/lossy.txt\n");
+            "ACTION             ENCODING                   LOST  FILE\n"
+            "convert            code page 936              0     t/a.txt\n"
+            "already in target  code page 936              0     t/ascii.txt\n"
+            "skip: binary       code page 936              0     t/bin\n"
+            "skip               code page 936              0     t/link\n"
+            "convert            code page 936              1     t/lossy.txt\n");
   EXPECT_NE(r.err.find("2 to convert, 1 already in the target, 2 skipped, 0 failed, 1 character "
                        "would be lost"),
             std::string::npos)
@@ -230,6 +229,46 @@ TEST_F(BatchProgram, OutputFolderInsideTheTreeIsNotWalked) {
   }
   EXPECT_EQ(readFile(dir_ / "t/out/t/a.txt"), kUtf8GuoJia);
   EXPECT_FALSE(fs::exists(dir_ / "t/out/t/out"));
+}
+
+// Each file's encoding is detected: a file already in the target keeps its inode, one the
+// detector cannot tell is listed and left alone (exit 1) unless --fallback names its encoding.
+TEST_F(BatchProgram, DetectedEncodingPerFile) {
+  const std::string gb =
+      "\xD6\xD0\xBB\xAA\xC8\xCB\xC3\xF1\xB9\xB2\xBA\xCD\xB9\xFA\xB5\xC4"
+      "\xC8\xCB\xC3\xF1\n";  // 中华人民共和国的人民
+  const std::string utf8 = "中华人民共和国的人民\n";
+  const std::string ambiguous = "\xB0\xB9";  // GBK, Big5 and others all read it
+  put("t/gb.txt", gb);
+  put("t/utf8.txt", utf8);
+  put("t/ambiguous.txt", ambiguous);
+  struct stat before;
+  ASSERT_EQ(stat((dir_ / "t/utf8.txt").c_str(), &before), 0);
+  const Result r = run({"-f", "auto", "-t", "utf-8", "--in-place", "-r", "t"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(readFile(dir_ / "t/gb.txt"), utf8);
+  EXPECT_EQ(readFile(dir_ / "t/ambiguous.txt"), ambiguous);
+  struct stat after;
+  ASSERT_EQ(stat((dir_ / "t/utf8.txt").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_NE(r.err.find("t/ambiguous.txt: the encoding cannot be told"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("1 converted, 1 already in the target, 1 skipped (1 unsure)"),
+            std::string::npos)
+      << r.err;
+
+  const Result fallback =
+      run({"transcode", "-f", "auto", "-t", "utf-8", "--fallback", "gbk", "--in-place", "-r", "t"});
+  EXPECT_EQ(fallback.status, 0) << fallback.err;
+  EXPECT_EQ(readFile(dir_ / "t/ambiguous.txt"), "\xE8\x82\xAE");  // 肮, GBK's reading
+
+  // chs2cht reads each file in the encoding found and writes it back in the same.
+  put("s/gb.txt", gb);
+  put("s/utf8.txt", utf8);
+  const Result script = run({"chs2cht", "--encoding", "auto", "--in-place", "-r", "s"});
+  EXPECT_EQ(script.status, 0) << script.err;
+  EXPECT_EQ(readFile(dir_ / "s/utf8.txt"), "中華人民共和國的人民\n");
+  EXPECT_NE(readFile(dir_ / "s/gb.txt"), gb);
+  EXPECT_EQ(readFile(dir_ / "s/gb.txt").size(), gb.size());
 }
 
 TEST_F(BatchProgram, RenameExitsWithOneOnAClash) {

@@ -33,5 +33,30 @@ TEST(CountLineFeeds, MatchesAPlainCount) {
   }
 }
 
+// UTF-16 line feeds, eight units at a time: only whole units 00 0A (in the byte order's way)
+// count, not a 0A byte paired with the byte of the next unit, at every length and alignment.
+TEST(CountUtf16LineFeeds, MatchesAPlainCount) {
+  std::mt19937 rng(7);
+  for (const bool bigEndian : {false, true}) {
+    for (size_t size : {0, 1, 2, 15, 16, 17, 33, 1000, 1001}) {
+      std::string text(size + 16, 'a');
+      for (char& c : text) {
+        const unsigned r = rng() % 4;
+        c = r == 0 ? '\n' : r == 1 ? '\0' : static_cast<char>(rng());
+      }
+      for (size_t offset : {0, 1, 2}) {
+        const char* start = text.data() + offset;
+        size_t expected = 0;
+        for (size_t i = 0; i + 1 < size; i += 2) {
+          expected += bigEndian ? start[i] == 0 && start[i + 1] == '\n'
+                                : start[i] == '\n' && start[i + 1] == 0;
+        }
+        EXPECT_EQ(countUtf16LineFeeds(start, size, bigEndian), expected)
+            << "size " << size << " offset " << offset << " big-endian " << bigEndian;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace hanverto::cli

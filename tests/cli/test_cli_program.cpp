@@ -108,6 +108,8 @@ TEST_F(Program, UsageErrorsExitTwoWithOneLine) {
       {{"gb2big5", "--fast"}, "unknown option '--fast'"},
       {{"gb2big5", "-o"}, "option '-o' needs a value"},
       {{"gb2big5", "--strict=yes"}, "unknown option '--strict=yes'"},
+      {{"chs2cht", "--phrases"}, "which GB and Big5 text cannot take"},
+      {{"cht2chs", "--encoding", "utf-8", "--variant", "mo"}, "--variant takes tw"},
   };
   for (const auto& c : cases) {
     const Outcome o = run(c.args, "text");
@@ -367,10 +369,19 @@ TEST_F(Program, Gb18030AndUtf16AsIconvUsersAskForThem) {
   EXPECT_EQ(o.err,
             "hanverto-convert: standard input: 1 invalid byte sequence in GB18030 (code page "
             "54936) input became U+FFFD (the first at byte 0, line 1)\n");
+  // Encodings that users know by name are named so in messages, whatever number they have.
   o = run({"-f", "utf-16le", "-t", "utf-8", "--strict"}, "a\0\0\xD8"s);
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err,
-            "hanverto-convert: standard input: not valid code page 1200 text at byte 2, line 1\n");
+            "hanverto-convert: standard input: not valid UTF-16LE text at byte 2, line 1\n");
+  o = run({"-f", "utf-16be", "-t", "big5-hkscs"}, "\0a\xD8\0"s);
+  EXPECT_EQ(o.err,
+            "hanverto-convert: standard input: 1 invalid byte sequence in UTF-16BE input became "
+            "'?' (the first at byte 2, line 1)\n");
+  o = run({"-f", "utf-8", "-t", "utf-16"}, "a\xFF");
+  EXPECT_EQ(o.err,
+            "hanverto-convert: standard input: 1 invalid byte sequence in UTF-8 input became "
+            "U+FFFD (the first at byte 1, line 1)\n");
 
   // Hong Kong characters: Big5-HKSCS has them; Big5 (950) lacks them, which --strict refuses.
   const std::string hkscs = "\x95\xDA\x9D\xF7\x9D\xCF";

@@ -48,11 +48,24 @@ TEST(ConvertedName, WhatEachNameBecomes) {
       {kGbGuo + kGbJia, kCodePageGbk, ScriptStep::ToTraditional, "國家"},
       {"國家", std::nullopt, ScriptStep::ToSimplified, "国家"},
       {"国家", std::nullopt, ScriptStep::ToTraditional, "國家"},
-      {"國家", std::nullopt, ScriptStep::ToTraditional, "國家"},     // already in the target script
-      {"😀", std::nullopt, ScriptStep::ToTraditional, std::nullopt},  // outside GBK
+      {"國家", std::nullopt, ScriptStep::ToTraditional, "國家"},    // already in the target script
+      {"国😀家", std::nullopt, ScriptStep::ToTraditional, "國😀家"},  // 😀 is outside GBK
       // 100 characters of two bytes in GBK become 300 bytes in UTF-8, past NAME_MAX.
       {std::string(200, '\xB9'), kCodePageGbk, ScriptStep::None, std::nullopt},
   };
+  // --from auto: a name long enough to tell, one too short to, and one already UTF-8.
+  const Case detected[] = {
+      {"\xD6\xD0\xBB\xAA\xC8\xCB\xC3\xF1\xB9\xB2\xBA\xCD\xB9\xFA.txt", std::nullopt,
+       ScriptStep::None, "中华人民共和国.txt"},
+      {"\xB0\xB9", std::nullopt, ScriptStep::None, std::nullopt},
+      {"国家", std::nullopt, ScriptStep::None, "国家"},
+  };
+  for (const Case& c : detected) {
+    RenameSettings s;
+    s.detect = true;
+    std::string why;
+    EXPECT_EQ(convertedName(c.name, s, why), c.expected) << testing::PrintToString(c.name);
+  }
   for (const Case& c : cases) {
     RenameSettings s;
     s.from = c.from;

@@ -1,0 +1,51 @@
+#pragma once
+// The layout of the detector's generated model (generated/detection_model.h) and the lookup
+// table built from it.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace hanverto::detection {
+
+// A character's script: either, Simplified only, Traditional only.
+enum ModelScript : uint8_t { ScriptE, ScriptS, ScriptT };
+
+struct ModelRow {
+  char16_t code;
+  int16_t weight;  // log-probability in Chinese text, in eighths of a nat
+  int8_t lean;     // log(share in Simplified / share in Traditional), in half nats
+  ModelScript script;
+};
+
+// Weights of what the model never saw, in eighths of a nat.
+constexpr int16_t kUnseenHan = -120;      // a CJK ideograph
+constexpr int16_t kUnseenOther = -160;    // any other character, private use, a lone surrogate
+constexpr int16_t kControl = -240;        // a control character other than tab and line ends
+constexpr int16_t kSupplementary = -150;  // a character beyond U+FFFF (its high surrogate)
+
+// What the detector counts of a character, in CharacterEntry::flags.
+constexpr uint8_t kSimplifiedOnly = 1;
+constexpr uint8_t kTraditionalOnly = 2;
+constexpr uint8_t kHan = 4;
+constexpr uint8_t kControlCharacter = 8;
+
+// All the detector reads of one UTF-16 unit, in one load.
+struct CharacterEntry {
+  int16_t weight;
+  int8_t lean;
+  uint8_t flags;
+};
+
+// Per UTF-16 unit, built from the rows when the library is compiled: a process that detects
+// only touches the pages of it that its text needs.
+struct CharacterTables {
+  CharacterEntry entry[0x10000];
+};
+const CharacterTables& characterTables();
+
+constexpr bool isHan(char16_t c) {
+  return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
+         (c >= 0xF900 && c <= 0xFAFF);
+}
+
+}  // namespace hanverto::detection
