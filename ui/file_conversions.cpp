@@ -21,9 +21,13 @@ const std::vector<FileConversion>& fileConversions() {
 std::vector<unsigned> sourceEncodings(const FileConversion& conversion) {
   const std::vector<unsigned> chinese = {kCodePageGbk,       kCodePageGb18030, kCodePageBig5,
                                          kCodePageBig5Hkscs, kCodePageUtf16,   kCodePageUtf8};
-  if (conversion.command == Command::Transcode) return chinese;
+  if (conversion.command == Command::Transcode) {
+    std::vector<unsigned> any = {kDetectedEncoding};
+    any.insert(any.end(), chinese.begin(), chinese.end());
+    return any;
+  }
   if (commandRow(conversion.command).from == kNoCodePage) {
-    std::vector<unsigned> both;
+    std::vector<unsigned> both = {kDetectedEncoding};
     for (unsigned codePage : chinese) {
       if (codePage == kCodePageGbk || cli::isScriptTextEncoding(codePage)) both.push_back(codePage);
     }
@@ -38,10 +42,12 @@ cli::ConversionRequest requestFor(const FileConversion& conversion, unsigned sou
   request.gbCodePage = kCodePageGbk;
   request.textEncoding = kCodePageGbk;
   if (conversion.command == Command::Transcode) {
-    request.from = source;
+    // Detected: the engine takes each file's encoding from the detector instead.
+    request.from = source == kDetectedEncoding ? kCodePageUtf8 : source;
     request.to = conversion.target;
   } else if (commandRow(conversion.command).from == kNoCodePage) {
-    request.textEncoding = source;  // the script changes in the text's own encoding
+    // The script changes in the text's own encoding; detected, GBK until the engine knows it.
+    request.textEncoding = source == kDetectedEncoding ? kCodePageGbk : source;
   }
   return request;
 }
@@ -66,6 +72,7 @@ unsigned outputCodePage(const cli::ConversionRequest& request) {
 }
 
 QString encodingName(unsigned codePage) {
+  if (codePage == kDetectedEncoding) return QStringLiteral("自动检测");
   const Encoding* encoding = findEncoding(codePage);
   return encoding ? QString::fromLatin1(encoding->name) : QString::number(codePage);
 }

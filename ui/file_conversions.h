@@ -19,9 +19,12 @@ struct FileConversion {
 // In the order the dialog lists them.
 const std::vector<FileConversion>& fileConversions();
 
+// "自动检测" among the encodings: each file's own, as the detector finds it.
+constexpr unsigned kDetectedEncoding = 0;
+
 // The encodings a file can be read in for a conversion, the first the default: for the "转为"
-// rows any Chinese one; for Simplified <-> Traditional GBK (the window's GB path) or an encoding
-// that holds both scripts; for the other commands only the one they read.
+// rows kDetectedEncoding or any Chinese one; for Simplified <-> Traditional GBK (the window's GB
+// path) or an encoding that holds both scripts; for the other commands only the one they read.
 std::vector<unsigned> sourceEncodings(const FileConversion& conversion);
 
 // The engine's request: GB files are GBK (936), as on the command line; `source` is one of

@@ -22,8 +22,10 @@
 #include <QVBoxLayout>
 
 #include "cli/batch/batch_conversion.h"
+#include "cli/script_text_converter.h"
 #include "ui/batch_runner.h"
 #include "ui/file_conversions.h"
+#include "ui/file_detection.h"
 #include "ui/file_drop_filter.h"
 #include "ui/file_preview.h"
 
@@ -107,11 +109,12 @@ void FilesDialog::buildLayout() {
   files_->setObjectName(QStringLiteral("files"));
   files_->setRootIsDecorated(false);
   files_->setUniformRowHeights(true);
-  files_->setHeaderLabels({QStringLiteral("文件"), QStringLiteral("编码"), QStringLiteral("大小"),
+  files_->setHeaderLabels({QStringLiteral("文件"), QStringLiteral("编码"),
+                           QStringLiteral("检测结果"), QStringLiteral("大小"),
                            QStringLiteral("丢失字符"), QStringLiteral("结果")});
   files_->header()->setStretchLastSection(false);
   files_->header()->setSectionResizeMode(FileColumn, QHeaderView::Stretch);
-  for (int c : {EncodingColumn, SizeColumn, LostColumn, ResultColumn})
+  for (int c : {EncodingColumn, DetectedColumn, SizeColumn, LostColumn, ResultColumn})
     files_->header()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
   filesLabel->setBuddy(files_);
   auto* addFiles = new QPushButton(QStringLiteral("添加文件(&A)…"), this);
@@ -227,6 +230,10 @@ cli::ConversionRequest FilesDialog::request() const {
   return requestFor(conversion, sources_->currentData().toUInt());
 }
 
+bool FilesDialog::detecting() const {
+  return sources_->count() > 1 && sources_->currentData().toUInt() == kDetectedEncoding;
+}
+
 cli::WalkSettings FilesDialog::walkSettings() const {
   cli::WalkSettings walk;
   walk.recursive = true;
@@ -275,6 +282,12 @@ void FilesDialog::listPlan() {
     item->setData(FileColumn, Qt::UserRole, QByteArray::fromStdString(file.path));
     const bool convertible = file.status == cli::PlannedFile::Status::Convert;
     item->setText(EncodingColumn, convertible ? encoding : QString());
+    if (convertible) {
+      const DetectedFile found = detectFile(file.path);
+      item->setText(DetectedColumn,
+                    found.script.isEmpty() ? found.encoding : found.encoding + u' ' + found.script);
+      item->setData(DetectedColumn, Qt::UserRole, found.codePage);
+    }
     item->setText(SizeColumn, convertible
                                   ? QLocale().formattedDataSize(qint64(file.size), 1,
                                                                 QLocale::DataSizeTraditionalFormat)
@@ -333,7 +346,22 @@ void FilesDialog::showPreview() {
       previewProblem_->setText(plannedText(file));
       return;
     }
-    const FilePreview preview = previewFile(file.path, request());
+    cli::ConversionRequest previewed = request();
+    if (detecting()) {
+      // Read as the engine will read it, in the encoding detected when it was listed.
+      const unsigned found = item->data(DetectedColumn, Qt::UserRole).toUInt();
+      const bool script = previewed.command != Command::Transcode;
+      if (found == 0) {
+        previewProblem_->setText(QStringLiteral("无法判断编码：转换时将跳过"));
+        return;
+      }
+      if (script && found != kCodePageGbk && !cli::isScriptTextEncoding(found)) {
+        previewProblem_->setText(QStringLiteral("此编码不能同时容纳简体和繁体：转换时将跳过"));
+        return;
+      }
+      (script ? previewed.textEncoding : previewed.from) = found;
+    }
+    const FilePreview preview = previewFile(file.path, previewed);
     before_->setPlainText(preview.before);
     after_->setPlainText(preview.after);
     previewProblem_->setText(preview.problem);
@@ -365,6 +393,11 @@ void FilesDialog::convertFiles() {
 void FilesDialog::startRun(bool dryRun) {
   cli::BatchSettings settings;
   settings.request = request();
+  if (detecting()) {
+    settings.detect = [request = settings.request](const char* sample, size_t n, bool whole) {
+      return detectForEngine(request, sample, n, whole);
+    };
+  }
   settings.dryRun = dryRun;
   if (intoFolder_->isChecked() && !folder_->text().isEmpty()) {
     settings.outputFolder = QFile::encodeName(folder_->text()).toStdString();

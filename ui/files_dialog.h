@@ -41,7 +41,14 @@ class FilesDialog : public QDialog {
   void addPaths(const QStringList& paths);
 
   // The list's columns.
-  enum Column { FileColumn, EncodingColumn, SizeColumn, LostColumn, ResultColumn };
+  enum Column {
+    FileColumn,
+    EncodingColumn,  // the encoding it is read in
+    DetectedColumn,  // what the detector finds: encoding and script
+    SizeColumn,
+    LostColumn,
+    ResultColumn
+  };
 
   // Components, for the tests.
   QTreeWidget* files() const { return files_; }
@@ -75,6 +82,7 @@ class FilesDialog : public QDialog {
  private:
   void buildLayout();
   cli::ConversionRequest request() const;
+  bool detecting() const;  // each file's encoding is detected
   cli::WalkSettings walkSettings() const;
   void listPlan();
   void conversionChanged();

@@ -324,12 +324,75 @@ class FilesDialogTest : public QObject {
     QVERIFY(dialog.sources()->isEnabled());
     QStringList offered;
     for (int i = 0; i < dialog.sources()->count(); ++i) offered << dialog.sources()->itemText(i);
-    QCOMPARE(offered, (QStringList{"GBK", "GB18030", "UTF-16", "UTF-8"}));
+    QCOMPARE(offered, (QStringList{"自动检测", "GBK", "GB18030", "UTF-16", "UTF-8"}));
     chooseConversion(&dialog, QStringLiteral("转为 UTF-8"));
     QVERIFY(dialog.sources()->isEnabled());
     dialog.sources()->setCurrentIndex(dialog.sources()->findText(QStringLiteral("GB18030")));
     QCOMPARE(b->text(FilesDialog::EncodingColumn), QStringLiteral("GB18030"));
     QVERIFY(idle(&dialog));
+  }
+
+  // With "自动检测" each file is read in the encoding the detector finds, as --from auto does: the
+  // list shows it with the script, files already in the target are left alone, files it cannot
+  // tell are skipped.
+  void detectsEachFilesEncoding() {
+    const QString text = QStringLiteral(
+        "这是一个用来检测编码的句子，里面有足够多的汉字。今天天气很好，我们一起去公园散步吧。\n");
+    const QString traditional = QStringLiteral(
+        "這是一個用來檢測編碼的句子，裡面有足夠多的漢字。今天天氣很好，我們一起去公園散步吧。\n");
+    auto encoded = [](const QString& t, unsigned codePage) {
+      hanverto::cli::ConversionRequest r;
+      r.command = hanverto::Command::Transcode;
+      r.from = hanverto::kCodePageUtf8;
+      r.to = codePage;
+      return QByteArray::fromStdString(hanverto::cli::convertWhole(r, t.toUtf8().toStdString()));
+    };
+    QVERIFY(QDir(dir_ + "/in").removeRecursively());
+    QVERIFY(QDir().mkpath(dir_ + "/in"));
+    QVERIFY(writeBytes(dir_ + "/in/gb.txt", encoded(text, 936)));
+    QVERIFY(writeBytes(dir_ + "/in/big5.txt", encoded(traditional, 950)));
+    QVERIFY(writeBytes(dir_ + "/in/utf8.txt", text.toUtf8()));
+    QVERIFY(writeBytes(dir_ + "/in/zero.bin", QByteArray("\x01\x00\x02\x00" "abc", 7)));
+    FilesDialog dialog;
+    chooseConversion(&dialog, QStringLiteral("转为 UTF-8"));
+    dialog.sources()->setCurrentIndex(dialog.sources()->findText(QStringLiteral("自动检测")));
+    dialog.addPaths({dir_ + "/in"});
+    QVERIFY(idle(&dialog));
+    auto detected = [&](const char* name) {
+      return rowNamed(&dialog, dir_ + "/in/" + name)->text(FilesDialog::DetectedColumn);
+    };
+    QCOMPARE(detected("gb.txt"), QStringLiteral("GBK 简体"));
+    QCOMPARE(detected("big5.txt"), QStringLiteral("Big5 繁体"));
+    QCOMPARE(detected("utf8.txt"), QStringLiteral("UTF-8 简体"));
+    QCOMPARE(detected("zero.bin"), QStringLiteral("二进制"));
+    dialog.files()->setCurrentItem(rowNamed(&dialog, dir_ + "/in/big5.txt"));
+    QCOMPARE(dialog.before()->toPlainText(), traditional);
+    QCOMPARE(dialog.after()->toPlainText(), traditional);
+    QTest::mouseClick(dialog.convertButton(), Qt::LeftButton);
+    QVERIFY(idle(&dialog));
+    QCOMPARE(readBytes(dir_ + "/in/gb.txt"), text.toUtf8());
+    QCOMPARE(readBytes(dir_ + "/in/big5.txt"), traditional.toUtf8());
+    QCOMPARE(readBytes(dir_ + "/in/utf8.txt"), text.toUtf8());
+    QVERIFY(!QFile::exists(dir_ + "/in/utf8.txt.bak"));  // already UTF-8: left alone
+    QCOMPARE(readBytes(dir_ + "/in/gb.txt.bak"), encoded(text, 936));
+    QCOMPARE(readBytes(dir_ + "/in/zero.bin"), QByteArray("\x01\x00\x02\x00" "abc", 7));
+    QCOMPARE(rowNamed(&dialog, dir_ + "/in/utf8.txt")->text(FilesDialog::ResultColumn),
+             QStringLiteral("已是目标编码"));
+    QCOMPARE(rowNamed(&dialog, dir_ + "/in/zero.bin")->text(FilesDialog::ResultColumn),
+             QStringLiteral("跳过：二进制文件"));
+
+    // The script changes in each file's own encoding: UTF-8 stays UTF-8, Big5 cannot hold both
+    // scripts and is skipped.
+    QVERIFY(writeBytes(dir_ + "/in/big5.txt", encoded(traditional, 950)));
+    chooseConversion(&dialog, QStringLiteral("简体 => 繁体"));
+    dialog.sources()->setCurrentIndex(dialog.sources()->findText(QStringLiteral("自动检测")));
+    QVERIFY(idle(&dialog));
+    QTest::mouseClick(dialog.convertButton(), Qt::LeftButton);
+    QVERIFY(idle(&dialog));
+    QCOMPARE(readBytes(dir_ + "/in/utf8.txt"), traditional.toUtf8());
+    QCOMPARE(readBytes(dir_ + "/in/big5.txt"), encoded(traditional, 950));
+    QCOMPARE(rowNamed(&dialog, dir_ + "/in/big5.txt")->text(FilesDialog::ResultColumn),
+             QStringLiteral("跳过：无法判断编码"));
   }
 
   void previewsTheFirstLines_data() {
