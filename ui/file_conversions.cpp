@@ -36,7 +36,24 @@ std::vector<unsigned> sourceEncodings(const FileConversion& conversion) {
   return {inputCodePage(requestFor(conversion, kCodePageGbk))};
 }
 
-cli::ConversionRequest requestFor(const FileConversion& conversion, unsigned source) {
+const std::vector<FileWording>& fileWordings() {
+  static const std::vector<FileWording> list = {
+      {QStringLiteral("台湾字形，不换用词"), WordingRegion::Taiwan, false},
+      {QStringLiteral("台湾字形和用词"), WordingRegion::Taiwan, true},
+      {QStringLiteral("香港字形"), WordingRegion::HongKong, false},
+      {QStringLiteral("香港字形和用词"), WordingRegion::HongKong, true},
+  };
+  return list;
+}
+
+bool takesWording(const FileConversion& conversion, unsigned source) {
+  return conversion.command != Command::Transcode &&
+         commandRow(conversion.command).from == kNoCodePage && source != kDetectedEncoding &&
+         cli::isScriptTextEncoding(source);
+}
+
+cli::ConversionRequest requestFor(const FileConversion& conversion, unsigned source,
+                                  const FileWording* wording) {
   cli::ConversionRequest request;
   request.command = conversion.command;
   request.gbCodePage = kCodePageGbk;
@@ -48,6 +65,10 @@ cli::ConversionRequest requestFor(const FileConversion& conversion, unsigned sou
   } else if (commandRow(conversion.command).from == kNoCodePage) {
     // The script changes in the text's own encoding; detected, GBK until the engine knows it.
     request.textEncoding = source == kDetectedEncoding ? kCodePageGbk : source;
+    if (wording != nullptr && takesWording(conversion, source)) {
+      const bool toTraditional = commandRow(conversion.command).before == ScriptStep::ToTraditional;
+      request.wording = wordingTableFor(toTraditional, wording->region, wording->phrases);
+    }
   }
   return request;
 }

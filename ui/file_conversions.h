@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/stream_converter.h"
+#include "conversion/wording.h"
 
 namespace hanverto {
 
@@ -27,9 +28,24 @@ constexpr unsigned kDetectedEncoding = 0;
 // path) or an encoding that holds both scripts; for the other commands only the one they read.
 std::vector<unsigned> sourceEncodings(const FileConversion& conversion);
 
+// The regional wording of Simplified <-> Traditional on text in an encoding that holds both
+// scripts (--phrases and --variant on the command line), in the order the dialog lists them.
+struct FileWording {
+  QString caption;
+  WordingRegion region;
+  bool phrases;
+};
+const std::vector<FileWording>& fileWordings();
+
+// Whether `conversion` read in `source` can change the wording: Simplified <-> Traditional on
+// text in a named encoding that holds both scripts (not GB, whose path has no wording, and not
+// detected, which may find GB).
+bool takesWording(const FileConversion& conversion, unsigned source);
+
 // The engine's request: GB files are GBK (936), as on the command line; `source` is one of
 // sourceEncodings(conversion).
-cli::ConversionRequest requestFor(const FileConversion& conversion, unsigned source);
+cli::ConversionRequest requestFor(const FileConversion& conversion, unsigned source,
+                                  const FileWording* wording = nullptr);
 
 // The code pages a request reads and writes.
 unsigned inputCodePage(const cli::ConversionRequest& request);

@@ -146,10 +146,18 @@ void FilesDialog::buildLayout() {
   how->addSpacing(12);
   how->addWidget(sourceLabel);
   how->addWidget(sources_);
+  auto* wordingLabel = new QLabel(QStringLiteral("用词(&W)："), this);
+  wordings_ = new QComboBox(this);
+  for (const FileWording& w : fileWordings()) wordings_->addItem(w.caption);
+  wordingLabel->setBuddy(wordings_);
+  how->addSpacing(12);
+  how->addWidget(wordingLabel);
+  how->addWidget(wordings_);
   how->addStretch();
   layout->addLayout(how);
   connect(conversions_, &QComboBox::currentIndexChanged, this, &FilesDialog::conversionChanged);
   connect(sources_, &QComboBox::currentIndexChanged, this, &FilesDialog::conversionChanged);
+  connect(wordings_, &QComboBox::currentIndexChanged, this, &FilesDialog::conversionChanged);
 
   auto* previewBox = new QGroupBox(QStringLiteral("预览（所选文件的开头几行）"), this);
   auto* preview = new QGridLayout(previewBox);
@@ -227,7 +235,8 @@ bool FilesDialog::busy() const { return runner_->busy(); }
 
 cli::ConversionRequest FilesDialog::request() const {
   const FileConversion& conversion = fileConversions()[size_t(conversions_->currentIndex())];
-  return requestFor(conversion, sources_->currentData().toUInt());
+  return requestFor(conversion, sources_->currentData().toUInt(),
+                    &fileWordings()[size_t(wordings_->currentIndex())]);
 }
 
 bool FilesDialog::detecting() const {
@@ -324,6 +333,7 @@ void FilesDialog::conversionChanged() {
     sources_->setCurrentIndex(std::max(0, sources_->findData(chosen)));
   }
   sources_->setEnabled(encodings.size() > 1);
+  wordings_->setEnabled(takesWording(conversion, sources_->currentData().toUInt()));
   const QString encoding = encodingName(inputCodePage(request()));
   for (const cli::PlannedFile& file : plan_.files) {
     if (file.status != cli::PlannedFile::Status::Convert) continue;
@@ -409,6 +419,7 @@ void FilesDialog::startRun(bool dryRun) {
     convert_->setEnabled(false);
     conversions_->setEnabled(false);
     sources_->setEnabled(false);
+    wordings_->setEnabled(false);
     summary_->setText(QStringLiteral("正在转换…"));
   }
   cancel_->setEnabled(true);
@@ -447,6 +458,8 @@ void FilesDialog::startRun(bool dryRun) {
       convert_->setEnabled(true);
       conversions_->setEnabled(true);
       sources_->setEnabled(sources_->count() > 1);
+      wordings_->setEnabled(takesWording(fileConversions()[size_t(conversions_->currentIndex())],
+                                         sources_->currentData().toUInt()));
     }
     cancel_->setEnabled(runner_->busy());
     if (!dryRun && !summary.cancelled && !failure) progress_->setValue(1000);

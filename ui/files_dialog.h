@@ -54,6 +54,7 @@ class FilesDialog : public QDialog {
   QTreeWidget* files() const { return files_; }
   QComboBox* conversions() const { return conversions_; }
   QComboBox* sources() const { return sources_; }
+  QComboBox* wordings() const { return wordings_; }
   QPlainTextEdit* before() const { return before_; }
   QPlainTextEdit* after() const { return after_; }
   QLabel* previewProblem() const { return previewProblem_; }
@@ -100,6 +101,7 @@ class FilesDialog : public QDialog {
   QTreeWidget* files_;
   QComboBox* conversions_;
   QComboBox* sources_;
+  QComboBox* wordings_;
   QPlainTextEdit* before_;
   QPlainTextEdit* after_;
   QLabel* previewProblem_;

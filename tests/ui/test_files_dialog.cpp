@@ -352,7 +352,9 @@ class FilesDialogTest : public QObject {
     QVERIFY(writeBytes(dir_ + "/in/gb.txt", encoded(text, 936)));
     QVERIFY(writeBytes(dir_ + "/in/big5.txt", encoded(traditional, 950)));
     QVERIFY(writeBytes(dir_ + "/in/utf8.txt", text.toUtf8()));
-    QVERIFY(writeBytes(dir_ + "/in/zero.bin", QByteArray("\x01\x00\x02\x00" "abc", 7)));
+    QVERIFY(writeBytes(dir_ + "/in/zero.bin", QByteArray("\x01\x00\x02\x00"
+                                                         "abc",
+                                                         7)));
     FilesDialog dialog;
     chooseConversion(&dialog, QStringLiteral("转为 UTF-8"));
     dialog.sources()->setCurrentIndex(dialog.sources()->findText(QStringLiteral("自动检测")));
@@ -375,7 +377,9 @@ class FilesDialogTest : public QObject {
     QCOMPARE(readBytes(dir_ + "/in/utf8.txt"), text.toUtf8());
     QVERIFY(!QFile::exists(dir_ + "/in/utf8.txt.bak"));  // already UTF-8: left alone
     QCOMPARE(readBytes(dir_ + "/in/gb.txt.bak"), encoded(text, 936));
-    QCOMPARE(readBytes(dir_ + "/in/zero.bin"), QByteArray("\x01\x00\x02\x00" "abc", 7));
+    QCOMPARE(readBytes(dir_ + "/in/zero.bin"), QByteArray("\x01\x00\x02\x00"
+                                                          "abc",
+                                                          7));
     QCOMPARE(rowNamed(&dialog, dir_ + "/in/utf8.txt")->text(FilesDialog::ResultColumn),
              QStringLiteral("已是目标编码"));
     QCOMPARE(rowNamed(&dialog, dir_ + "/in/zero.bin")->text(FilesDialog::ResultColumn),
@@ -454,6 +458,39 @@ class FilesDialogTest : public QObject {
     QCOMPARE(dialog.before()->toPlainText(), QString(before).replace("\r\n", "\n"));
     QCOMPARE(dialog.after()->toPlainText(), QString(after).replace("\r\n", "\n"));
     QVERIFY(idle(&dialog));
+  }
+
+  // Regional wording where the script changes in an encoding that holds both scripts; not on
+  // GB, whose path has none, nor with a detected encoding, which may turn out GB.
+  void changesTheWordingOnUnicodeText_data() {
+    QTest::addColumn<QString>("wording");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("Taiwan forms") << "台湾字形，不换用词"
+                                  << "軟件和鼠標，頭髮\n";
+    QTest::newRow("Taiwan words") << "台湾字形和用词"
+                                  << "軟體和滑鼠，頭髮\n";
+    QTest::newRow("Hong Kong words") << "香港字形和用词"
+                                     << "軟件和滑鼠，頭髮\n";
+  }
+  void changesTheWordingOnUnicodeText() {
+    QFETCH(QString, wording);
+    QFETCH(QString, after);
+    QVERIFY(writeBytes(dir_ + "/in/a.txt", QStringLiteral("软件和鼠标，头发\n").toUtf8()));
+    FilesDialog dialog;
+    chooseConversion(&dialog, QStringLiteral("简体 => 繁体"));
+    for (const char* encoding : {"GBK", "自动检测"}) {
+      dialog.sources()->setCurrentIndex(dialog.sources()->findText(QString::fromUtf8(encoding)));
+      QVERIFY2(!dialog.wordings()->isEnabled(), encoding);
+    }
+    dialog.sources()->setCurrentIndex(dialog.sources()->findText(QStringLiteral("UTF-8")));
+    QVERIFY(dialog.wordings()->isEnabled());
+    dialog.wordings()->setCurrentIndex(dialog.wordings()->findText(wording));
+    dialog.addPaths({dir_ + "/in/a.txt"});
+    QCOMPARE(dialog.after()->toPlainText(), after);
+    QVERIFY(idle(&dialog));
+    QTest::mouseClick(dialog.convertButton(), Qt::LeftButton);
+    QVERIFY(idle(&dialog));
+    QCOMPARE(readBytes(dir_ + "/in/a.txt"), after.toUtf8());
   }
 
   void previewOfAFileSwappedForAPipeDoesNotHang() {
