@@ -18,20 +18,6 @@ namespace {
 // As many links as the kernel follows in one path before it gives up with ELOOP.
 constexpr int kMaxLinks = 40;
 
-// The path's names; a trailing slash asks for a folder, which "." stands for.
-std::deque<std::string> namesOf(const std::string& path) {
-  std::deque<std::string> names;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    if (end > start) names.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  if (!path.empty() && path.back() == '/' && !names.empty()) names.push_back(".");
-  return names;
-}
-
 std::optional<int> descriptorNumber(const std::string& text) {
   if (text.empty() || text.size() > 9) return std::nullopt;
   int n = 0;
@@ -86,7 +72,7 @@ OutputPlace streamPlace(int fd, const std::string& path) {
 
 class Walk {
  public:
-  explicit Walk(const std::string& path) : path_(path), names_(namesOf(path)) {
+  explicit Walk(const std::string& path) : path_(path), names_(pathNames(path)) {
     startAt(!path.empty() && path[0] == '/' ? "/" : ".");
   }
 
@@ -217,7 +203,7 @@ class Walk {
     if (static_cast<size_t>(n) == sizeof target) fail(ENAMETOOLONG);
     const std::string text(target, static_cast<size_t>(n));
     if (text[0] == '/') startAt("/");
-    std::deque<std::string> more = namesOf(text);
+    std::deque<std::string> more = pathNames(text);
     names_.insert(names_.begin(), more.begin(), more.end());
     return std::nullopt;
   }
@@ -257,6 +243,19 @@ class Walk {
 };
 
 }  // namespace
+
+std::deque<std::string> pathNames(const std::string& path) {
+  std::deque<std::string> names;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start) names.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  if (!path.empty() && path.back() == '/' && !names.empty()) names.push_back(".");
+  return names;
+}
 
 bool mayFollowLink(uid_t follower, uid_t linkOwner, mode_t folderMode, uid_t folderOwner) {
   if (follower == linkOwner) return true;

@@ -23,12 +23,16 @@
 
 #include <sys/stat.h>
 
+#include <deque>
 #include <optional>
 #include <string>
 
 #include "cli/unique_fd.h"
 
 namespace hanverto::cli {
+
+// The names of a path, in order; a trailing slash asks for a folder, which a last "." stands for.
+std::deque<std::string> pathNames(const std::string& path);
 
 struct OutputPlace {
   enum class Kind { Stream, File };

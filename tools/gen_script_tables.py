@@ -199,10 +199,12 @@ def traditional_to_simplified_characters(opencc, pages):
     return {k: v for k, v in table.items() if v != k and pages.in_gb(v)}
 
 
-def convert_longest_first(text, phrases, characters):
+def convert_longest_first(text, phrases, characters, longest=None):
     """OpenCC's conversion of one segment: the longest phrase from the left, else the character's
-    first candidate. Used only to compose OpenCC's two conversion stages into one table."""
-    longest = max((len(k) for k in phrases), default=1)
+    first candidate. Used only to compose OpenCC's two conversion stages into one table. `longest`,
+    the length of the longest phrase, may be given by callers that convert many segments."""
+    if longest is None:
+        longest = max((len(k) for k in phrases), default=1)
     out = []
     i = 0
     while i < len(text):

@@ -109,21 +109,7 @@ def longest_first(phrases, characters):
     """OpenCC's segment conversion (gen_script_tables.convert_longest_first) with the longest
     phrase computed once."""
     longest = max((len(k) for k in phrases), default=1)
-
-    def convert(text):
-        out = []
-        i = 0
-        while i < len(text):
-            for length in range(min(longest, len(text) - i), 1, -1):
-                if text[i:i + length] in phrases:
-                    out.append(phrases[text[i:i + length]][0])
-                    i += length
-                    break
-            else:
-                out.append(characters.get(text[i], [text[i]])[0])
-                i += 1
-        return "".join(out)
-    return convert
+    return lambda text: script.convert_longest_first(text, phrases, characters, longest)
 
 
 class Forms:

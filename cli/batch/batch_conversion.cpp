@@ -245,7 +245,7 @@ class BatchRun {
       }
     }
     // Detected files name their own; until then "-".
-    encoding_ = settings.detect ? "-" : codePageText(sourceCodePage(settings.request));
+    encoding_ = settings.detect ? "-" : findEncoding(sourceCodePage(settings.request))->name;
   }
 
   BatchSummary run() {
@@ -458,7 +458,7 @@ class BatchRun {
         throw FileSkip{Outcome::SkippedUnsure,
                        file.path + ": the encoding cannot be told for sure; not converted"};
       }
-      result.encoding = codePageText(*detected);
+      result.encoding = findEncoding(*detected)->name;
       if (!changesScriptOnly(request.command) && *detected == request.to && inPlace) {
         result.outcome = Outcome::AlreadyInTarget;
         return false;

@@ -10,28 +10,17 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cli/output_path.h"
 #include "cli/unique_fd.h"
 
 namespace hanverto::cli {
 namespace {
 
-std::vector<std::string> namesOf(const std::string& path) {
-  std::vector<std::string> names;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    if (end > start) names.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return names;
-}
-
 // The path given, as the start of its place under an output folder.
 std::vector<std::string> mirrorOf(const std::string& argument) {
   std::vector<std::string> names;
   bool climbs = !argument.empty() && argument[0] == '/';
-  for (std::string& name : namesOf(argument)) {
+  for (std::string& name : pathNames(argument)) {
     if (name == ".") continue;
     if (name == "..") climbs = true;
     names.push_back(std::move(name));

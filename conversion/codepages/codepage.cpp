@@ -554,21 +554,9 @@ CodecResult encodeTableFromUtf8(const uint16_t* stored, const unsigned char* src
         }
         continue;
       }
-      const unsigned b1 = src[i + 1];
       unsigned c;
-      size_t length;
-      if ((b0 & 0xF0) == 0xE0) {
-        const unsigned b2 = src[i + 2];
-        if (((b1 & 0xC0) | ((b2 & 0xC0) << 8)) != 0x8080) break;
-        c = ((b0 & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F);
-        if (!utf8::isBmpCharacterAbove7FF(c)) break;  // overlong, or an encoded surrogate
-        length = 3;
-      } else if (b0 >= 0xC2 && b0 <= 0xDF && (b1 & 0xC0) == 0x80) {
-        c = ((b0 & 0x1F) << 6) | (b1 & 0x3F);
-        length = 2;
-      } else {
-        break;
-      }
+      const size_t length = utf8::readTwoOrThreeBytes(src + i, c);
+      if (length == 0) break;
       const unsigned v = stored[c];
       if (v == 0) break;
       out = putStored(v, out);
@@ -832,21 +820,9 @@ CodecResult encodeFromUtf8WithBmpCodes(const uint16_t* shortCodes, const uint32_
         handled = true;
         continue;
       }
-      const unsigned b1 = src[i + 1];
       unsigned c;
-      size_t length;
-      if ((b0 & 0xF0) == 0xE0) {
-        const unsigned b2 = src[i + 2];
-        if (((b1 & 0xC0) | ((b2 & 0xC0) << 8)) != 0x8080) break;
-        c = ((b0 & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F);
-        if (!utf8::isBmpCharacterAbove7FF(c)) break;  // overlong, or an encoded surrogate
-        length = 3;
-      } else if (b0 >= 0xC2 && b0 <= 0xDF && (b1 & 0xC0) == 0x80) {
-        c = ((b0 & 0x1F) << 6) | (b1 & 0x3F);
-        length = 2;
-      } else {
-        break;
-      }
+      const size_t length = utf8::readTwoOrThreeBytes(src + i, c);
+      if (length == 0) break;
       const uint32_t v = codes[c];
       if (v == 0) break;
       handled = true;

@@ -129,6 +129,25 @@ inline uint32_t threeByteForm(uint32_t c) {
 // and not a surrogate D800..DFFF (ED A0..BF).
 inline bool isBmpCharacterAbove7FF(uint32_t v) { return v >= 0x800 && (v & 0xF800) != 0xD800; }
 
+// The common case of the code pages' UTF-8 loops: a well-formed two- or three-byte sequence at s
+// (s[1] readable, and s[2] when s[0] announces three bytes). Its length, with its character in c;
+// 0 for anything else (ASCII, four bytes, ill-formed), which readSequence then tells apart.
+inline size_t readTwoOrThreeBytes(const uint8_t* s, unsigned& c) {
+  const unsigned b0 = s[0];
+  const unsigned b1 = s[1];
+  if ((b0 & 0xF0) == 0xE0) {
+    const unsigned b2 = s[2];
+    if (((b1 & 0xC0) | ((b2 & 0xC0) << 8)) != 0x8080) return 0;
+    c = ((b0 & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F);
+    return isBmpCharacterAbove7FF(c) ? 3 : 0;  // else overlong, or an encoded surrogate
+  }
+  if (b0 >= 0xC2 && b0 <= 0xDF && (b1 & 0xC0) == 0x80) {
+    c = ((b0 & 0x1F) << 6) | (b1 & 0x3F);
+    return 2;
+  }
+  return 0;
+}
+
 // Writes the UTF-8 bytes of character c (not a surrogate) at dst; returns how many (1 to 4).
 inline size_t write(char32_t c, uint8_t* dst) {
   if (c < 0x80) {

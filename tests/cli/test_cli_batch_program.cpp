@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/cli/converter_process.h"
 #include "tests/cli/scratch_files.h"
 #include "tests/cli/tree_snapshot.h"
 
@@ -65,16 +66,10 @@ class BatchProgram : public testing::Test {
       const struct rlimit limit { fileSizeLimit, fileSizeLimit };
       setrlimit(RLIMIT_FSIZE, &limit);
       if (user && (setgid(*user) != 0 || setuid(*user) != 0)) _exit(125);
-      std::vector<char*> argv{const_cast<char*>(HANVERTO_CONVERT)};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(HANVERTO_CONVERT, argv.data());
-      _exit(127);
+      execConverter(args);
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
     Result r;
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.status = waitExitStatus(pid);
     r.out = readFile(io_ / "out");
     r.err = readFile(io_ / "err");
     return r;
@@ -166,11 +161,11 @@ TEST_F(BatchProgram, DryRunTableAndExitStatus) {
   EXPECT_EQ(treeSnapshot(dir_), before);
   EXPECT_EQ(r.out,
             "ACTION             ENCODING                   LOST  FILE\n"
-            "convert            code page 936              0     t/a.txt\n"
-            "already in target  code page 936              0     t/ascii.txt\n"
-            "skip: binary       code page 936              0     t/bin\n"
-            "skip               code page 936              0     t/link\n"
-            "convert            code page 936              1     t/lossy.txt\n");
+            "convert            GBK                        0     t/a.txt\n"
+            "already in target  GBK                        0     t/ascii.txt\n"
+            "skip: binary       GBK                        0     t/bin\n"
+            "skip               GBK                        0     t/link\n"
+            "convert            GBK                        1     t/lossy.txt\n");
   EXPECT_NE(r.err.find("2 to convert, 1 already in the target, 2 skipped, 0 failed, 1 character "
                        "would be lost"),
             std::string::npos)

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/cli/converter_process.h"
 #include "tests/cli/scratch_files.h"
 
 namespace hanverto::cli {
@@ -50,16 +51,10 @@ class Detect : public testing::Test {
       dup2(in, 0);
       dup2(out, 1);
       dup2(err, 2);
-      std::vector<char*> argv{const_cast<char*>(HANVERTO_CONVERT)};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(HANVERTO_CONVERT, argv.data());
-      _exit(127);
+      execConverter(args);
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
     Outcome o;
-    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    o.status = waitExitStatus(pid);
     o.out = readFile(dir_ / ".out");
     o.err = readFile(dir_ / ".err");
     return o;

@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/cli/converter_process.h"
 #include "tests/cli/scratch_files.h"
 
 namespace hanverto::cli {
@@ -120,18 +121,13 @@ class OutputSafety : public testing::Test {
         _exit(125);
       }
     }
-    std::vector<char*> argv{const_cast<char*>(HANVERTO_CONVERT)};
-    for (const std::string& a : l.args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(HANVERTO_CONVERT, argv.data());
-    _exit(127);
+    execConverter(l.args);
   }
 
   Outcome finish(pid_t pid, const Launch& l) {
-    int status = 0;
-    waitpid(pid, &status, 0);
     Outcome o;
-    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    int status = 0;
+    o.status = waitExitStatus(pid, &status);
     o.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     if (l.stdoutPath.empty() && l.stdoutFd < 0) o.out = readFile(io_ / "out");
     if (l.stderrFd < 0) o.err = readFile(io_ / "err");
