@@ -16,6 +16,7 @@
 #include "ui/button_column_keys.h"
 #include "ui/enter_watcher.h"
 #include "ui/error_report.h"
+#include "ui/file_opening.h"
 #include "ui/idle_memory_release.h"
 #include "ui/one_level_undo.h"
 #include "ui/outer_geometry.h"
@@ -251,6 +252,9 @@ void TForm1::connectHandlers() {
   // A command's buffers and a pane's old text are freed memory the heap keeps for reuse; it goes
   // back to the system two seconds after the last change of a pane.
   new IdleMemoryRelease(this, {Memo1, Memo2}, 2000);
+
+  // Files dropped on the window or chosen after Ctrl+O open the files dialog.
+  new FileOpening(this, {Memo1->viewport(), Memo2->viewport()});
 }
 
 void TForm1::runCommand(AnsiText (*convert)(AnsiText)) {

@@ -1,0 +1,106 @@
+#include "ui/file_preview.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "cli/unique_fd.h"
+#include "conversion/encodings.h"
+#include "ui/file_conversions.h"
+
+namespace hanverto {
+namespace {
+
+bool isUtf16(unsigned codePage) {
+  return codePage == kCodePageUtf16 || codePage == kCodePageUtf16Le || codePage == kCodePageUtf16Be;
+}
+
+// The length of `start` up to and with its last line feed; 0 when it has none.
+size_t wholeLines(const std::string& start, unsigned codePage) {
+  if (!isUtf16(codePage)) {
+    const size_t feed = start.rfind('\n');
+    return feed == std::string::npos ? 0 : feed + 1;
+  }
+  // A line feed unit in either byte order, on a unit boundary.
+  for (size_t unit = start.size() / 2; unit-- > 0;) {
+    const char a = start[2 * unit], b = start[2 * unit + 1];
+    if ((a == '\n' && b == '\0') || (a == '\0' && b == '\n')) return 2 * unit + 2;
+  }
+  return 0;
+}
+
+QString decoded(const std::string& bytes, unsigned codePage) {
+  cli::ConversionRequest toUtf8;
+  toUtf8.command = Command::Transcode;
+  toUtf8.from = codePage;
+  toUtf8.to = kCodePageUtf8;
+  QString text = QString::fromUtf8(cli::convertWhole(toUtf8, bytes));
+  if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+  return text;
+}
+
+QString firstLines(const QString& text, int lines) {
+  qsizetype end = 0;
+  for (int i = 0; i < lines; ++i) {
+    const qsizetype feed = text.indexOf(u'\n', end);
+    if (feed < 0) return text;
+    end = feed + 1;
+  }
+  return text.left(end);
+}
+
+}  // namespace
+
+FilePreview previewText(std::string start, bool whole, const cli::ConversionRequest& request,
+                        int lines) {
+  FilePreview preview;
+  if (!whole) {
+    const size_t keep = wholeLines(start, inputCodePage(request));
+    if (keep == 0) {
+      preview.problem = QStringLiteral("开头没有完整的一行，无法预览");
+      return preview;
+    }
+    start.resize(keep);
+  }
+  try {
+    preview.before = firstLines(decoded(start, inputCodePage(request)), lines);
+    preview.after =
+        firstLines(decoded(cli::convertWhole(request, start), outputCodePage(request)), lines);
+  } catch (...) {  // MalformedInput: utf82gb meets ill-formed UTF-8
+    preview.problem = QStringLiteral("无法按此方式转换：文件开头不是有效的 UTF-8");
+    preview.after.clear();
+  }
+  return preview;
+}
+
+FilePreview previewFile(const std::string& path, const cli::ConversionRequest& request, int lines) {
+  FilePreview preview;
+  // Non-blocking, so that a pipe put in the file's place cannot hold up the window.
+  cli::UniqueFd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat st;
+  if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    preview.problem =
+        QStringLiteral("无法读取：") + (fd.valid() ? QStringLiteral("不是普通文件")
+                                                   : QString::fromLocal8Bit(std::strerror(errno)));
+    return preview;
+  }
+  std::string start(kPreviewBytes, '\0');
+  size_t got = 0;
+  while (got < start.size()) {
+    const ssize_t n = read(fd.get(), start.data() + got, start.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      preview.problem = QStringLiteral("无法读取：") + QString::fromLocal8Bit(std::strerror(errno));
+      return preview;
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  start.resize(got);
+  return previewText(std::move(start), got < kPreviewBytes, request, lines);
+}
+
+}  // namespace hanverto

@@ -1,0 +1,119 @@
+#pragma once
+// The dialog "转换文件": the files and folders the user brought (folders walked without
+// following links), the conversion to apply, a preview of the selected file's first lines before
+// and after, the characters each file would lose, where the output goes (in place with a backup,
+// or into a folder), the run with its progress and Cancel, and a summary. The files are converted
+// by the engine of the command line (cli/batch) on a thread of its own.
+
+#include <QByteArrayList>
+#include <QDialog>
+#include <QHash>
+#include <QStringList>
+#include <optional>
+#include <string>
+
+#include "cli/batch/batch_plan.h"
+#include "cli/stream_converter.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace hanverto {
+
+class BatchRunner;
+
+class FilesDialog : public QDialog {
+  Q_OBJECT
+ public:
+  explicit FilesDialog(QWidget* parent = nullptr);
+  ~FilesDialog() override;
+
+  // Adds files and folders to the list and checks again what converting them would lose.
+  // `paths` are the bytes of the names, which need not be UTF-8.
+  void addPaths(const QByteArrayList& paths);
+  void addPaths(const QStringList& paths);
+
+  // The list's columns.
+  enum Column {
+    FileColumn,
+    EncodingColumn,  // the encoding it is read in
+    DetectedColumn,  // what the detector finds: encoding and script
+    SizeColumn,
+    LostColumn,
+    ResultColumn
+  };
+
+  // Components, for the tests.
+  QTreeWidget* files() const { return files_; }
+  QComboBox* conversions() const { return conversions_; }
+  QComboBox* sources() const { return sources_; }
+  QComboBox* wordings() const { return wordings_; }
+  QPlainTextEdit* before() const { return before_; }
+  QPlainTextEdit* after() const { return after_; }
+  QLabel* previewProblem() const { return previewProblem_; }
+  QRadioButton* inPlace() const { return inPlace_; }
+  QRadioButton* intoFolder() const { return intoFolder_; }
+  QLineEdit* folder() const { return folder_; }
+  QPushButton* convertButton() const { return convert_; }
+  QPushButton* cancelButton() const { return cancel_; }
+  QProgressBar* progress() const { return progress_; }
+  QLabel* summary() const { return summary_; }
+  BatchRunner* runner() const { return runner_; }
+
+  // Whether a run (the check of losses or the conversion) is going on or about to start.
+  bool busy() const;
+
+  // The suffix of the backups an in-place conversion keeps.
+  static constexpr const char* kBackupSuffix = ".bak";
+
+ signals:
+  // A run has ended and its results are shown.
+  void runEnded();
+
+ protected:
+  void reject() override;
+
+ private:
+  void buildLayout();
+  cli::ConversionRequest request() const;
+  bool detecting() const;  // each file's encoding is detected
+  cli::WalkSettings walkSettings() const;
+  void listPlan();
+  void conversionChanged();
+  void showPreview();
+  void checkLosses();
+  void convertFiles();
+  void startRun(bool dryRun);
+  QList<QTreeWidgetItem*> rowsOf(const std::string& path) const;
+
+  QByteArrayList paths_;
+  cli::BatchPlan plan_;
+  QHash<QByteArray, QList<QTreeWidgetItem*>> rows_;
+  bool converting_ = false;
+
+  QTreeWidget* files_;
+  QComboBox* conversions_;
+  QComboBox* sources_;
+  QComboBox* wordings_;
+  QPlainTextEdit* before_;
+  QPlainTextEdit* after_;
+  QLabel* previewProblem_;
+  QRadioButton* inPlace_;
+  QRadioButton* intoFolder_;
+  QLineEdit* folder_;
+  QPushButton* browse_;
+  QPushButton* convert_;
+  QPushButton* cancel_;
+  QProgressBar* progress_;
+  QLabel* summary_;
+  BatchRunner* runner_;
+};
+
+}  // namespace hanverto
