@@ -326,9 +326,10 @@ inline unsigned bitCount(uint64_t x) {
 // begin codes and the others end them. A code whose first pair ends the block is left to the next
 // block, which starts with it. The other characters are written from charAt at once, with a slot
 // left for each code, and the codes go into their slots afterwards. Returns the bytes decoded; 0,
-// the output not moved on, for a block without codes (whose one branch per character the usual way
-// always predicts) and when a character is none charAt or gb18030::fourByteBmp knows or a code's pairs are
-// not where they should be: the block then goes character by character, which finds where exactly.
+// the output not moved on, for a block without codes (whose one branch per character the usual
+// way always predicts) and when a character is none charAt or gb18030::fourByteBmp knows or a
+// code's pairs are not where they should be: the block then goes character by character, which
+// finds where exactly.
 size_t decodeGb18030Block(const BlockCharacters& block, const unsigned char* p, Utf16Sink& sink) {
   uint64_t digitPairs = block.leadBytes & (findDigits(p) >> 1);
   if (digitPairs == 0) return 0;
