@@ -292,6 +292,83 @@ struct CodePageSink : ByteOutput<2 * 64> {
   }
 };
 
+// Bit j set where byte j of the 64 at `block` is a digit, 0x30-0x39: the second and fourth bytes
+// of a GB 18030 four-byte code.
+uint64_t findDigits(const unsigned char* block) {
+  uint64_t found = 0;
+#if defined(__SSE2__)
+  for (unsigned k = 0; k < 4; ++k) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * k));
+    // Signed compares: bytes 80-FF are negative, so below 0x30 as well.
+    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(0x2F)),
+                                        _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x3A)));
+    found |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(digit))) << (16 * k);
+  }
+#else
+  for (unsigned j = 0; j < 64; ++j) found |= static_cast<uint64_t>(block[j] - 0x30u <= 9u) << j;
+#endif
+  return found;
+}
+
+// The bits set in x, in a few instructions: the x86-64 baseline has no popcnt, and the library
+// call __builtin_popcountll becomes there costs more than this.
+inline unsigned bitCount(uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555u;
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return static_cast<unsigned>((x * 0x0101010101010101u) >> 56);
+}
+
+// A GB 18030 block to UTF-16 with no branch on what its characters are, as text with many
+// four-byte codes needs: a branch per four-byte code inside the block loop is one mispredicted
+// each time. The block sees a four-byte code as two pairs of a lead byte and a digit (no two-byte
+// code has a digit for its second byte); taken in order, the first, third, ... of those pairs
+// begin codes and the others end them. A code whose first pair ends the block is left to the next
+// block, which starts with it. The other characters are written from charAt at once, with a slot
+// left for each code, and the codes go into their slots afterwards. Returns the bytes decoded; 0,
+// the output not moved on, for a block without codes (whose one branch per character the usual
+// way always predicts) and when a character is none charAt or gb18030::fourByteBmp knows or a
+// code's pairs are not where they should be: the block then goes character by character, which
+// finds where exactly.
+size_t decodeGb18030Block(const BlockCharacters& block, const unsigned char* p, Utf16Sink& sink) {
+  uint64_t digitPairs = block.leadBytes & (findDigits(p) >> 1);
+  if (digitPairs == 0) return 0;
+  uint64_t odd = digitPairs;  // bit j: an odd number of digit pairs at or before j
+  for (unsigned shift = 1; shift < 64; shift <<= 1) odd ^= odd << shift;
+  // The first pair of a code that the block cuts, if any, is the last pair and starts a code.
+  const uint64_t lastPair = uint64_t{1} << (block.length - 2);
+  const uint64_t cut = digitPairs & lastPair & (0 - (odd >> 63));
+  digitPairs &= ~cut;
+  const uint64_t codeStarts = digitPairs & odd;
+  const uint64_t codeEnds = digitPairs & ~odd;
+  // Every code whole in the block: its four bytes end before block.length.
+  const uint64_t lastCodeStart = uint64_t{1} << (block.length - 4);
+  if (codeEnds != codeStarts << 2 || codeStarts > lastCodeStart) return 0;
+  const uint64_t starts = block.starts & ~codeEnds & ~cut;
+  char16_t* const out = sink.out;
+  char16_t* o = out;
+  unsigned missing = 0;  // characters charAt lacks, codes included
+  for (uint64_t rest = starts; rest != 0; rest &= rest - 1) {
+    const unsigned j = static_cast<unsigned>(__builtin_ctzll(rest));
+    uint16_t pair;  // the byte and the next one, the byte lowest
+    std::memcpy(&pair, p + j, 2);
+    const char16_t c = sink.charAt[pair];
+    *o++ = c;
+    missing += c == 0;
+  }
+  bool known = missing == bitCount(codeStarts);
+  for (uint64_t rest = codeStarts; rest != 0; rest &= rest - 1) {
+    const unsigned j = static_cast<unsigned>(__builtin_ctzll(rest));
+    char16_t& slot = out[bitCount(starts & ((uint64_t{1} << j) - 1))];
+    const char16_t c = gb18030::fourByteBmp(p + j);
+    known &= (slot == 0) & (c != 0);
+    slot = c;
+  }
+  if (!known) return 0;
+  sink.out = o;
+  return block.length - (cut != 0 ? 2 : 0);
+}
+
 // Decodes whole 64-byte blocks of a double-byte code page while every character in them is one
 // DecodeTables::charAt knows, at least 65 bytes remain (the last character of a block may read the
 // byte after it) and the block does not end inside a character. Returns the bytes read; the
@@ -320,6 +397,12 @@ size_t decodeBlocks(const DecodeTables& tables, const unsigned char* src, size_t
       if constexpr (std::is_same_v<Sink, CodePageSink>) {
         if (storesAheadCovered && sink.sameLengthBlock(block, p)) {
           i += block.length;
+          continue;
+        }
+      }
+      if constexpr (kFourBytes && std::is_same_v<Sink, Utf16Sink>) {
+        if (const size_t decoded = decodeGb18030Block(block, p, sink); decoded != 0) {
+          i += decoded;
           continue;
         }
       }
