@@ -1,6 +1,5 @@
 #include "cli/batch/batch_plan.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
@@ -10,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cli/batch/folder_names.h"
 #include "cli/output_path.h"
 #include "cli/unique_fd.h"
 
@@ -97,23 +97,13 @@ class Planner {
 
  private:
   void walk(int folder, const PlannedFile& top, const std::vector<std::string>& below) {
-    const int copy = dup(folder);
-    DIR* dir = copy < 0 ? nullptr : fdopendir(copy);
-    if (dir == nullptr) {
-      if (copy >= 0) close(copy);
+    const std::optional<std::vector<std::string>> names = sortedFolderNames(folder);
+    if (!names) {
       PlannedFile file = entry(top, below);
       fail(file, errno);
       return;
     }
-    std::vector<std::string> names;
-    while (const dirent* d = readdir(dir)) {
-      if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0) {
-        names.emplace_back(d->d_name);
-      }
-    }
-    closedir(dir);
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
+    for (const std::string& name : *names) {
       std::vector<std::string> path = below;
       path.push_back(name);
       PlannedFile file = entry(top, path);

@@ -1,6 +1,5 @@
 #include "cli/batch/name_renaming.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -13,6 +12,7 @@
 #include <memory>
 #include <set>
 
+#include "cli/batch/folder_names.h"
 #include "cli/loss_messages.h"
 #include "cli/stream_converter.h"
 #include "cli/unique_fd.h"
@@ -177,22 +177,12 @@ class Renamer {
   }
 
   void entries(int folder, const std::vector<std::string>& chain, const std::string& folderText) {
-    const int copy = dup(folder);
-    DIR* dir = copy < 0 ? nullptr : fdopendir(copy);
-    if (dir == nullptr) {
-      if (copy >= 0) close(copy);
+    const std::optional<std::vector<std::string>> names = sortedFolderNames(folder);
+    if (!names) {
       fail(folderText, std::strerror(errno));
       return;
     }
-    std::vector<std::string> names;
-    while (const dirent* d = readdir(dir)) {
-      if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0) {
-        names.emplace_back(d->d_name);
-      }
-    }
-    closedir(dir);
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) entry(folder, chain, name, folderText);
+    for (const std::string& name : *names) entry(folder, chain, name, folderText);
   }
 
   void renameOne(int folder, const std::vector<std::string>& chain, const std::string& name,

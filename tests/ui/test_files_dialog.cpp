@@ -27,6 +27,7 @@
 #include "ui/batch_runner.h"
 #include "ui/file_opening.h"
 #include "ui/files_dialog.h"
+#include "file_bytes.h"
 #include "window_test_support.h"
 
 using hanverto::FileOpening;
@@ -42,16 +43,8 @@ const QByteArray kGbHanZi = "\xBA\xBA\xD7\xD6";               // 汉字, GB
 const QByteArray kGbHanZiTraditional = "\x9D\x68\xD7\xD6";    // 漢字, GB
 const QByteArray kUtf8Emoji = "\xF0\x9F\x98\x80";             // U+1F600, not in GB
 
-QByteArray readBytes(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return "(missing)";
-  return file.readAll();
-}
-
-bool writeBytes(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
+using hanverto::testing::readBytes;
+using hanverto::testing::writeBytes;
 
 // Waits until the dialog's runs have ended (each run ends by itself or fails the test by timeout).
 bool idle(FilesDialog* dialog) {

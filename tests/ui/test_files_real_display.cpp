@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "file_bytes.h"
 #include "private_x_server.h"
 
 namespace {
@@ -23,16 +24,8 @@ const QByteArray kUtf8ZhongWen = "\xE4\xB8\xAD\xE6\x96\x87";  // 中文, UTF-8
 const QByteArray kGbHanZi = "\xBA\xBA\xD7\xD6";               // 汉字, GB
 const QByteArray kUtf8HanZi = "\xE6\xB1\x89\xE5\xAD\x97";     // 汉字, UTF-8
 
-QByteArray readBytes(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return "(missing)";
-  return file.readAll();
-}
-
-bool writeBytes(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
+using hanverto::testing::readBytes;
+using hanverto::testing::writeBytes;
 
 // Runs a program to its end (ten seconds at most); its standard output.
 QByteArray outputOf(const QString& program, const QStringList& arguments) {
