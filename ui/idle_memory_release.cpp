@@ -1,5 +1,7 @@
 #include "ui/idle_memory_release.h"
 
+#include "ui/pane_document_layout.h"
+
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -27,8 +29,7 @@ void IdleMemoryRelease::startAfresh(QPlainTextEdit* pane) {
   // Clearing a document keeps its tables at their largest, so the pane gets a new one, set up
   // as the old one was.
   const QPointer<QTextDocument> old = pane->document();
-  auto* document = new QTextDocument(pane);
-  document->setDocumentLayout(new QPlainTextDocumentLayout(document));
+  QTextDocument* document = PaneDocumentLayout::newDocument(pane);
   document->setDefaultFont(old->defaultFont());
   document->setDefaultTextOption(old->defaultTextOption());
   document->setDocumentMargin(old->documentMargin());

@@ -24,8 +24,9 @@ void OneLevelUndo::watchDocument() {
   connect(document, &QTextDocument::undoAvailable, this, [this](bool available) {
     if (available) undoBecameAvailable_ = true;
   });
-  connect(document, &QTextDocument::undoCommandAdded, this, [this] {
-    const bool onOlderEdit = !undoBecameAvailable_;
+  connect(document, &QTextDocument::undoCommandAdded, this, [this, document] {
+    // An edit joined to the one before it (pane_edit.h) is added again as a whole, on nothing.
+    const bool onOlderEdit = !undoBecameAvailable_ && document->availableUndoSteps() > 1;
     undoBecameAvailable_ = false;
     if (onOlderEdit) QTimer::singleShot(0, this, &OneLevelUndo::dropOlderEdits);
   });

@@ -9,9 +9,12 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <QScrollBar>
+
 #include "ui/byte_markers.h"
 #include "ui/error_report.h"
 #include "ui/memory_headroom.h"
+#include "ui/pane_document_layout.h"
 
 namespace hanverto {
 namespace {
@@ -34,7 +37,29 @@ QString fromLittleEndianUnits(const QByteArray& data) {
 
 }  // namespace
 
+PaneEdit::PaneEdit(QWidget* parent) : QPlainTextEdit(parent) {
+  QTextDocument* document = PaneDocumentLayout::newDocument(this);
+  document->setDefaultFont(font());
+  setDocument(document);
+  QScrollBar* bar = verticalScrollBar();
+  connect(bar, &QScrollBar::rangeChanged, this, &PaneEdit::keepScrollInRange);
+  // A click on the scroll bar's track pages by the editor's reckoning of the lines, which does
+  // not know a long paragraph's; connected after the editor's own handling, this sets it right.
+  connect(bar, &QScrollBar::actionTriggered, this, [this, bar](int action) {
+    if (!longMode_) return;
+    const int page = linesShown();
+    if (action == QAbstractSlider::SliderPageStepAdd) bar->setValue(paintedTop_ + page);
+    if (action == QAbstractSlider::SliderPageStepSub) bar->setValue(paintedTop_ - page);
+  });
+}
+
 void PaneEdit::paintEvent(QPaintEvent* event) {
+  longParagraphsChanged();
+  paintedTop_ = verticalScrollBar()->value();
+  if (longMode_) {
+    paintLongParagraphs(event);
+    return;
+  }
   caretLineKeepsGlyphs();
   QPlainTextEdit::paintEvent(event);
 }
@@ -112,6 +137,10 @@ void PaneEdit::insertText(const QMimeData* source) {
   // The text goes in as a fragment made from it: a document of its own, then its pieces.
   const QString text = plain.text();
   requireMemory(documentPeakBytes(text) + sizeof(char16_t) * size_t(text.size()));
+  if (showsLongParagraphs()) {
+    insertLongText(text);
+    return;
+  }
   QPlainTextEdit::insertFromMimeData(&plain);
 }
 

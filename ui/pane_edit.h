@@ -5,9 +5,20 @@
 // marker) for other programs. Text that comes from elsewhere cannot bring markers in. Memory
 // running out in a copy or a paste is reported and changes nothing. A long line holding the
 // caret keeps its shaped text between paints (caretLineKeepsGlyphs).
+//
+// While its document holds a paragraph of kLongParagraphUnits or more (pane_document_layout.h),
+// the pane shows its text, moves its caret and takes keys, clicks, drops and input-method text
+// itself, from the pieces its layout lays out, and its editor sleeps: everything the editor does
+// with a paragraph, down to placing the caret, first lays the whole paragraph out (tens to
+// hundreds of milliseconds for millions of characters). Edits go through the editor's document
+// and its caret, grouped as the editor groups them, so undo, the clipboard and the commands see
+// what they always see.
 
+#include <QBasicTimer>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <exception>
+#include <functional>
 
 namespace hanverto {
 
@@ -15,18 +26,101 @@ namespace hanverto {
 // markers included, line breaks as LF.
 inline constexpr char kPaneTextMimeType[] = "application/x-hanverto-pane-text";
 
+class PaneDocumentLayout;
+
 class PaneEdit : public QPlainTextEdit {
   Q_OBJECT
  public:
-  explicit PaneEdit(QWidget* parent = nullptr) : QPlainTextEdit(parent) {}
+  explicit PaneEdit(QWidget* parent = nullptr);
+
+  // The editor's calls of these names, right also while a paragraph is laid out in pieces.
+  QRect cursorRect(const QTextCursor& cursor) const;
+  QRect cursorRect() const;
+  QTextCursor cursorForPosition(const QPoint& position) const;
+  void ensureCursorVisible();
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+  // Whether the pane is showing and editing its text itself (a long paragraph in it).
+  bool showsLongParagraphs() const;
 
  protected:
   QMimeData* createMimeDataFromSelection() const override;
   bool canInsertFromMimeData(const QMimeData* source) const override;
   void insertFromMimeData(const QMimeData* source) override;
   void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
 
  private:
+  // One wrapped line as shown: of a paragraph laid out in pieces, or of the toolkit's layout.
+  struct ShownLine {
+    QTextBlock block;
+    int index = 0;        // in its paragraph
+    int start = 0;        // from the paragraph's start
+    int length = 0;
+    const QTextLayout* layout = nullptr;
+    int layoutStart = 0;  // where the layout's text starts in the paragraph
+    QTextLine line;
+    qreal top = 0;        // within its paragraph
+    qreal height = 0;
+  };
+  PaneDocumentLayout* paneLayout() const;
+  int lineCount(const QTextBlock& block) const;
+  int lineIndex(const QTextBlock& block, int offset) const;
+  ShownLine shownLine(const QTextBlock& block, int index) const;
+  // Where the first line shown is, and its top in the viewport.
+  ShownLine topLine(qreal* top) const;
+  // The line after or before `line`, across paragraphs; false at the document's ends.
+  bool nextLine(ShownLine* line) const;
+  bool previousLine(ShownLine* line) const;
+  int linesShown() const;
+  QRect longCaretRect(int position) const;
+  int positionAt(QPointF point) const;
+  int positionOnLine(const ShownLine& line, qreal x) const;
+
+  // Long paragraphs in the document, or none any more: the editor sleeps or wakes.
+  void longParagraphsChanged();
+  void paintLongParagraphs(QPaintEvent* event);
+  bool longKeyPress(QKeyEvent* event);
+  void moveCaret(int position, bool keepAnchor, bool vertical = false);
+  void moveVertically(int lines, bool keepAnchor);
+  void edit(const std::function<void(QTextCursor&)>& change);
+  void insertLongText(const QString& text);
+  int nextGrapheme(int position) const;
+  int previousGrapheme(int position) const;
+  int nextWord(int position) const;
+  int previousWord(int position) const;
+  void wordAt(int position, int* start, int* end) const;
+  void ensureCaretShown();
+  void restartBlink();
+  void scrollToCaret();
+  void keepScrollInRange();
+
+  bool longMode_ = false;
+  bool caretOn_ = false;
+  QBasicTimer blink_;
+  QBasicTimer autoScroll_;
+  QPoint dragPoint_;
+  bool selecting_ = false;
+  qreal wantedX_ = -1;  // the column Up and Down keep
+  int clicks_ = 0;      // for a triple click
+  QBasicTimer tripleClick_;
+  QString preedit_;
+  int paintedTop_ = 0;  // the scroll bar's value at the last paint
+
+
   // Memory running out while copying or pasting is reported, as it is in a command, and
   // nothing is copied or pasted: the toolkit's key and drag handling lets no exception through.
   QMimeData* copyOfSelection() const;

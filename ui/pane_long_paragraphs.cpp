@@ -1,0 +1,857 @@
+// How a pane shows and edits its text while a paragraph in it is laid out in pieces
+// (pane_edit.h, pane_document_layout.h).
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleHints>
+#include <QTextBoundaryFinder>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <algorithm>
+#include <cmath>
+
+#include "ui/pane_document_layout.h"
+#include "ui/pane_edit.h"
+
+namespace hanverto {
+namespace {
+
+// Characters on which a word move stops, as the editor's own word moves do.
+bool isWordSeparator(QChar c) {
+  switch (c.unicode()) {
+    case '.': case ',': case '?': case '!': case '@': case '#': case '$': case ':': case ';':
+    case '-': case '<': case '>': case '[': case ']': case '(': case ')': case '{': case '}':
+    case '=': case '/': case '+': case '%': case '&': case '^': case '*': case '\'': case '"':
+    case '`': case '~': case '|': case '\\':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Reads a paragraph's characters a window at a time, for moves that look at them one by one.
+class ParagraphReader {
+ public:
+  explicit ParagraphReader(const QTextBlock& block) : block_(block) {}
+  QChar at(int offset) {
+    if (offset < start_ || offset >= start_ + text_.size()) {
+      start_ = std::max(0, offset - kWindow / 2);
+      text_ = paragraphText(block_, start_, std::min(kWindow, block_.length() - 1 - start_));
+    }
+    return text_.at(offset - start_);
+  }
+
+ private:
+  static constexpr int kWindow = 4096;
+  QTextBlock block_;
+  int start_ = 0;
+  QString text_;
+};
+
+// Units looked at around a place for its grapheme boundaries.
+constexpr int kGraphemeWindow = 64;
+
+}  // namespace
+
+PaneDocumentLayout* PaneEdit::paneLayout() const { return PaneDocumentLayout::of(document()); }
+
+bool PaneEdit::showsLongParagraphs() const {
+  const PaneDocumentLayout* layout = paneLayout();
+  return layout && layout->hasLongParagraphs() && lineWrapMode() != NoWrap &&
+         viewport()->width() > 0;
+}
+
+void PaneEdit::longParagraphsChanged() {
+  const bool now = showsLongParagraphs();
+  if (now == longMode_) return;
+  longMode_ = now;
+  // The editor shows a caret and keeps it in view while it has the focus; asleep, it does not.
+  if (hasFocus()) {
+    if (now) {
+      QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+      QPlainTextEdit::focusOutEvent(&out);
+      restartBlink();
+    } else {
+      blink_.stop();
+      QFocusEvent in(QEvent::FocusIn, Qt::OtherFocusReason);
+      QPlainTextEdit::focusInEvent(&in);
+    }
+  }
+  viewport()->update();
+}
+
+// Lines.
+
+int PaneEdit::lineCount(const QTextBlock& block) const {
+  if (WrappedLines* lines = paneLayout()->wrappedLines(block)) return lines->lineCount();
+  paneLayout()->blockBoundingRect(block);  // lays it out
+  return std::max(1, block.layout()->lineCount());
+}
+
+int PaneEdit::lineIndex(const QTextBlock& block, int offset) const {
+  if (WrappedLines* lines = paneLayout()->wrappedLines(block)) return lines->lineOf(block, offset);
+  paneLayout()->blockBoundingRect(block);
+  const QTextLine line = block.layout()->lineForTextPosition(offset);
+  return line.isValid() ? line.lineNumber() : 0;
+}
+
+PaneEdit::ShownLine PaneEdit::shownLine(const QTextBlock& block, int index) const {
+  ShownLine shown;
+  shown.block = block;
+  if (WrappedLines* lines = paneLayout()->wrappedLines(block)) {
+    const WrappedLines::Line line = lines->line(block, index);
+    shown.index = line.index;
+    shown.start = line.start;
+    shown.length = line.length;
+    shown.layout = line.layout;
+    shown.layoutStart = line.layoutStart;
+    shown.line = line.textLine();
+    shown.top = line.index * lines->lineHeight();
+    shown.height = lines->lineHeight();
+    return shown;
+  }
+  paneLayout()->blockBoundingRect(block);
+  const QTextLayout* layout = block.layout();
+  shown.layout = layout;
+  shown.index = std::clamp(index, 0, std::max(0, layout->lineCount() - 1));
+  if (layout->lineCount() == 0) return shown;
+  shown.line = layout->lineAt(shown.index);
+  shown.start = shown.line.textStart();
+  shown.length = shown.line.textLength();
+  shown.top = shown.line.y();
+  shown.height = shown.line.height();
+  return shown;
+}
+
+PaneEdit::ShownLine PaneEdit::topLine(qreal* top) const {
+  const QTextBlock block = firstVisibleBlock();
+  const int index = verticalScrollBar()->value() - block.firstLineNumber();
+  ShownLine line = shownLine(block, std::clamp(index, 0, lineCount(block) - 1));
+  // The document's margin shows above its first line only when that line is at the top.
+  *top = block.blockNumber() == 0 && line.index == 0 ? document()->documentMargin() : 0;
+  return line;
+}
+
+bool PaneEdit::nextLine(ShownLine* line) const {
+  if (line->index + 1 < lineCount(line->block)) {
+    *line = shownLine(line->block, line->index + 1);
+    return true;
+  }
+  const QTextBlock next = line->block.next();
+  if (!next.isValid()) return false;
+  *line = shownLine(next, 0);
+  return true;
+}
+
+bool PaneEdit::previousLine(ShownLine* line) const {
+  if (line->index > 0) {
+    *line = shownLine(line->block, line->index - 1);
+    return true;
+  }
+  const QTextBlock previous = line->block.previous();
+  if (!previous.isValid()) return false;
+  *line = shownLine(previous, lineCount(previous) - 1);
+  return true;
+}
+
+int PaneEdit::linesShown() const {
+  // Counted from the lines' heights alone: a long paragraph's lines all have one, so none of
+  // them needs to be laid out for it.
+  const QTextBlock first = firstVisibleBlock();
+  int index = std::clamp(verticalScrollBar()->value() - first.firstLineNumber(), 0,
+                         lineCount(first) - 1);
+  qreal y = first.blockNumber() == 0 && index == 0 ? document()->documentMargin() : 0;
+  const qreal height = viewport()->height();
+  int lines = 0;
+  for (QTextBlock block = first; block.isValid() && y < height; block = block.next(), index = 0) {
+    if (const WrappedLines* wrapped = paneLayout()->wrappedLines(block)) {
+      const int fit = int((height - y) / wrapped->lineHeight());
+      const int left = wrapped->lineCount() - index;
+      if (fit < left) return std::max(1, lines + fit);
+      lines += left;
+      y += left * wrapped->lineHeight();
+      continue;
+    }
+    const QTextLayout* layout = block.layout();
+    for (int i = index; i < lineCount(block); ++i) {
+      const qreal lineHeight = layout->lineAt(i).height();
+      if (y + lineHeight > height) return std::max(1, lines);
+      y += lineHeight;
+      ++lines;
+    }
+  }
+  return std::max(1, lines);
+}
+
+int PaneEdit::positionOnLine(const ShownLine& line, qreal x) const {
+  if (!line.layout || line.layout->lineCount() == 0) return line.block.position();
+  const int offset = line.line.xToCursor(x, QTextLine::CursorBetweenCharacters) + line.layoutStart;
+  return line.block.position() + std::clamp(offset, line.start, line.start + line.length);
+}
+
+int PaneEdit::positionAt(QPointF point) const {
+  qreal y = 0;
+  ShownLine line = topLine(&y);
+  while (point.y() < y && previousLine(&line)) y -= line.height;
+  while (point.y() >= y + line.height) {
+    ShownLine next = line;
+    if (!nextLine(&next)) break;
+    y += line.height;
+    line = next;
+  }
+  return positionOnLine(line, point.x() + horizontalScrollBar()->value());
+}
+
+QRect PaneEdit::longCaretRect(int position) const {
+  const QTextBlock block = document()->findBlock(position);
+  if (!block.isValid()) return QRect();
+  const int offset = position - block.position();
+  const int index = lineIndex(block, offset);
+  const ShownLine line = shownLine(block, index);
+  const int fromTop = block.firstLineNumber() + index - verticalScrollBar()->value();
+  qreal top = 0;
+  if (fromTop >= 0 && fromTop <= linesShown() + 1) {
+    // Lines of other paragraphs in between may have other heights: walked through.
+    ShownLine at = topLine(&top);
+    for (int i = 0; i < fromTop; ++i) {
+      const qreal height = at.height;
+      if (!nextLine(&at)) break;
+      top += height;
+    }
+  } else {
+    top = fromTop * line.height;  // out of view: about where it is
+  }
+  qreal x = line.layout && line.layout->lineCount() > 0
+                ? line.line.cursorToX(offset - line.layoutStart)
+                : document()->documentMargin();
+  x -= horizontalScrollBar()->value();
+  return QRectF(x, top, cursorWidth(), line.height).toRect();
+}
+
+QRect PaneEdit::cursorRect(const QTextCursor& cursor) const {
+  if (!showsLongParagraphs()) return QPlainTextEdit::cursorRect(cursor);
+  if (cursor.isNull()) return QRect();
+  return longCaretRect(cursor.position());
+}
+
+QRect PaneEdit::cursorRect() const { return cursorRect(textCursor()); }
+
+QTextCursor PaneEdit::cursorForPosition(const QPoint& position) const {
+  if (!showsLongParagraphs()) return QPlainTextEdit::cursorForPosition(position);
+  QTextCursor cursor(document());
+  cursor.setPosition(positionAt(position));
+  return cursor;
+}
+
+void PaneEdit::ensureCursorVisible() {
+  if (!showsLongParagraphs()) {
+    QPlainTextEdit::ensureCursorVisible();
+    return;
+  }
+  scrollToCaret();
+}
+
+void PaneEdit::scrollToCaret() {
+  const int position = textCursor().position();
+  const QTextBlock block = document()->findBlock(position);
+  const int line = block.firstLineNumber() + lineIndex(block, position - block.position());
+  QScrollBar* bar = verticalScrollBar();
+  const int top = bar->value();
+  const int shown = linesShown();
+  int wanted = top;
+  if (line < top) wanted = line;
+  else if (line >= top + shown) wanted = line - shown + 1;
+  if (wanted == top) return;
+  if (wanted > bar->maximum()) {
+    // The line counts just found are not in the scroll bar's range yet.
+    emit paneLayout()->documentSizeChanged(paneLayout()->documentSize());
+  }
+  bar->setValue(wanted);
+  viewport()->update();
+}
+
+void PaneEdit::keepScrollInRange() {
+  if (!showsLongParagraphs()) return;
+  // The editor leaves room below a last paragraph whose lines it does not know: the last line
+  // scrolls no higher than the bottom.
+  const QTextBlock last = document()->lastBlock();
+  if (!paneLayout()->wrappedLines(last)) return;
+  QScrollBar* bar = verticalScrollBar();
+  const qreal height = viewport()->height() - document()->documentMargin();
+  const int fitting =
+      std::max(1, int(height / paneLayout()->wrappedLines(last)->lineHeight()));
+  const int maximum = std::max(0, document()->lineCount() - fitting);
+  if (bar->maximum() != maximum) bar->setRange(0, maximum);
+}
+
+// Painting.
+
+void PaneEdit::paintLongParagraphs(QPaintEvent* event) {
+  QPainter painter(viewport());
+  const QRect area = event->rect();
+  painter.setClipRect(area);
+  const QPalette::ColorGroup group =
+      !isEnabled() ? QPalette::Disabled : hasFocus() ? QPalette::Active : QPalette::Inactive;
+  painter.setPen(palette().color(group, QPalette::Text));
+  QTextCharFormat selected;
+  selected.setBackground(palette().brush(group, QPalette::Highlight));
+  selected.setForeground(palette().brush(group, QPalette::HighlightedText));
+  const QTextCursor cursor = textCursor();
+  const int selectionStart = cursor.selectionStart(), selectionEnd = cursor.selectionEnd();
+  const int caret = cursor.position();
+  const qreal left = -horizontalScrollBar()->value();
+
+  qreal y = 0;
+  ShownLine line = topLine(&y);
+  for (;;) {
+    if (y + line.height > area.top() && line.layout && line.layout->lineCount() > 0) {
+      const int layoutAt = line.block.position() + line.layoutStart;
+      QList<QTextLayout::FormatRange> selections;
+      if (selectionEnd > selectionStart) {
+        QTextLayout::FormatRange range;
+        range.start = std::max(0, selectionStart - layoutAt);
+        range.length = selectionEnd - layoutAt - range.start;
+        range.format = selected;
+        if (range.length > 0 && range.start <= line.layout->text().size()) selections << range;
+      }
+      const QPointF offset(left, y - line.top);
+      const QRectF clip(area.left(), y, area.width(), line.height);
+      line.layout->draw(&painter, offset, selections, clip);
+      const int blockEnd = line.block.position() + line.block.length() - 1;
+      const int lineStart = line.block.position() + line.start;
+      const bool holdsCaret =
+          caret >= lineStart && (caret < lineStart + line.length ||
+                                 (caret == blockEnd && lineStart + line.length == blockEnd));
+      if (holdsCaret && caretOn_ && hasFocus() && !isReadOnly()) {
+        line.layout->drawCursor(&painter, offset, caret - layoutAt, cursorWidth());
+        if (!preedit_.isEmpty()) {
+          // What the input method is composing, over the text at the caret.
+          const QFontMetrics metrics(document()->defaultFont());
+          const qreal x = line.line.cursorToX(caret - layoutAt) + left;
+          const QRectF box(x, y, metrics.horizontalAdvance(preedit_) + 2, line.height);
+          painter.fillRect(box, palette().brush(group, QPalette::Base));
+          painter.setFont(document()->defaultFont());
+          painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, preedit_);
+          painter.drawLine(box.bottomLeft() - QPointF(0, 1), box.bottomRight() - QPointF(0, 1));
+        }
+      }
+    }
+    y += line.height;
+    if (y > area.bottom() || !nextLine(&line)) break;
+  }
+}
+
+// The caret.
+
+void PaneEdit::restartBlink() {
+  caretOn_ = true;
+  const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+  if (flash > 0 && hasFocus()) blink_.start(flash / 2, this);
+  else blink_.stop();
+}
+
+void PaneEdit::ensureCaretShown() {
+  restartBlink();
+  scrollToCaret();
+  viewport()->update();
+}
+
+void PaneEdit::moveCaret(int position, bool keepAnchor, bool vertical) {
+  QTextCursor cursor = textCursor();
+  cursor.setPosition(std::clamp(position, 0, document()->characterCount() - 1),
+                     keepAnchor ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+  setTextCursor(cursor);
+  if (!vertical) wantedX_ = -1;
+  ensureCaretShown();
+}
+
+void PaneEdit::moveVertically(int lines, bool keepAnchor) {
+  const int position = textCursor().position();
+  const QTextBlock block = document()->findBlock(position);
+  const int offset = position - block.position();
+  ShownLine line = shownLine(block, lineIndex(block, offset));
+  if (wantedX_ < 0 && line.layout && line.layout->lineCount() > 0)
+    wantedX_ = line.line.cursorToX(offset - line.layoutStart);
+  int moved = 0;
+  for (; moved < std::abs(lines); ++moved) {
+    if (!(lines > 0 ? nextLine(&line) : previousLine(&line))) break;
+  }
+  if (moved == 0) {
+    // On the first or the last line: Shift with Up or Down selects to the document's end.
+    if (keepAnchor && std::abs(lines) == 1)
+      moveCaret(lines > 0 ? document()->characterCount() - 1 : 0, true);
+    return;
+  }
+  moveCaret(positionOnLine(line, wantedX_), keepAnchor, /*vertical=*/true);
+}
+
+int PaneEdit::nextGrapheme(int position) const {
+  const QTextBlock block = document()->findBlock(position);
+  const int offset = position - block.position();
+  const int length = block.length() - 1;
+  if (offset >= length) return std::min(position + 1, document()->characterCount() - 1);
+  const QString window = paragraphText(block, offset, std::min(kGraphemeWindow, length - offset));
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window);
+  const int next = finder.toNextBoundary();
+  return position + (next > 0 ? next : 1);
+}
+
+int PaneEdit::previousGrapheme(int position) const {
+  const QTextBlock block = document()->findBlock(position);
+  const int offset = position - block.position();
+  if (offset == 0) return std::max(0, position - 1);
+  const int from = std::max(0, offset - kGraphemeWindow);
+  const QString window = paragraphText(block, from, offset - from);
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window);
+  finder.toEnd();
+  const int previous = finder.toPreviousBoundary();
+  return block.position() + from + (previous >= 0 ? previous : offset - from - 1);
+}
+
+int PaneEdit::nextWord(int position) const {
+  const QTextBlock block = document()->findBlock(position);
+  const int length = block.length() - 1;
+  int offset = position - block.position();
+  if (offset >= length) return std::min(position + 1, document()->characterCount() - 1);
+  ParagraphReader text(block);
+  if (isWordSeparator(text.at(offset))) {
+    while (++offset < length && isWordSeparator(text.at(offset))) {}
+  } else {
+    while (offset < length && !text.at(offset).isSpace() && !isWordSeparator(text.at(offset)))
+      ++offset;
+  }
+  while (offset < length && text.at(offset).isSpace()) ++offset;
+  return block.position() + offset;
+}
+
+int PaneEdit::previousWord(int position) const {
+  const QTextBlock block = document()->findBlock(position);
+  int offset = position - block.position();
+  if (offset == 0) return std::max(0, position - 1);
+  ParagraphReader text(block);
+  while (offset > 0 && text.at(offset - 1).isSpace()) --offset;
+  if (offset > 0 && isWordSeparator(text.at(offset - 1))) {
+    while (--offset > 0 && isWordSeparator(text.at(offset - 1))) {}
+  } else {
+    while (offset > 0 && !text.at(offset - 1).isSpace() && !isWordSeparator(text.at(offset - 1)))
+      --offset;
+  }
+  return block.position() + offset;
+}
+
+void PaneEdit::wordAt(int position, int* start, int* end) const {
+  const QTextBlock block = document()->findBlock(position);
+  const int length = block.length() - 1;
+  const int offset = position - block.position();
+  ParagraphReader text(block);
+  auto inWord = [&](int at) {
+    return !text.at(at).isSpace() && !isWordSeparator(text.at(at));
+  };
+  int from = offset, to = offset;
+  if (offset < length && inWord(offset)) {
+    while (from > 0 && inWord(from - 1)) --from;
+    while (to < length && inWord(to)) ++to;
+  } else if (offset < length) {
+    to = offset + 1;
+  }
+  *start = block.position() + from;
+  *end = block.position() + to;
+}
+
+// Editing.
+
+void PaneEdit::edit(const std::function<void(QTextCursor&)>& change) {
+  // One edit of the document's history with the run it goes on with (the pane's undo history
+  // holds one edit, one_level_undo.h, and is emptied before an edit that starts anew). Inside an
+  // edit block the cursor does not look up its column, which would lay the paragraph out.
+  QTextCursor cursor = textCursor();
+  cursor.joinPreviousEditBlock();
+  change(cursor);
+  cursor.endEditBlock();
+  wantedX_ = -1;
+  ensureCaretShown();
+}
+
+void PaneEdit::insertLongText(const QString& text) {
+  edit([&](QTextCursor& cursor) {
+    cursor.insertFragment(QTextDocumentFragment::fromPlainText(text));
+  });
+}
+
+bool PaneEdit::longKeyPress(QKeyEvent* event) {
+  const QTextCursor cursor = textCursor();
+  const int position = cursor.position();
+  auto removeOr = [&](int from, int to) {
+    edit([&](QTextCursor& edited) {
+      if (!edited.hasSelection()) {
+        edited.setPosition(from);
+        edited.setPosition(to, QTextCursor::KeepAnchor);
+      }
+      edited.removeSelectedText();
+    });
+  };
+  auto lineEdges = [&](int* start, int* end) {
+    const QTextBlock block = cursor.block();
+    const ShownLine line = shownLine(block, lineIndex(block, position - block.position()));
+    *start = block.position() + line.start;
+    *end = block.position() + line.start + line.length;
+    if (line.index < lineCount(block) - 1 && line.length > 0 &&
+        document()->characterAt(*end - 1).isSpace())
+      --*end;
+  };
+  const QKeySequence::StandardKey keys[][2] = {
+      {QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar},
+      {QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar},
+      {QKeySequence::MoveToNextWord, QKeySequence::SelectNextWord},
+      {QKeySequence::MoveToPreviousWord, QKeySequence::SelectPreviousWord},
+      {QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine},
+      {QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine},
+      {QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine},
+      {QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine},
+      {QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument},
+      {QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument},
+      {QKeySequence::MoveToNextPage, QKeySequence::SelectNextPage},
+      {QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage},
+  };
+  for (size_t i = 0; i < std::size(keys); ++i) {
+    const bool select = event->matches(keys[i][1]);
+    if (!select && !event->matches(keys[i][0])) continue;
+    int start = 0, end = 0;
+    switch (keys[i][0]) {
+      case QKeySequence::MoveToNextChar: moveCaret(nextGrapheme(position), select); break;
+      case QKeySequence::MoveToPreviousChar: moveCaret(previousGrapheme(position), select); break;
+      case QKeySequence::MoveToNextWord: moveCaret(nextWord(position), select); break;
+      case QKeySequence::MoveToPreviousWord: moveCaret(previousWord(position), select); break;
+      case QKeySequence::MoveToNextLine: moveVertically(1, select); break;
+      case QKeySequence::MoveToPreviousLine: moveVertically(-1, select); break;
+      case QKeySequence::MoveToStartOfLine:
+        lineEdges(&start, &end);
+        moveCaret(start, select);
+        break;
+      case QKeySequence::MoveToEndOfLine:
+        lineEdges(&start, &end);
+        moveCaret(end, select);
+        break;
+      case QKeySequence::MoveToStartOfDocument: moveCaret(0, select); break;
+      case QKeySequence::MoveToEndOfDocument:
+        moveCaret(document()->characterCount() - 1, select);
+        break;
+      case QKeySequence::MoveToNextPage:
+      case QKeySequence::MoveToPreviousPage: {
+        const int page = linesShown();
+        const int sign = keys[i][0] == QKeySequence::MoveToNextPage ? 1 : -1;
+        QScrollBar* bar = verticalScrollBar();
+        const int top = bar->value();
+        moveVertically(sign * page, select);
+        bar->setValue(std::clamp(top + sign * page, bar->minimum(), bar->maximum()));
+        scrollToCaret();
+        break;
+      }
+      default: break;
+    }
+    return true;
+  }
+  if (isReadOnly()) return false;
+  if (event->matches(QKeySequence::Backspace) ||
+      (event->key() == Qt::Key_Backspace &&
+       !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)))) {
+    int from = std::max(0, position - 1);
+    if (from > 0 && document()->characterAt(from).isLowSurrogate() &&
+        document()->characterAt(from - 1).isHighSurrogate())
+      --from;
+    removeOr(from, position);
+    return true;
+  }
+  if (event->matches(QKeySequence::Delete)) {
+    removeOr(position, nextGrapheme(position));
+    return true;
+  }
+  if (event->matches(QKeySequence::DeleteStartOfWord)) {
+    removeOr(previousWord(position), position);
+    return true;
+  }
+  if (event->matches(QKeySequence::DeleteEndOfWord)) {
+    removeOr(position, nextWord(position));
+    return true;
+  }
+  if (event->matches(QKeySequence::Cut)) {
+    if (cursor.hasSelection()) {
+      copy();
+      removeOr(position, position);
+    }
+    return true;
+  }
+  if (event->matches(QKeySequence::Paste)) {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (data && canInsertFromMimeData(data)) insertFromMimeData(data);
+    return true;
+  }
+  if (event->matches(QKeySequence::InsertParagraphSeparator)) {
+    insertLongText(QStringLiteral("\n"));
+    return true;
+  }
+  if (event->matches(QKeySequence::InsertLineSeparator)) {
+    edit([](QTextCursor& edited) { edited.insertText(QString(QChar::LineSeparator)); });
+    return true;
+  }
+  // Typed text, as the editor takes it: not with Ctrl (unless AltGr), printable or a format
+  // character, a private-use one or a whole surrogate pair.
+  const QString text = event->text();
+  if (text.isEmpty() || overwriteMode()) return false;
+  const Qt::KeyboardModifiers modifiers = event->modifiers();
+  if (modifiers == Qt::ControlModifier || modifiers == (Qt::ShiftModifier | Qt::ControlModifier))
+    return false;
+  const QChar first = text.at(0);
+  const bool typed = first.isPrint() || first.category() == QChar::Other_Format ||
+                     first.category() == QChar::Other_PrivateUse ||
+                     (first.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate());
+  if (!typed) return false;
+  edit([&](QTextCursor& edited) { edited.insertText(text); });
+  return true;
+}
+
+// Events while the pane shows long paragraphs itself.
+
+void PaneEdit::keyPressEvent(QKeyEvent* event) {
+  longParagraphsChanged();
+  if (!longMode_) {
+    QPlainTextEdit::keyPressEvent(event);
+    return;
+  }
+  if (longKeyPress(event)) {
+    event->accept();
+    return;
+  }
+  QPlainTextEdit::keyPressEvent(event);  // anything else, as the editor does it
+  longParagraphsChanged();
+  if (longMode_) ensureCaretShown();
+}
+
+void PaneEdit::mousePressEvent(QMouseEvent* event) {
+  longParagraphsChanged();
+  if (!longMode_) {
+    QPlainTextEdit::mousePressEvent(event);
+    return;
+  }
+  if (event->button() == Qt::LeftButton) {
+    const int position = positionAt(event->position());
+    if (clicks_ == 2 && tripleClick_.isActive()) {
+      // A third click selects the paragraph.
+      const QTextBlock block = document()->findBlock(position);
+      moveCaret(block.position(), false);
+      moveCaret(block.position() + block.length() - 1, true);
+      clicks_ = 0;
+      tripleClick_.stop();
+      selecting_ = false;
+    } else {
+      moveCaret(position, event->modifiers() & Qt::ShiftModifier);
+      selecting_ = true;
+    }
+  }
+  event->accept();
+}
+
+void PaneEdit::mouseDoubleClickEvent(QMouseEvent* event) {
+  longParagraphsChanged();
+  if (!longMode_) {
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+    return;
+  }
+  if (event->button() != Qt::LeftButton) return;
+  int start = 0, end = 0;
+  wordAt(positionAt(event->position()), &start, &end);
+  moveCaret(start, false);
+  moveCaret(end, true);
+  selecting_ = false;
+  clicks_ = 2;
+  tripleClick_.start(QGuiApplication::styleHints()->mouseDoubleClickInterval(), this);
+  event->accept();
+}
+
+void PaneEdit::mouseMoveEvent(QMouseEvent* event) {
+  if (!longMode_) {
+    QPlainTextEdit::mouseMoveEvent(event);
+    return;
+  }
+  if (!selecting_ || !(event->buttons() & Qt::LeftButton)) return;
+  dragPoint_ = event->position().toPoint();
+  moveCaret(positionAt(event->position()), true);
+  if (viewport()->rect().contains(dragPoint_)) {
+    autoScroll_.stop();
+  } else if (!autoScroll_.isActive()) {
+    autoScroll_.start(100, this);
+  }
+}
+
+void PaneEdit::mouseReleaseEvent(QMouseEvent* event) {
+  if (!longMode_) {
+    QPlainTextEdit::mouseReleaseEvent(event);
+    return;
+  }
+  if (event->button() == Qt::LeftButton) {
+    selecting_ = false;
+    autoScroll_.stop();
+  } else if (event->button() == Qt::MiddleButton && !isReadOnly()) {
+    // The selection of the X11 clipboard, pasted where clicked.
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Selection);
+    if (QGuiApplication::clipboard()->supportsSelection() && data && canInsertFromMimeData(data)) {
+      moveCaret(positionAt(event->position()), false);
+      insertFromMimeData(data);
+    }
+  }
+  event->accept();
+}
+
+void PaneEdit::inputMethodEvent(QInputMethodEvent* event) {
+  longParagraphsChanged();
+  if (!longMode_ || isReadOnly()) {
+    QPlainTextEdit::inputMethodEvent(event);
+    return;
+  }
+  if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
+    edit([&](QTextCursor& cursor) {
+      if (event->replacementLength() > 0) {
+        const int at = cursor.position() + event->replacementStart();
+        cursor.setPosition(at);
+        cursor.setPosition(at + event->replacementLength(), QTextCursor::KeepAnchor);
+      }
+      cursor.insertText(event->commitString());
+    });
+  }
+  preedit_ = event->preeditString();
+  ensureCaretShown();
+  event->accept();
+}
+
+QVariant PaneEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
+  if (!showsLongParagraphs()) return QPlainTextEdit::inputMethodQuery(query);
+  const QTextCursor cursor = textCursor();
+  const QTextBlock block = cursor.block();
+  // The text around the caret, not its whole paragraph of perhaps millions of characters.
+  constexpr int kAround = 256;
+  const int offset = cursor.position() - block.position();
+  const int from = std::max(0, offset - kAround);
+  switch (query) {
+    case Qt::ImCursorRectangle:
+      return QRectF(longCaretRect(cursor.position()));
+    case Qt::ImAnchorRectangle:
+      return QRectF(longCaretRect(cursor.anchor()));
+    case Qt::ImSurroundingText:
+      return paragraphText(block, from, std::min(block.length() - 1, offset + kAround) - from);
+    case Qt::ImCursorPosition:
+      return offset - from;
+    case Qt::ImAnchorPosition:
+      return std::clamp(cursor.anchor() - block.position(), 0, block.length() - 1) - from;
+    case Qt::ImAbsolutePosition:
+      return cursor.position();
+    case Qt::ImCurrentSelection:
+      return cursor.selectedText();
+    case Qt::ImTextBeforeCursor:
+      return paragraphText(block, from, offset - from);
+    case Qt::ImTextAfterCursor:
+      return paragraphText(block, offset, std::min(block.length() - 1, offset + kAround) - offset);
+    default:
+      return QPlainTextEdit::inputMethodQuery(query);
+  }
+}
+
+void PaneEdit::focusInEvent(QFocusEvent* event) {
+  longParagraphsChanged();
+  if (!longMode_) {
+    QPlainTextEdit::focusInEvent(event);
+    return;
+  }
+  QAbstractScrollArea::focusInEvent(event);
+  restartBlink();
+  viewport()->update();
+}
+
+void PaneEdit::focusOutEvent(QFocusEvent* event) {
+  if (!longMode_) {
+    QPlainTextEdit::focusOutEvent(event);
+    return;
+  }
+  QAbstractScrollArea::focusOutEvent(event);
+  blink_.stop();
+  caretOn_ = false;
+  autoScroll_.stop();
+  selecting_ = false;
+  viewport()->update();
+}
+
+void PaneEdit::dragEnterEvent(QDragEnterEvent* event) {
+  longParagraphsChanged();
+  if (!longMode_) {
+    QPlainTextEdit::dragEnterEvent(event);
+    return;
+  }
+  if (!isReadOnly() && canInsertFromMimeData(event->mimeData())) event->acceptProposedAction();
+  else event->ignore();
+}
+
+void PaneEdit::dragMoveEvent(QDragMoveEvent* event) {
+  if (!longMode_) {
+    QPlainTextEdit::dragMoveEvent(event);
+    return;
+  }
+  if (!isReadOnly() && canInsertFromMimeData(event->mimeData())) event->acceptProposedAction();
+  else event->ignore();
+}
+
+void PaneEdit::dropEvent(QDropEvent* event) {
+  if (!longMode_) {
+    QPlainTextEdit::dropEvent(event);
+    return;
+  }
+  if (isReadOnly() || !canInsertFromMimeData(event->mimeData())) {
+    event->ignore();
+    return;
+  }
+  moveCaret(positionAt(event->position()), false);
+  insertFromMimeData(event->mimeData());
+  event->acceptProposedAction();
+}
+
+void PaneEdit::scrollContentsBy(int dx, int dy) {
+  QPlainTextEdit::scrollContentsBy(dx, dy);
+  // The editor moves what is shown by its own reckoning of line heights; drawn anew instead.
+  if (longMode_) viewport()->update();
+}
+
+void PaneEdit::resizeEvent(QResizeEvent* event) {
+  QPlainTextEdit::resizeEvent(event);
+  longParagraphsChanged();
+  if (!longMode_) return;
+  // A new width wraps the long paragraphs anew: their line counts are set before the scroll
+  // bar is worked out again.
+  for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {
+    if (block.length() > kLongParagraphUnits / 2) paneLayout()->wrappedLines(block);
+  }
+  emit paneLayout()->documentSizeChanged(paneLayout()->documentSize());
+  keepScrollInRange();
+}
+
+void PaneEdit::timerEvent(QTimerEvent* event) {
+  if (event->timerId() == blink_.timerId()) {
+    caretOn_ = !caretOn_;
+    viewport()->update(longCaretRect(textCursor().position()).adjusted(-2, -1, 2, 1));
+  } else if (event->timerId() == autoScroll_.timerId()) {
+    const QPoint point = viewport()->mapFromGlobal(QCursor::pos());
+    QScrollBar* bar = verticalScrollBar();
+    if (point.y() < 0) bar->setValue(bar->value() - 1);
+    else if (point.y() > viewport()->height()) bar->setValue(bar->value() + 1);
+    moveCaret(positionAt(point), true);
+  } else if (event->timerId() == tripleClick_.timerId()) {
+    tripleClick_.stop();
+    clicks_ = 0;
+  } else {
+    QPlainTextEdit::timerEvent(event);
+  }
+}
+
+}  // namespace hanverto

@@ -1,0 +1,255 @@
+#include "ui/wrapped_lines.h"
+
+#include <QElapsedTimer>
+#include <QFontMetricsF>
+#include <QTextDocument>
+#include <algorithm>
+
+namespace hanverto {
+namespace {
+
+// Units of text laid out at once: a screen or two of lines, a millisecond or two of work.
+constexpr int kPieceUnits = 4096;
+// Pieces kept for showing lines again.
+constexpr size_t kPiecesKept = 8;
+
+}  // namespace
+
+QString paragraphText(const QTextBlock& block, int start, int units) {
+  // A character at a time: a cursor would look up its column, laying the paragraph out, and a
+  // fragment gives its whole text, which may be the whole paragraph.
+  const QTextDocument* document = block.document();
+  QString text(units, Qt::Uninitialized);
+  const int from = block.position() + start;
+  for (int i = 0; i < units; ++i) text[i] = document->characterAt(from + i);
+  return text;
+}
+
+WrappedLines::WrappedLines(const LineGeometry& geometry, int length,
+                           std::function<void()> onDestroyed)
+    : onDestroyed_(std::move(onDestroyed)) {
+  reset(geometry, length);
+}
+
+WrappedLines::~WrappedLines() {
+  if (onDestroyed_) onDestroyed_();
+}
+
+void WrappedLines::reset(const LineGeometry& geometry, int length) {
+  if (lineHeight_ == 0 || geometry.font != geometry_.font) {
+    // Lines of Chinese and of Latin letters take their heights from different fonts; every
+    // line gets the taller, as a line holding both has.
+    QTextLayout sample(QStringLiteral("中文Ag"), geometry.font);
+    sample.setTextOption(geometry.option);
+    sample.beginLayout();
+    QTextLine line = sample.createLine();
+    line.setLeadingIncluded(true);
+    sample.endLayout();
+    lineHeight_ = std::max(line.height(), QFontMetricsF(geometry.font).height());
+    const qreal width = std::max<qreal>(1, line.naturalTextWidth());
+    unitsPerLine_ = std::max<qreal>(1, 4 * geometry.width / width);
+  }
+  geometry_ = geometry;
+  length_ = length;
+  starts_.assign(1, 0);
+  known_ = 1;
+  oldEnd_ = 1;
+  oldReachesEnd_ = false;
+  oldValidFrom_ = 0;
+  complete_ = false;
+  pieces_.clear();
+  if (geometry_.width <= 0) {
+    complete_ = true;  // not wrapped (not shown yet): one line
+    return;
+  }
+  estimateFrom(1);
+}
+
+void WrappedLines::estimateFrom(size_t index) {
+  starts_.resize(index);
+  if (known_ > 1) unitsPerLine_ = std::max<qreal>(1, qreal(starts_[known_ - 1]) / (known_ - 1));
+  const qreal from = starts_.back();
+  for (int n = 1;; ++n) {
+    const qreal start = from + n * unitsPerLine_;
+    if (start >= length_) break;
+    starts_.push_back(int(start));
+  }
+}
+
+void WrappedLines::edited(int from, int removed, int added) {
+  const int delta = added - removed;
+  length_ += delta;
+  if (geometry_.width <= 0) {
+    pieces_.clear();
+    return;
+  }
+  // The line before the one edited may end elsewhere too (a character that may not start a
+  // line, typed at the start of one): the lines are found again from its start.
+  const auto knownEnd = starts_.begin() + known_;
+  const size_t edited = size_t(std::upper_bound(starts_.begin(), knownEnd, from) - starts_.begin()) - 1;
+  const size_t keep = std::max<size_t>(1, edited);  // lines 0 .. keep-1 keep their starts
+
+  // What was known past the edit becomes old starts, moved by the edit, that the lines found
+  // again may meet.
+  const bool wasComplete = complete_;
+  const size_t oldEnd = known_ == starts_.size() ? starts_.size() : oldEnd_;
+  std::vector<int> old, guesses;
+  for (size_t i = keep; i < starts_.size(); ++i) {
+    const int start = starts_[i];
+    if (start <= from + removed && start > from) continue;  // in the text removed
+    if (start <= from) continue;                             // found again anyway
+    (i < oldEnd ? old : guesses).push_back(start + delta);
+  }
+  starts_.resize(keep);
+  known_ = keep;
+  starts_.insert(starts_.end(), old.begin(), old.end());
+  oldEnd_ = starts_.size();
+  oldReachesEnd_ = guesses.empty() && (wasComplete || oldReachesEnd_);
+  for (const int start : guesses) {
+    if (start > starts_.back() && start < length_) starts_.push_back(start);
+  }
+  // An old start is where a line starts now only if all the text after it is as it was when it
+  // was found: after this edit and every earlier one still unchecked.
+  oldValidFrom_ = std::max(from + added, oldValidFrom_ >= from + removed ? oldValidFrom_ + delta
+                                                                         : oldValidFrom_);
+  complete_ = false;
+  dropPiecesFrom(int(keep) - 1);
+}
+
+void WrappedLines::dropPiecesFrom(int line) {
+  pieces_.erase(std::remove_if(pieces_.begin(), pieces_.end(),
+                               [line](const Piece& piece) {
+                                 return piece.firstLine + piece.usableLines > line;
+                               }),
+                pieces_.end());
+}
+
+std::unique_ptr<QTextLayout> WrappedLines::layOut(const QTextBlock& block, int start,
+                                                  int units) const {
+  for (;;) {
+    const int length = std::min(units, length_ - start);
+    auto layout = std::make_unique<QTextLayout>(paragraphText(block, start, length),
+                                                geometry_.font);
+    layout->setTextOption(geometry_.option);
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    for (int index = 0;; ++index) {
+      QTextLine line = layout->createLine();
+      if (!line.isValid()) break;
+      line.setLeadingIncluded(true);
+      line.setLineWidth(geometry_.width);
+      line.setPosition(QPointF(geometry_.left, index * lineHeight_));
+    }
+    layout->endLayout();
+    // The last line may end where the piece is cut rather than where the paragraph wraps; a
+    // piece whose only line is that one (a run of spaces, of marks on one letter) is laid out
+    // again longer.
+    if (start + length == length_ || layout->lineCount() >= 2 || geometry_.width <= 0)
+      return layout;
+    units *= 2;
+  }
+}
+
+void WrappedLines::layoutPiece(const QTextBlock& block) {
+  const int first = int(known_) - 1;
+  const int start = starts_[known_ - 1];
+  Piece piece;
+  piece.layout = layOut(block, start, kPieceUnits);
+  piece.firstLine = first;
+  piece.start = start;
+  const bool reachesEnd = start + piece.layout->text().size() == length_;
+  piece.usableLines = piece.layout->lineCount() - (reachesEnd ? 0 : 1);
+  std::vector<int> found;
+  for (int i = 1; i < piece.layout->lineCount(); ++i)
+    found.push_back(start + piece.layout->lineAt(i).textStart());
+  if (reachesEnd && piece.usableLines == 0) piece.usableLines = 1;  // an empty paragraph
+  takeStarts(found, reachesEnd);
+  keepPiece(std::move(piece));
+}
+
+void WrappedLines::takeStarts(const std::vector<int>& found, bool reachesEnd) {
+  size_t next = known_;  // the first start standing in that is not passed yet
+  size_t taken = 0;
+  for (; taken < found.size(); ++taken) {
+    const int start = found[taken];
+    while (next < starts_.size() && starts_[next] < start) ++next;
+    if (next < oldEnd_ && starts_[next] == start && start >= oldValidFrom_) {
+      // Met an old line start: every old line from here on is a line of the text as it is.
+      starts_.erase(starts_.begin() + known_, starts_.begin() + next);
+      starts_.insert(starts_.begin() + known_, found.begin(), found.begin() + taken);
+      known_ += taken;
+      known_ += oldEnd_ - next;
+      oldEnd_ = known_;
+      complete_ = oldReachesEnd_ && known_ == starts_.size();
+      return;
+    }
+  }
+  const size_t passed = next - known_;
+  starts_.erase(starts_.begin() + known_, starts_.begin() + next);
+  starts_.insert(starts_.begin() + known_, found.begin(), found.end());
+  const size_t oldLeft = oldEnd_ > next ? oldEnd_ - next : 0;
+  known_ += found.size();
+  oldEnd_ = known_ + oldLeft;
+  (void)passed;
+  if (reachesEnd) {
+    starts_.resize(known_);
+    oldEnd_ = known_;
+    complete_ = true;
+  } else if (known_ == starts_.size()) {
+    estimateFrom(known_);
+    oldEnd_ = known_;
+  }
+}
+
+void WrappedLines::keepPiece(Piece piece) {
+  pieces_.push_back(std::move(piece));
+  if (pieces_.size() > kPiecesKept) pieces_.pop_front();
+}
+
+int WrappedLines::lineOf(const QTextBlock& block, int position) {
+  position = std::clamp(position, 0, length_);
+  while (!complete_ && starts_[known_ - 1] <= position) layoutPiece(block);
+  const auto knownEnd = starts_.begin() + known_;
+  return int(std::upper_bound(starts_.begin(), knownEnd, position) - starts_.begin()) - 1;
+}
+
+const WrappedLines::Piece& WrappedLines::pieceFor(const QTextBlock& block, int index) {
+  for (const Piece& piece : pieces_) {
+    if (piece.firstLine <= index && index < piece.firstLine + piece.usableLines) return piece;
+  }
+  Piece piece;
+  piece.start = starts_[index];
+  piece.firstLine = index;
+  piece.layout = layOut(block, piece.start, kPieceUnits);
+  const bool reachesEnd = piece.start + piece.layout->text().size() == length_;
+  piece.usableLines = std::max(1, piece.layout->lineCount() - (reachesEnd ? 0 : 1));
+  keepPiece(std::move(piece));
+  return pieces_.back();
+}
+
+WrappedLines::Line WrappedLines::line(const QTextBlock& block, int index) {
+  index = std::max(index, 0);
+  while (!complete_ && size_t(index) + 1 >= known_) layoutPiece(block);
+  index = std::min(index, lineCount() - 1);
+  const Piece& piece = pieceFor(block, index);
+  Line line;
+  line.index = index;
+  line.start = starts_[index];
+  line.length = (size_t(index) + 1 < starts_.size() ? starts_[index + 1] : length_) - line.start;
+  line.layout = piece.layout.get();
+  line.layoutStart = piece.start;
+  line.lineInLayout = index - piece.firstLine;
+  return line;
+}
+
+bool WrappedLines::layoutMore(const QTextBlock& block, int milliseconds) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!complete_ && timer.elapsed() < milliseconds) {
+    layoutPiece(block);
+    pieces_.pop_back();  // found for counting, not for showing
+  }
+  return !complete_;
+}
+
+}  // namespace hanverto
