@@ -73,7 +73,7 @@ class PaneEdit : public QPlainTextEdit {
     const QTextLayout* layout = nullptr;
     int layoutStart = 0;  // where the layout's text starts in the paragraph
     QTextLine line;
-    qreal top = 0;        // within its paragraph
+    qreal top = 0;        // within its paragraph (not where the layout puts it)
     qreal height = 0;
   };
   PaneDocumentLayout* paneLayout() const;

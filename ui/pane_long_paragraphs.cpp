@@ -319,9 +319,13 @@ void PaneEdit::paintLongParagraphs(QPaintEvent* event) {
         range.format = selected;
         if (range.length > 0 && range.start <= line.layout->text().size()) selections << range;
       }
-      const QPointF offset(left, y - line.top);
-      const QRectF clip(area.left(), y, area.width(), line.height);
-      line.layout->draw(&painter, offset, selections, clip);
+      const QPointF offset(left, y - line.line.y());
+      // The layout draws the lines around the clip too: the painter keeps them off this line's
+      // band, as each of them is drawn on its own.
+      const QRectF band(area.left(), y, area.width(), line.height);
+      painter.save();
+      painter.setClipRect(band.intersected(QRectF(area)));
+      line.layout->draw(&painter, offset, selections, band);
       const int blockEnd = line.block.position() + line.block.length() - 1;
       const int lineStart = line.block.position() + line.start;
       const bool holdsCaret =
@@ -340,6 +344,7 @@ void PaneEdit::paintLongParagraphs(QPaintEvent* event) {
           painter.drawLine(box.bottomLeft() - QPointF(0, 1), box.bottomRight() - QPointF(0, 1));
         }
       }
+      painter.restore();
     }
     y += line.height;
     if (y > area.bottom() || !nextLine(&line)) break;

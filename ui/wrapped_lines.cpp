@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QTextDocument>
 #include <algorithm>
+#include <cmath>
 
 namespace hanverto {
 namespace {
@@ -45,7 +46,8 @@ void WrappedLines::reset(const LineGeometry& geometry, int length) {
     QTextLine line = sample.createLine();
     line.setLeadingIncluded(true);
     sample.endLayout();
-    lineHeight_ = std::max(line.height(), QFontMetricsF(geometry.font).height());
+    // Whole pixels, so that every line is drawn on the pixel grid as crisply as the first.
+    lineHeight_ = std::ceil(std::max(line.height(), QFontMetricsF(geometry.font).height()));
     const qreal width = std::max<qreal>(1, line.naturalTextWidth());
     unitsPerLine_ = std::max<qreal>(1, 4 * geometry.width / width);
   }
