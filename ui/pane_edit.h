@@ -117,6 +117,10 @@ class PaneEdit : public QPlainTextEdit {
   qreal wantedX_ = -1;  // the column Up and Down keep
   int clicks_ = 0;      // for a triple click
   QBasicTimer tripleClick_;
+  // After an edit, once typing pauses, the editor's own analysis of the caret's paragraph is
+  // made ready: the editor makes it on the caret's next move otherwise (tens of milliseconds
+  // for millions of characters), being told of every move.
+  QBasicTimer prepareCaretParagraph_;
   QString preedit_;
   int paintedTop_ = 0;  // the scroll bar's value at the last paint
 

@@ -56,6 +56,9 @@ class ParagraphReader {
 // Units looked at around a place for its grapheme boundaries.
 constexpr int kGraphemeWindow = 64;
 
+// The pause in typing after which the caret's paragraph is made ready for the editor.
+constexpr int kPauseAfterEditMs = 250;
+
 }  // namespace
 
 PaneDocumentLayout* PaneEdit::paneLayout() const { return PaneDocumentLayout::of(document()); }
@@ -480,6 +483,7 @@ void PaneEdit::edit(const std::function<void(QTextCursor&)>& change) {
   cursor.endEditBlock();
   wantedX_ = -1;
   ensureCaretShown();
+  prepareCaretParagraph_.start(kPauseAfterEditMs, this);
 }
 
 void PaneEdit::insertLongText(const QString& text) {
@@ -851,6 +855,10 @@ void PaneEdit::timerEvent(QTimerEvent* event) {
     if (point.y() < 0) bar->setValue(bar->value() - 1);
     else if (point.y() > viewport()->height()) bar->setValue(bar->value() + 1);
     moveCaret(positionAt(point), true);
+  } else if (event->timerId() == prepareCaretParagraph_.timerId()) {
+    prepareCaretParagraph_.stop();
+    const QTextBlock block = textCursor().block();
+    if (longMode_ && block.isValid()) block.layout()->lineForTextPosition(0);
   } else if (event->timerId() == tripleClick_.timerId()) {
     tripleClick_.stop();
     clicks_ = 0;

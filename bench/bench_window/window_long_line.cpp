@@ -1,7 +1,8 @@
 // Keys in one long line: the input pane holds a single line of 10 MB of GB text (5 million
 // characters, no line break); prints the process CPU time of a typed key at its end and at its
 // start, of Backspace, Right and Down there (medians of three keys, each with the events it
-// brings about), and the CPU the window takes in three idle seconds with that pane focused
+// brings about), of the first Right after a typed key (the caret's first move after an edit),
+// right away and after half a second, and the CPU the window takes in three idle seconds with that pane focused
 // (the caret blinking); first for a short line, the peer, then the long one and the ratios of
 // the two.
 //
@@ -46,6 +47,8 @@ double medianOfThree(QPlainTextEdit* pane, Qt::Key key) {
 struct Figures {
   long long characters = 0;
   double keyAtEnd = 0, keyAtStart = 0, backspace = 0, right = 0, down = 0, idle = 0;
+  double firstRight = 0;  // the first move of the caret after a typed key
+  double rightAfterPause = 0;  // the same after half a second's pause
 };
 
 Figures measure(QPlainTextEdit* pane, qsizetype length) {
@@ -64,6 +67,11 @@ Figures measure(QPlainTextEdit* pane, qsizetype length) {
   figures.backspace = medianOfThree(pane, Qt::Key_Backspace);
   figures.right = medianOfThree(pane, Qt::Key_Right);
   figures.down = medianOfThree(pane, Qt::Key_Down);
+  keyMilliseconds(pane, Qt::Key_A);
+  figures.firstRight = keyMilliseconds(pane, Qt::Key_Right);
+  keyMilliseconds(pane, Qt::Key_A);
+  QTest::qWait(500);
+  figures.rightAfterPause = keyMilliseconds(pane, Qt::Key_Right);
   const double before = cpuMilliseconds();
   // The event loop itself, which sleeps between events (processEvents with a time limit would
   // poll without sleeping and count its own polling).
@@ -77,8 +85,10 @@ Figures measure(QPlainTextEdit* pane, qsizetype length) {
 void print(const char* name, const Figures& f) {
   std::printf(
       "%s (%lld characters), ms: key at its end %.1f, at its start %.1f, Backspace %.1f, "
-      "Right %.1f, Down %.1f; CPU in 3 idle seconds with the pane focused %.1f\n",
-      name, f.characters, f.keyAtEnd, f.keyAtStart, f.backspace, f.right, f.down, f.idle);
+      "Right %.1f, Down %.1f, the first Right after a typed key %.1f (after a pause of 0.5 s "
+      "%.1f); CPU in 3 idle seconds with the pane focused %.1f\n",
+      name, f.characters, f.keyAtEnd, f.keyAtStart, f.backspace, f.right, f.down, f.firstRight,
+      f.rightAfterPause, f.idle);
 }
 
 }  // namespace
