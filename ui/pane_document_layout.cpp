@@ -1,6 +1,5 @@
 #include "ui/pane_document_layout.h"
 
-#include <QPointer>
 #include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
@@ -60,20 +59,9 @@ WrappedLines* PaneDocumentLayout::sync(const QTextBlock& block) const {
   QTextBlock handle = block;
   if (!lines) {
     if (length < kLongParagraphUnits) return nullptr;
-    const QPointer<const PaneDocumentLayout> self = this;
-    const std::shared_ptr<int> count = longParagraphs_;
-    lines = new WrappedLines(geometry(), length, [self, count] {
-      if (--*count == 0 && self) {
-        QMetaObject::invokeMethod(const_cast<PaneDocumentLayout*>(self.data()),
-                                  &PaneDocumentLayout::longParagraphsChanged,
-                                  Qt::QueuedConnection);
-      }
-    });
-    if (++*longParagraphs_ == 1) {
-      QMetaObject::invokeMethod(const_cast<PaneDocumentLayout*>(this),
-                                &PaneDocumentLayout::longParagraphsChanged,
-                                Qt::QueuedConnection);
-    }
+    const std::shared_ptr<int> count = longParagraphs_;  // outlives the layout if need be
+    lines = new WrappedLines(geometry(), length, [count] { --*count; });
+    ++*longParagraphs_;
     handle.setUserData(lines);
     handle.layout()->clearLayout();  // the toolkit's lines of it are not kept up to date
     findLinesLater(block);

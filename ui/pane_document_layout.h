@@ -38,10 +38,6 @@ class PaneDocumentLayout : public QPlainTextDocumentLayout {
 
   QRectF blockBoundingRect(const QTextBlock& block) const override;
 
- signals:
-  // The document gained its first long paragraph, or lost its last.
-  void longParagraphsChanged();
-
  protected:
   void documentChanged(int from, int removed, int added) override;
 

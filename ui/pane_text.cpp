@@ -13,6 +13,7 @@
 #include "conversion/user_codepage.h"
 #include "ui/byte_markers.h"
 #include "ui/memory_headroom.h"
+#include "ui/pane_edit.h"
 
 namespace hanverto {
 namespace {
@@ -162,6 +163,8 @@ void showText(QPlainTextEdit* pane, const QString& text) {
   document->setPlainText(text);
   document->setModified(false);
   pane->moveCursor(QTextCursor::Start);
+  // The editor's own scrolling to the caret does not reach a long paragraph (pane_edit.h).
+  if (auto* edit = qobject_cast<PaneEdit*>(pane)) edit->ensureCursorVisible();
 }
 
 }  // namespace
