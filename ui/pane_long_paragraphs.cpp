@@ -280,15 +280,32 @@ void PaneEdit::scrollToCaret() {
 
 void PaneEdit::keepScrollInRange() {
   if (!showsLongParagraphs()) return;
-  // The editor leaves room below a last paragraph whose lines it does not know: the last line
-  // scrolls no higher than the bottom.
-  const QTextBlock last = document()->lastBlock();
-  if (!paneLayout()->wrappedLines(last)) return;
+  // The editor counts the lines that fit below the last top line from its own layout, which
+  // has none of a long paragraph's: counted here from the lines' heights, as it counts them.
+  const qreal height = viewport()->height() - document()->documentMargin() - 1;
+  qreal y = 0;
+  int fitting = 0;
+  for (QTextBlock block = document()->lastBlock(); block.isValid(); block = block.previous()) {
+    if (const WrappedLines* lines = paneLayout()->wrappedLines(block)) {
+      const int fit = int((height - y) / lines->lineHeight());
+      if (fit < lines->lineCount()) {
+        fitting += std::max(0, fit);
+        break;
+      }
+      fitting += lines->lineCount();
+      y += lines->lineCount() * lines->lineHeight();
+      continue;
+    }
+    const QTextLayout* layout = block.layout();
+    int line = lineCount(block) - 1;
+    for (; line >= 0 && y + layout->lineAt(line).height() <= height; --line) {
+      y += layout->lineAt(line).height();
+      ++fitting;
+    }
+    if (line >= 0) break;
+  }
   QScrollBar* bar = verticalScrollBar();
-  const qreal height = viewport()->height() - document()->documentMargin();
-  const int fitting =
-      std::max(1, int(height / paneLayout()->wrappedLines(last)->lineHeight()));
-  const int maximum = std::max(0, document()->lineCount() - fitting);
+  const int maximum = std::max(0, document()->lineCount() - std::max(1, fitting));
   if (bar->maximum() != maximum) bar->setRange(0, maximum);
 }
 
