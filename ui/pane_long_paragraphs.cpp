@@ -816,8 +816,7 @@ void PaneEdit::dragEnterEvent(QDragEnterEvent* event) {
     QPlainTextEdit::dragEnterEvent(event);
     return;
   }
-  if (!isReadOnly() && canInsertFromMimeData(event->mimeData())) event->acceptProposedAction();
-  else event->ignore();
+  dragMoveEvent(event);
 }
 
 void PaneEdit::dragMoveEvent(QDragMoveEvent* event) {
