@@ -38,8 +38,10 @@ QString fromLittleEndianUnits(const QByteArray& data) {
 }  // namespace
 
 PaneEdit::PaneEdit(QWidget* parent) : QPlainTextEdit(parent) {
-  QTextDocument* document = PaneDocumentLayout::newDocument(this);
-  document->setDefaultFont(font());
+  // The editor's own document, laid out by the pane's layout; set again so that the editor
+  // takes the new layout.
+  QTextDocument* document = this->document();
+  document->setDocumentLayout(new PaneDocumentLayout(document));
   setDocument(document);
   QScrollBar* bar = verticalScrollBar();
   connect(bar, &QScrollBar::rangeChanged, this, &PaneEdit::keepScrollInRange);
