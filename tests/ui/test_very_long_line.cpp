@@ -1,0 +1,375 @@
+// A pane holding paragraphs of some 200,000 characters, far past the length from which a
+// paragraph is too long to lay out whole on every edit. Whatever lays such a paragraph out, the
+// pane behaves as the toolkit's layout of the whole paragraph makes it behave: the lines wrap
+// where that layout wraps them, and the caret, the keys, the mouse, editing, undo, scrolling,
+// the clipboard and the input method act on the characters where that layout shows them.
+//
+// The pane is observed only as a user and the toolkit's own calls see it: the caret's
+// rectangle, the position under a point, keys, clicks, the scroll bar, the clipboard and the
+// document's text. What it should show comes from a layout of the paragraph on its own
+// (ParagraphOracle), placed below the short paragraph above it.
+
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QRandomGenerator>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "ui/pane_edit.h"
+#include "window_test_support.h"
+
+namespace {
+
+using hanverto::PaneEdit;
+
+const QString kEmoji = QStringLiteral("\U0001F600");  // a surrogate pair
+
+// Mixed scripts, spaces, punctuation that may not start a line and characters outside the
+// Basic Multilingual Plane, so that the wrapped lines differ in length and in what ends them.
+QString veryLongLine(int length = 200000) {
+  QString line;
+  for (int i = 0; line.size() < length; ++i) {
+    line += QStringLiteral("中文信息处理abc ");
+    if (i % 7 == 0) line += QStringLiteral("简体，繁体。internationalisation ");
+    if (i % 11 == 0) line += kEmoji + QStringLiteral("表情 ");
+  }
+  return line;
+}
+
+// The toolkit's layout of one paragraph on its own, in the pane's font, text options and width,
+// its lines stacked as the pane stacks them: where each wrapped line starts, how far below the
+// paragraph's top it lies, and where the caret stands on it.
+class ParagraphOracle {
+ public:
+  ParagraphOracle(const PaneEdit* pane, const QString& text)
+      : layout_(std::make_unique<QTextLayout>(text, pane->document()->defaultFont())) {
+    const QTextDocument* document = pane->document();
+    layout_->setTextOption(document->defaultTextOption());
+    layout_->setCacheEnabled(true);
+    const qreal width = pane->viewport()->width() - 2 * document->documentMargin();
+    qreal top = 0;
+    layout_->beginLayout();
+    for (QTextLine line = layout_->createLine(); line.isValid(); line = layout_->createLine()) {
+      line.setLeadingIncluded(true);
+      line.setLineWidth(width);
+      line.setPosition(QPointF(0, top));
+      top += line.height();
+      starts_.push_back(line.textStart());
+    }
+    layout_->endLayout();
+  }
+
+  QString text() const { return layout_->text(); }
+  int lineCount() const { return int(starts_.size()); }
+  int lineStart(int line) const { return starts_[line]; }
+  // The wrapped line that shows the caret at `offset` (the line an offset at a wrap starts).
+  int lineOf(int offset) const {
+    return int(std::upper_bound(starts_.begin(), starts_.end(), offset) - starts_.begin()) - 1;
+  }
+  int lineEnd(int line) const {
+    return line + 1 < lineCount() ? starts_[line + 1] : int(layout_->text().size());
+  }
+  int lineTop(int line) const { return qRound(layout_->lineAt(line).y()); }
+  int lineHeight(int line) const { return qRound(layout_->lineAt(line).height()); }
+  // How far below the paragraph's top the next one starts (the last line's height not rounded
+  // up, as it is between lines).
+  qreal height() const { return layout_->boundingRect().height(); }
+  // The caret's distance from the paragraph's left edge at `offset`.
+  qreal caretX(int offset) const { return layout_->lineAt(lineOf(offset)).cursorToX(offset); }
+  // Where the caret goes on `line` for a distance `x` from the left edge.
+  int offsetAt(int line, qreal x) const { return layout_->lineAt(line).xToCursor(x); }
+  int nextWord(int offset) const {
+    return layout_->nextCursorPosition(offset, QTextLayout::SkipWords);
+  }
+  int previousWord(int offset) const {
+    return layout_->previousCursorPosition(offset, QTextLayout::SkipWords);
+  }
+
+ private:
+  std::unique_ptr<QTextLayout> layout_;
+  std::vector<int> starts_;
+};
+
+}  // namespace
+
+// How the caret is expected to move in caretKeysMoveByWrappedLines.
+enum class Move {
+  kLines,         // `count` wrapped lines down (up when negative), keeping the caret's distance
+                  // from the left edge, across paragraphs
+  kLineStart,     // to the start of the wrapped line
+  kLineEnd,       // to its end, before the space it wraps at
+  kUnits,         // `count` UTF-16 units right (left when negative)
+  kNextWord,      // to the start of the next word, as the paragraph's layout tells words
+  kPreviousWord,  // to the start of the word before
+  kDocumentStart,
+  kDocumentEnd,
+  kPage,  // a page down (up when `count` is negative), keeping the place on screen
+};
+Q_DECLARE_METATYPE(Move)
+
+class VeryLongLineTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { QVERIFY(hanverto::testing::prepareTestApplication()); }
+
+  void init() {
+    form_ = std::make_unique<hanverto::TForm1>();
+    QVERIFY(hanverto::testing::showActive(*form_));
+    pane_ = static_cast<PaneEdit*>(form_->Memo1);
+    line_ = veryLongLine();
+    setPaneText({QStringLiteral("short"), line_, QStringLiteral("short")});
+  }
+
+  void cleanup() { form_.reset(); }
+
+  // The caret's place on screen is where the paragraph's own layout shows it: its top moves
+  // down exactly where a wrapped line starts, by that line's height, the first line right below
+  // the short paragraph above; and the paragraph after comes right below the last line.
+  void wrapsWhereTheWholeParagraphWraps() {
+    const ParagraphOracle oracle(pane_, line_);
+    QVERIFY(oracle.lineCount() > 1000);
+    const int top = unscrolledParagraphTop(1);
+    QVERIFY2(checkEveryOffset(1, oracle, top, 0, line_.size()), qPrintable(failure_));
+    QCOMPARE(caretTop(blockStart(2)), qRound(top + oracle.height()));
+  }
+
+  // Each row: where the caret stands (a paragraph, a wrapped line of it, counted from the end
+  // when negative, and an offset from the line's start, from the first `find` in it when given,
+  // from the line's end when negative), the key pressed and how the caret is expected to move.
+  // With Shift, the selection reaches from the first place to the last, and copies as such.
+  void caretKeysMoveByWrappedLines_data() {
+    QTest::addColumn<int>("block");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("find");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<Move>("move");
+    QTest::addColumn<int>("count");
+    const int none = 0, shift = Qt::ShiftModifier, ctrl = Qt::ControlModifier;
+    const QString word = QStringLiteral("internationalisation");
+    auto row = [](const char* name) { return &QTest::newRow(name); };
+    *row("Down keeps the column") << 1 << 40 << QString() << 5 << int(Qt::Key_Down) << none
+                                  << Move::kLines << 1;
+    *row("Up keeps the column") << 1 << 1500 << QString() << 9 << int(Qt::Key_Up) << none
+                                << Move::kLines << -1;
+    *row("Down from the paragraph above into the first line")
+        << 0 << 0 << QString() << 4 << int(Qt::Key_Down) << none << Move::kLines << 1;
+    *row("Up from the first line into the paragraph above")
+        << 1 << 0 << QString() << 30 << int(Qt::Key_Up) << none << Move::kLines << -1;
+    *row("Down from the last line into the paragraph below")
+        << 1 << -1 << QString() << 2 << int(Qt::Key_Down) << none << Move::kLines << 1;
+    *row("Up from the paragraph below into the last line")
+        << 2 << 0 << QString() << 3 << int(Qt::Key_Up) << none << Move::kLines << -1;
+    *row("Home goes to the wrapped line's start")
+        << 1 << 700 << QString() << 12 << int(Qt::Key_Home) << none << Move::kLineStart << 0;
+    *row("End goes to the wrapped line's end")
+        << 1 << 700 << QString() << 12 << int(Qt::Key_End) << none << Move::kLineEnd << 0;
+    *row("End on the last line goes to the paragraph's end")
+        << 1 << -1 << QString() << 1 << int(Qt::Key_End) << none << Move::kLineEnd << 0;
+    *row("Right steps one character")
+        << 1 << 900 << QString() << 3 << int(Qt::Key_Right) << none << Move::kUnits << 1;
+    *row("Left steps back onto the line before")
+        << 1 << 900 << QString() << 0 << int(Qt::Key_Left) << none << Move::kUnits << -1;
+    *row("Right steps over a surrogate pair whole")
+        << 1 << 900 << kEmoji << 0 << int(Qt::Key_Right) << none << Move::kUnits << 2;
+    *row("Left steps over a surrogate pair whole")
+        << 1 << 900 << kEmoji << 2 << int(Qt::Key_Left) << none << Move::kUnits << -2;
+    *row("Ctrl+Right goes to the next word")
+        << 1 << 1200 << word << 3 << int(Qt::Key_Right) << ctrl << Move::kNextWord << 0;
+    *row("Ctrl+Left goes to the word's start")
+        << 1 << 1200 << word << 3 << int(Qt::Key_Left) << ctrl << Move::kPreviousWord << 0;
+    *row("Ctrl+Right from a line's last character")
+        << 1 << 1300 << QString() << -1 << int(Qt::Key_Right) << ctrl << Move::kNextWord << 0;
+    *row("Ctrl+Left from a line's start")
+        << 1 << 1301 << QString() << 0 << int(Qt::Key_Left) << ctrl << Move::kPreviousWord << 0;
+    *row("PageDown goes a page down")
+        << 1 << 200 << QString() << 7 << int(Qt::Key_PageDown) << none << Move::kPage << 1;
+    *row("PageUp goes a page up") << 1 << 2000 << QString() << 7 << int(Qt::Key_PageUp) << none
+                                  << Move::kPage << -1;
+    *row("Ctrl+End goes to the end")
+        << 1 << 1000 << QString() << 7 << int(Qt::Key_End) << ctrl << Move::kDocumentEnd << 0;
+    *row("Ctrl+Home goes to the start")
+        << 1 << 1000 << QString() << 7 << int(Qt::Key_Home) << ctrl << Move::kDocumentStart << 0;
+    *row("Shift+Down selects a wrapped line")
+        << 1 << 400 << QString() << 1 << int(Qt::Key_Down) << shift << Move::kLines << 1;
+    *row("Shift+Up selects into the paragraph above")
+        << 1 << 0 << QString() << 3 << int(Qt::Key_Up) << shift << Move::kLines << -1;
+    *row("Shift+End selects to the wrapped line's end")
+        << 1 << 400 << QString() << 4 << int(Qt::Key_End) << shift << Move::kLineEnd << 0;
+    *row("Shift+Left selects a surrogate pair")
+        << 1 << 900 << kEmoji << 2 << int(Qt::Key_Left) << shift << Move::kUnits << -2;
+    *row("Shift+Ctrl+Right selects a word")
+        << 1 << 1200 << word << 0 << int(Qt::Key_Right) << (shift | ctrl) << Move::kNextWord << 0;
+    *row("Shift+PageDown selects a page")
+        << 1 << 1000 << QString() << 2 << int(Qt::Key_PageDown) << shift << Move::kPage << 1;
+    *row("Shift+Ctrl+Home selects to the start") << 1 << 30 << QString() << 2 << int(Qt::Key_Home)
+                                                 << (shift | ctrl) << Move::kDocumentStart << 0;
+  }
+
+  void caretKeysMoveByWrappedLines() {
+    QFETCH(int, block);
+    QFETCH(int, line);
+    QFETCH(QString, find);
+    QFETCH(int, offset);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(Move, move);
+    QFETCH(int, count);
+    const std::vector<ParagraphOracle> oracles = paragraphOracles();
+    const ParagraphOracle& oracle = oracles[block];
+    if (line < 0) line += oracle.lineCount();
+    int at = offset < 0 ? oracle.lineEnd(line) + offset : oracle.lineStart(line) + offset;
+    if (!find.isEmpty()) {
+      // The first `find` from the line on.
+      const int found = int(oracle.text().indexOf(find, oracle.lineStart(line)));
+      QVERIFY(found >= 0);
+      at = found + offset;
+      line = oracle.lineOf(at);
+    }
+    const int from = blockStart(block) + at;
+    placeCaret(from);
+    const int screenTop = pane_->cursorRect().top();
+
+    int to = -1;
+    switch (move) {
+      case Move::kLines: {
+        // The first paragraph's line reached, the offset on it as far from the left edge.
+        int toBlock = block, toLine = line + count;
+        while (toLine < 0) toLine += oracles[--toBlock].lineCount();
+        while (toLine >= oracles[toBlock].lineCount()) toLine -= oracles[toBlock++].lineCount();
+        to = blockStart(toBlock) + oracles[toBlock].offsetAt(toLine, oracle.caretX(at));
+        break;
+      }
+      case Move::kLineStart:
+        to = blockStart(block) + oracle.lineStart(line);
+        break;
+      case Move::kLineEnd: {
+        int end = oracle.lineEnd(line);
+        if (line + 1 < oracle.lineCount() && oracle.text().at(end - 1).isSpace()) --end;
+        to = blockStart(block) + end;
+        break;
+      }
+      case Move::kUnits:
+        to = from + count;
+        break;
+      case Move::kNextWord:
+        to = blockStart(block) + oracle.nextWord(at);
+        break;
+      case Move::kPreviousWord:
+        to = blockStart(block) + oracle.previousWord(at);
+        break;
+      case Move::kDocumentStart:
+        to = 0;
+        break;
+      case Move::kDocumentEnd:
+        to = pane_->document()->characterCount() - 1;
+        break;
+      case Move::kPage: {
+        // As many lines as fit in the pane whole, the caret on the same line on screen.
+        const int lines = pane_->viewport()->height() / oracle.lineHeight(line);
+        to = blockStart(block) + oracle.offsetAt(line + count * lines, oracle.caretX(at));
+        break;
+      }
+    }
+    QVERIFY(to != from);
+    QTest::keyClick(pane_, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(pane_->textCursor().position(), to);
+    QVERIFY(caretVisible());
+    if (move == Move::kPage)
+      QVERIFY(qAbs(pane_->cursorRect().top() - screenTop) < pane_->cursorRect().height());
+    if (modifiers & Qt::ShiftModifier) {
+      QCOMPARE(pane_->textCursor().anchor(), from);
+      QTest::keyClick(pane_, Qt::Key_C, Qt::ControlModifier);
+      const QString text = pane_->toPlainText();
+      QCOMPARE(QGuiApplication::clipboard()->text(), text.mid(qMin(from, to), qAbs(to - from)));
+    } else {
+      QVERIFY(!pane_->textCursor().hasSelection());
+    }
+  }
+
+ private:
+  // Puts `paragraphs` into the pane, the caret at its start.
+  void setPaneText(const QStringList& paragraphs) {
+    pane_->setPlainText(paragraphs.join(u'\n'));
+    pane_->setFocus();
+    QCoreApplication::processEvents();
+  }
+
+  QStringList paneParagraphs() const {
+    QStringList paragraphs;
+    for (QTextBlock block = pane_->document()->findBlockByNumber(0); block.isValid();
+         block = block.next())
+      paragraphs << block.text();
+    return paragraphs;
+  }
+
+  std::vector<ParagraphOracle> paragraphOracles() const {
+    std::vector<ParagraphOracle> oracles;
+    for (const QString& paragraph : paneParagraphs()) oracles.emplace_back(pane_, paragraph);
+    return oracles;
+  }
+
+  int blockStart(int block) const { return pane_->document()->findBlockByNumber(block).position(); }
+
+  // The top of paragraph `block` on screen while the pane shows the start of its text: the
+  // paragraphs above, each as high as its own layout, below the document's margin.
+  qreal unscrolledParagraphTop(int block) const {
+    qreal top = pane_->document()->documentMargin();
+    const QStringList paragraphs = paneParagraphs();
+    for (int above = 0; above < block; ++above)
+      top += ParagraphOracle(pane_, paragraphs[above]).height();
+    return top;
+  }
+
+  // Whether the caret's top at each offset from `from` to `to` in paragraph `block` lies where
+  // `oracle` puts it below `top`, the paragraph's top; says where it does not in failure_.
+  bool checkEveryOffset(int block, const ParagraphOracle& oracle, qreal top, int from, int to) {
+    const int start = blockStart(block);
+    for (int offset = from; offset <= to; ++offset) {
+      const int line = oracle.lineOf(offset);
+      const int expected = qRound(top + oracle.lineTop(line));
+      const int actual = caretTop(start + offset);
+      if (actual != expected) {
+        failure_ = QStringLiteral("offset %1 (wrapped line %2 of %3): caret top %4, not %5")
+                       .arg(offset)
+                       .arg(line)
+                       .arg(oracle.lineCount())
+                       .arg(actual)
+                       .arg(expected);
+        return false;
+      }
+    }
+    return true;
+  }
+
+  void placeCaret(int position) {
+    QTextCursor cursor(pane_->document());
+    cursor.setPosition(position);
+    pane_->setTextCursor(cursor);
+    pane_->ensureCursorVisible();
+  }
+
+  QRect caretRect(int position) const {
+    QTextCursor cursor(pane_->document());
+    cursor.setPosition(position);
+    return pane_->cursorRect(cursor);
+  }
+
+  int caretTop(int position) const { return caretRect(position).top(); }
+
+  bool caretVisible() const { return pane_->viewport()->rect().contains(pane_->cursorRect()); }
+
+  std::unique_ptr<hanverto::TForm1> form_;
+  PaneEdit* pane_ = nullptr;
+  QString line_;
+  QString failure_;  // what a check found wrong
+};
+
+QTEST_MAIN(VeryLongLineTest)
+#include "test_very_long_line.moc"
