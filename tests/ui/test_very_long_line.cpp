@@ -138,9 +138,8 @@ class VeryLongLineTest : public QObject {
     QCOMPARE(caretTop(blockStart(2)), qRound(top + oracle.height()));
   }
 
-  // Each row: where the caret stands (a paragraph, a wrapped line of it, counted from the end
-  // when negative, and an offset from the line's start, from the first `find` in it when given,
-  // from the line's end when negative), the key pressed and how the caret is expected to move.
+  // Each row: where the caret stands (a paragraph and a place in it, as placeIn reads it), the
+  // key pressed and how the caret is expected to move.
   // With Shift, the selection reaches from the first place to the last, and copies as such.
   void caretKeysMoveByWrappedLines_data() {
     QTest::addColumn<int>("block");
@@ -185,7 +184,7 @@ class VeryLongLineTest : public QObject {
     *row("Ctrl+Left goes to the word's start")
         << 1 << 1200 << word << 3 << int(Qt::Key_Left) << ctrl << Move::kPreviousWord << 0;
     *row("Ctrl+Right from a line's last character")
-        << 1 << 1300 << QString() << -1 << int(Qt::Key_Right) << ctrl << Move::kNextWord << 0;
+        << 1 << 1300 << QString() << -2 << int(Qt::Key_Right) << ctrl << Move::kNextWord << 0;
     *row("Ctrl+Left from a line's start")
         << 1 << 1301 << QString() << 0 << int(Qt::Key_Left) << ctrl << Move::kPreviousWord << 0;
     *row("PageDown goes a page down")
@@ -223,15 +222,9 @@ class VeryLongLineTest : public QObject {
     QFETCH(int, count);
     const std::vector<ParagraphOracle> oracles = paragraphOracles();
     const ParagraphOracle& oracle = oracles[block];
-    if (line < 0) line += oracle.lineCount();
-    int at = offset < 0 ? oracle.lineEnd(line) + offset : oracle.lineStart(line) + offset;
-    if (!find.isEmpty()) {
-      // The first `find` from the line on.
-      const int found = int(oracle.text().indexOf(find, oracle.lineStart(line)));
-      QVERIFY(found >= 0);
-      at = found + offset;
-      line = oracle.lineOf(at);
-    }
+    const int at = placeIn(oracle, line, find, offset);
+    QVERIFY(at >= 0);
+    line = oracle.lineOf(at);
     const int from = blockStart(block) + at;
     placeCaret(from);
     const int screenTop = pane_->cursorRect().top();
@@ -293,7 +286,127 @@ class VeryLongLineTest : public QObject {
     }
   }
 
+  // Each row: a place in the long line (as placeIn reads it; with `split`, the line is first
+  // split in two at wrapped line 1700, and the place is in the paragraph `block`), what is done
+  // there (keys typed, or a key, after putting `paste` on the clipboard when given) and the edit
+  // expected: `removed` units from `removeFrom` units after the caret replaced by `inserted`.
+  // Then Ctrl+Z takes the edit back and `redo` does it again.
+  void editsChangeTheTextAtTheCaret_data() {
+    QTest::addColumn<bool>("split");
+    QTest::addColumn<int>("block");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("find");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("paste");
+    QTest::addColumn<int>("removeFrom");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<QString>("inserted");
+    QTest::addColumn<QKeySequence>("redo");
+    const QString none;
+    const QKeySequence undoAgain(Qt::CTRL | Qt::Key_Z), ctrlY(Qt::CTRL | Qt::Key_Y),
+        ctrlShiftZ(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+    const QString pasted = QStringLiteral("一二\nthree four\n") + kEmoji + QStringLiteral("五");
+    auto key = [](const char* name, int block, int line, const QString& find, int offset, int key,
+                  int modifiers, int removeFrom, int removed, const QString& inserted,
+                  const QKeySequence& redo, bool split = false) {
+      QTest::newRow(name) << split << block << line << find << offset << QString() << key
+                          << modifiers << QString() << removeFrom << removed << inserted << redo;
+    };
+    QTest::newRow("typing") << false << 1 << 500 << none << 3 << QStringLiteral("xyz") << 0 << 0
+                            << none << 0 << 0 << QStringLiteral("xyz") << undoAgain;
+    QTest::newRow("typing at a wrapped line's start")
+        << false << 1 << 501 << none << 0 << QStringLiteral("汉字") << 0 << 0 << none << 0 << 0
+        << QStringLiteral("汉字") << ctrlY;
+    QTest::newRow("typing at a wrapped line's end")
+        << false << 1 << 502 << none << -1 << QStringLiteral("mmmm") << 0 << 0 << none << 0 << 0
+        << QStringLiteral("mmmm") << ctrlShiftZ;
+    key("Backspace", 1, 600, none, 5, Qt::Key_Backspace, 0, -1, 1, none, undoAgain);
+    key("Backspace at a wrapped line's start", 1, 601, none, 0, Qt::Key_Backspace, 0, -1, 1, none,
+        ctrlY);
+    key("Backspace after a surrogate pair", 1, 602, kEmoji, 2, Qt::Key_Backspace, 0, -2, 2, none,
+        ctrlShiftZ);
+    key("Delete", 1, 700, none, 4, Qt::Key_Delete, 0, 0, 1, none, undoAgain);
+    key("Delete before a surrogate pair", 1, 700, kEmoji, 0, Qt::Key_Delete, 0, 0, 2, none, ctrlY);
+    key("Enter splits the paragraph", 1, 1700, none, 10, Qt::Key_Return, 0, 0, 0,
+        QStringLiteral("\n"), undoAgain);
+    key("Shift+Enter breaks the line within the paragraph", 1, 1700, none, 10, Qt::Key_Return,
+        Qt::ShiftModifier, 0, 0, QString(QChar::LineSeparator), ctrlY);
+    key("Backspace at the second half's start joins the halves", 2, 0, none, 0, Qt::Key_Backspace,
+        0, -1, 1, none, undoAgain, true);
+    key("Delete at the first half's end joins the halves", 1, -1, none, -1, Qt::Key_Delete, 0, 0, 1,
+        none, ctrlShiftZ, true);
+    QTest::newRow("pasting lines")
+        << false << 1 << 1000 << none << 6 << none << int(Qt::Key_V) << int(Qt::ControlModifier)
+        << pasted << 0 << 0 << pasted << ctrlY;
+  }
+
+  void editsChangeTheTextAtTheCaret() {
+    QFETCH(bool, split);
+    QFETCH(int, block);
+    QFETCH(int, line);
+    QFETCH(QString, find);
+    QFETCH(int, offset);
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, paste);
+    QFETCH(int, removeFrom);
+    QFETCH(int, removed);
+    QFETCH(QString, inserted);
+    QFETCH(QKeySequence, redo);
+    if (split) {
+      const int at = ParagraphOracle(pane_, line_).lineStart(1700) + 10;
+      setPaneText(
+          {QStringLiteral("short"), line_.left(at), line_.mid(at), QStringLiteral("short")});
+    }
+    const QString before = paneParagraphs().join(u'\n');
+    const int at = placeIn(ParagraphOracle(pane_, paneParagraphs()[block]), line, find, offset);
+    QVERIFY(at >= 0);
+    const int caret = blockStart(block) + at;
+    placeCaret(caret);
+    if (!paste.isEmpty()) QGuiApplication::clipboard()->setText(paste);
+
+    typeText(typed);
+    if (key != 0) QTest::keyClick(pane_, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    const int editStart = caret + removeFrom;
+    QString after = before;
+    after.replace(editStart, removed, inserted);
+    QCOMPARE(paneParagraphs().join(u'\n'), after);
+    QCOMPARE(pane_->textCursor().position(), editStart + int(inserted.size()));
+    QVERIFY(caretVisible());
+    QVERIFY2(checkWrapsAround(editStart), qPrintable(failure_));
+    QVERIFY2(checkWrapsAround(editStart + int(inserted.size())), qPrintable(failure_));
+
+    QTest::keyClick(pane_, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(paneParagraphs().join(u'\n'), before);
+    QCOMPARE(pane_->textCursor().position(), editStart + removed);
+    QVERIFY(caretVisible());
+    QVERIFY2(checkWrapsAround(editStart), qPrintable(failure_));
+    QVERIFY2(checkWrapsAround(editStart + removed), qPrintable(failure_));
+
+    QTest::keySequence(pane_, redo);
+    QCOMPARE(paneParagraphs().join(u'\n'), after);
+    QCOMPARE(pane_->textCursor().position(), editStart + int(inserted.size()));
+    QVERIFY(caretVisible());
+    QVERIFY2(checkWrapsAround(editStart + int(inserted.size())), qPrintable(failure_));
+  }
+
  private:
+  // The offset in `oracle`'s paragraph of a place given as a wrapped line (counted from the end
+  // when negative) and an offset from the line's start (from its end when negative, -1 at the
+  // end), or from the first `find` from the line's start on when given; -1 when not found.
+  static int placeIn(const ParagraphOracle& oracle, int line, const QString& find, int offset) {
+    if (line < 0) line += oracle.lineCount();
+    if (!find.isEmpty()) {
+      const int found = int(oracle.text().indexOf(find, oracle.lineStart(line)));
+      return found < 0 ? -1 : found + offset;
+    }
+    return offset < 0 ? oracle.lineEnd(line) + offset + 1 : oracle.lineStart(line) + offset;
+  }
+
   // Puts `paragraphs` into the pane, the caret at its start.
   void setPaneText(const QStringList& paragraphs) {
     pane_->setPlainText(paragraphs.join(u'\n'));
@@ -346,6 +459,62 @@ class VeryLongLineTest : public QObject {
       }
     }
     return true;
+  }
+
+  // Whether the caret's top around `position` lies where a fresh layout of its paragraph puts
+  // it: at and next to the starts of the wrapped lines near it, and at the paragraph's end;
+  // and whether the paragraph lies right below the one before and right above the one after.
+  // Says where it does not in failure_.
+  bool checkWrapsAround(int position) {
+    const QTextBlock block = pane_->document()->findBlock(position);
+    const ParagraphOracle oracle(pane_, block.text());
+    const int start = block.position(), length = block.length() - 1;
+    const int top = caretTop(start);
+    const int near = oracle.lineOf(position - start);
+    std::vector<int> offsets = {position - start, length};
+    for (int line = qMax(0, near - 2); line <= qMin(oracle.lineCount() - 1, near + 2); ++line) {
+      for (int step : {-1, 0, 1}) {
+        const int offset = oracle.lineStart(line) + step;
+        if (offset >= 0 && offset <= length) offsets.push_back(offset);
+      }
+    }
+    for (const int offset : offsets) {
+      const int expected = top + oracle.lineTop(oracle.lineOf(offset));
+      if (caretTop(start + offset) != expected) {
+        failure_ = QStringLiteral(
+                       "paragraph at %1, offset %2 (wrapped line %3): caret top %4, "
+                       "not %5")
+                       .arg(start)
+                       .arg(offset)
+                       .arg(oracle.lineOf(offset))
+                       .arg(caretTop(start + offset))
+                       .arg(expected);
+        return false;
+      }
+    }
+    const QTextBlock previous = block.previous(), next = block.next();
+    if (previous.isValid() && qAbs(top - caretTop(previous.position()) -
+                                   ParagraphOracle(pane_, previous.text()).height()) >= 1) {
+      failure_ =
+          QStringLiteral("paragraph at %1 at %2, not below the one before").arg(start).arg(top);
+      return false;
+    }
+    if (next.isValid() && qAbs(caretTop(next.position()) - top - oracle.height()) >= 1) {
+      failure_ = QStringLiteral("paragraph after the one at %1 at %2, not below it")
+                     .arg(start)
+                     .arg(caretTop(next.position()));
+      return false;
+    }
+    return true;
+  }
+
+  // Types `text` at the caret, a key for each character, a surrogate pair as one.
+  void typeText(const QString& text) {
+    for (int i = 0; i < text.size(); ++i) {
+      const int units = text.at(i).isHighSurrogate() ? 2 : 1;
+      QTest::sendKeyEvent(QTest::Click, pane_, Qt::Key_unknown, text.mid(i, units), {});
+      i += units - 1;
+    }
   }
 
   void placeCaret(int position) {
