@@ -394,6 +394,98 @@ class VeryLongLineTest : public QObject {
     QVERIFY2(checkWrapsAround(editStart + int(inserted.size())), qPrintable(failure_));
   }
 
+  // A fixed series of random edits in the longest paragraph, many at or next to the start of a
+  // wrapped line, some with surrogate pairs, a few splitting it near one end or joining it with
+  // the next; some typed and some made through the pane's cursor. After each the text is as
+  // expected, and after every few the caret's top at the edit and at random places lies where
+  // a fresh layout of the paragraph edited puts it. (Whether the caret is in view is not asked:
+  // the toolkit counts a paragraph not yet laid out as one line, so that a split can leave the
+  // caret out of view until painting has laid the new paragraphs out.)
+  void randomEditsKeepTextAndWrapping() {
+    QRandomGenerator random(20261215);
+    const QString pieces[] = {QStringLiteral("x"),
+                              QStringLiteral("中文"),
+                              QStringLiteral("abc "),
+                              QStringLiteral("，"),
+                              kEmoji,
+                              QStringLiteral("internationalisation"),
+                              QStringLiteral("    "),
+                              QStringLiteral("繁體。") + kEmoji};
+    QString expected = pane_->toPlainText();
+    std::unique_ptr<ParagraphOracle> oracle;  // of the paragraph last checked
+    int oracleStart = 0;
+    for (int edit = 0; edit < 200; ++edit) {
+      // The longest paragraph, and a place in it.
+      int start = 0, length = 0;
+      for (int from = 0; from <= expected.size();) {
+        const int next = int(expected.indexOf(u'\n', from));
+        const int end = next < 0 ? int(expected.size()) : next;
+        if (end - from > length) start = from, length = end - from;
+        from = end + 1;
+      }
+      int at = start + int(random.bounded(length));
+      int removed = edit % 4 == 1 ? 0 : int(random.bounded(40));
+      QString inserted = edit % 4 == 2 ? QString() : pieces[random.bounded(8)];
+      if (edit % 25 == 7) {
+        // A split within the first or the last fifth, so that the paragraph stays long.
+        const int from = int(random.bounded(length / 5));
+        at = edit % 2 ? start + from : start + length - from;
+        removed = 0;
+        inserted = edit % 3 ? QStringLiteral("\n") : QStringLiteral("一\n二 ");
+      } else if (edit % 50 == 19) {
+        // A join with the paragraph after (or before, for the last one).
+        at = start + length < expected.size() ? start + length : start - 1;
+        removed = 1;
+      } else if (edit % 3 == 0 && oracle) {
+        const int line = int(random.bounded(oracle->lineCount()));
+        at = qBound(0, oracleStart + oracle->lineStart(line) + int(random.bounded(3)) - 1,
+                    int(expected.size()));
+      }
+      // Never inside a surrogate pair.
+      auto unitStart = [&](int position) {
+        const bool inside =
+            position > 0 && position < expected.size() && expected.at(position).isLowSurrogate();
+        return inside ? position - 1 : position;
+      };
+      at = unitStart(at);
+      const int end = unitStart(qMin(int(expected.size()), at + removed));
+      if (edit % 5 == 0 && end == at) {
+        placeCaret(at);
+        typeText(inserted);
+      } else {
+        QTextCursor cursor = pane_->textCursor();
+        cursor.setPosition(at);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        cursor.insertText(inserted);
+        pane_->setTextCursor(cursor);
+      }
+      expected.replace(at, end - at, inserted);
+      QVERIFY2(pane_->toPlainText() == expected, qPrintable(QStringLiteral("edit %1").arg(edit)));
+      QCOMPARE(pane_->textCursor().position(), at + int(inserted.size()));
+      if (edit % 4 != 3) continue;
+
+      // The paragraph edited, at the edit and at random places in it.
+      const QTextBlock block = pane_->document()->findBlock(at);
+      oracle = std::make_unique<ParagraphOracle>(pane_, block.text());
+      oracleStart = block.position();
+      const int top = caretTop(block.position());
+      std::vector<int> offsets = {at - block.position(), block.length() - 1};
+      for (int i = 0; i < 8; ++i) offsets.push_back(int(random.bounded(block.length())));
+      for (const int offset : offsets) {
+        const int line = oracle->lineOf(offset);
+        QVERIFY2(caretTop(block.position() + offset) == top + oracle->lineTop(line),
+                 qPrintable(QStringLiteral("edit %1, paragraph at %2, offset %3 (line %4)")
+                                .arg(edit)
+                                .arg(block.position())
+                                .arg(offset)
+                                .arg(line)));
+      }
+    }
+    // The line was split and joined, and the paragraph edited last is still long.
+    QVERIFY(pane_->document()->blockCount() > 3);
+    QVERIFY(oracle->text().size() >= 0x10000);
+  }
+
  private:
   // The offset in `oracle`'s paragraph of a place given as a wrapped line (counted from the end
   // when negative) and an offset from the line's start (from its end when negative, -1 at the
@@ -508,11 +600,16 @@ class VeryLongLineTest : public QObject {
     return true;
   }
 
-  // Types `text` at the caret, a key for each character, a surrogate pair as one.
+  // Types `text` at the caret, a key for each character (Enter for a line break), a surrogate
+  // pair as one.
   void typeText(const QString& text) {
     for (int i = 0; i < text.size(); ++i) {
       const int units = text.at(i).isHighSurrogate() ? 2 : 1;
-      QTest::sendKeyEvent(QTest::Click, pane_, Qt::Key_unknown, text.mid(i, units), {});
+      if (text.at(i) == u'\n') {
+        QTest::keyClick(pane_, Qt::Key_Return);
+      } else {
+        QTest::sendKeyEvent(QTest::Click, pane_, Qt::Key_unknown, text.mid(i, units), {});
+      }
       i += units - 1;
     }
   }
