@@ -34,7 +34,7 @@ QString veryLongLine(int length = 200000) {
   QString line;
   for (int i = 0; line.size() < length; ++i) {
     line += QStringLiteral("中文信息处理abc ");
-    if (i % 7 == 0) line += QStringLiteral("简体，繁体。internationalisation ");
+    if (i % 7 == 0) line += QStringLiteral("简体，繁体。 internationalisation ");
     if (i % 11 == 0) line += kEmoji + QStringLiteral("表情 ");
   }
   return line;
@@ -486,6 +486,203 @@ class VeryLongLineTest : public QObject {
     QVERIFY(oracle->text().size() >= 0x10000);
   }
 
+  // Each row: the mouse acts on a character of the long line, found as placeIn reads it, and
+  // for a drag or a Shift+click on a second one `lines` wrapped lines below at `offset2`.
+  void mouseActsOnTheCharacterUnderIt_data() {
+    QTest::addColumn<int>("action");  // 0 click, 1 drag, 2 double-click, 3 Shift+click
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("find");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("offset2");
+    const QString word = QStringLiteral("internationalisation");
+    QTest::newRow("a click puts the caret before the character")
+        << 0 << 800 << QString() << 9 << 0 << 0;
+    QTest::newRow("a click at a wrapped line's start") << 0 << 801 << QString() << 0 << 0 << 0;
+    QTest::newRow("a click before a surrogate pair") << 0 << 802 << kEmoji << 0 << 0 << 0;
+    QTest::newRow("a drag selects from press to release") << 1 << 1500 << QString() << 4 << 3 << 11;
+    QTest::newRow("a double-click selects a word") << 2 << 2500 << word << 5 << 0 << 0;
+    QTest::newRow("Shift+click extends the selection") << 3 << 3000 << QString() << 2 << 5 << 1;
+  }
+
+  void mouseActsOnTheCharacterUnderIt() {
+    QFETCH(int, action);
+    QFETCH(int, line);
+    QFETCH(QString, find);
+    QFETCH(int, offset);
+    QFETCH(int, lines);
+    QFETCH(int, offset2);
+    const ParagraphOracle oracle(pane_, line_);
+    const int at = placeIn(oracle, line, find, offset);
+    QVERIFY(at >= 0);
+    const int first = blockStart(1) + at;
+    const int second = blockStart(1) + oracle.lineStart(oracle.lineOf(at) + lines) + offset2;
+    pane_->verticalScrollBar()->setValue(1 + oracle.lineOf(at) - 2);  // below "short"
+    const QPoint from = pointOf(1, oracle, at), to = pointOf(1, oracle, second - blockStart(1));
+    QVERIFY(pane_->viewport()->rect().contains(from));
+    QVERIFY(pane_->viewport()->rect().contains(to));
+    QWidget* viewport = pane_->viewport();
+    int anchor = first, position = first;
+    switch (action) {
+      case 0:
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, from);
+        break;
+      case 1:
+        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+        QTest::mouseMove(viewport, (from + to) / 2);
+        QTest::mouseMove(viewport, to);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+        position = second;
+        break;
+      case 2:
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, from);
+        anchor = first - offset;
+        position = anchor + int(find.size());
+        break;
+      case 3:
+        placeCaret(first);
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, to);
+        position = second;
+        break;
+    }
+    QCOMPARE(pane_->textCursor().anchor(), anchor);
+    QCOMPARE(pane_->textCursor().position(), position);
+  }
+
+  // Scrolling goes by wrapped lines: the line scrolled to is at the top; the scroll bar reaches
+  // just far enough to show the last line (leaving less than two lines' room below it, as the
+  // toolkit does); and a narrower or wider pane wraps as the paragraph's
+  // own layout does at that width.
+  void scrollsByWrappedLinesAndRewrapsOnResize() {
+    const ParagraphOracle oracle(pane_, line_);
+    QScrollBar* bar = pane_->verticalScrollBar();
+    const QPoint topLeft(int(pane_->document()->documentMargin()) + 1, 2);
+    for (const int line : {1, 2000, oracle.lineCount() / 2, bar->maximum() - 1}) {
+      bar->setValue(1 + line);  // "short" is the first line
+      QCOMPARE(bar->value(), 1 + line);
+      const int start = blockStart(1) + oracle.lineStart(line);
+      QCOMPARE(pane_->cursorForPosition(topLeft).position(), start);
+      QVERIFY(qAbs(caretTop(start)) <= 1);  // 0 or 1 as the paragraph's top rounds
+    }
+    const int end = pane_->document()->characterCount() - 1;
+    bar->setValue(bar->maximum());
+    QVERIFY(pane_->viewport()->rect().contains(caretRect(end)));
+    const int lineHeight = oracle.lineHeight(oracle.lineCount() - 1);
+    QVERIFY(pane_->viewport()->height() - caretRect(end).bottom() < 2 * lineHeight);
+    bar->setValue(bar->maximum() - 2);
+    QVERIFY(!pane_->viewport()->rect().contains(caretRect(end)));
+
+    for (const int change : {-200, 300}) {
+      const int width = pane_->viewport()->width();
+      form_->resize(form_->width() + change, form_->height());
+      QCoreApplication::processEvents();
+      QCOMPARE(pane_->viewport()->width(), width + change);
+      bar->setValue(0);
+      const ParagraphOracle rewrapped(pane_, line_);
+      const int top = qRound(unscrolledParagraphTop(1)), middle = int(line_.size()) / 2;
+      for (const int from : {0, middle - 1500, int(line_.size()) - 3000}) {
+        QVERIFY2(checkEveryOffset(1, rewrapped, top, from, from + 3000), qPrintable(failure_));
+      }
+      QCOMPARE(caretTop(blockStart(2)), qRound(top + rewrapped.height()));
+    }
+  }
+
+  // In a pane of short and long paragraphs, Down goes through every wrapped line of each in
+  // turn keeping the caret's distance from the left edge, and a click in each lands on the
+  // character under it.
+  void severalLongParagraphs() {
+    const QString second = QStringLiteral("繁體 ") + veryLongLine(70000);
+    setPaneText({QStringLiteral("short"), veryLongLine(70000), QStringLiteral("a short one"),
+                 second, QStringLiteral("short")});
+    const std::vector<ParagraphOracle> oracles = paragraphOracles();
+    QVERIFY(oracles[1].text().size() >= 0x10000 && oracles[3].text().size() >= 0x10000);
+    placeCaret(3);
+    const qreal x = oracles[0].caretX(3);
+    for (int block = 0; block < int(oracles.size()); ++block) {
+      for (int line = block == 0 ? 1 : 0; line < oracles[block].lineCount(); ++line) {
+        QTest::keyClick(pane_, Qt::Key_Down);
+        const int expected = blockStart(block) + oracles[block].offsetAt(line, x);
+        if (pane_->textCursor().position() != expected) {
+          QFAIL(qPrintable(QStringLiteral("paragraph %1, line %2: caret at %3, not %4")
+                               .arg(block)
+                               .arg(line)
+                               .arg(pane_->textCursor().position())
+                               .arg(expected)));
+        }
+      }
+    }
+    QVERIFY(caretVisible());
+
+    int linesAbove = 0;
+    for (int block = 0; block < int(oracles.size()); ++block) {
+      const ParagraphOracle& oracle = oracles[block];
+      const int line = oracle.lineCount() / 2,
+                at = oracle.lineStart(line) + qMin(5, int(oracle.text().size()));
+      pane_->verticalScrollBar()->setValue(linesAbove + line);
+      const QPoint point = pointOf(block, oracle, at);
+      QVERIFY(pane_->viewport()->rect().contains(point));
+      QTest::mouseClick(pane_->viewport(), Qt::LeftButton, {}, point);
+      QCOMPARE(pane_->textCursor().position(), blockStart(block) + at);
+      linesAbove += oracle.lineCount();
+    }
+  }
+
+  // Ctrl+A and Ctrl+C copy the whole text; Ctrl+X cuts a selection of several wrapped lines out
+  // of the long line and Ctrl+V puts it back further on.
+  void copyCutAndPaste() {
+    QTest::keyClick(pane_, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(pane_, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), pane_->toPlainText());
+
+    const ParagraphOracle oracle(pane_, line_);
+    const int from = blockStart(1) + oracle.lineStart(300) + 4;
+    const int to = blockStart(1) + oracle.lineStart(305) + 9;
+    QTextCursor selection(pane_->document());
+    selection.setPosition(from);
+    selection.setPosition(to, QTextCursor::KeepAnchor);
+    pane_->setTextCursor(selection);
+    const QString before = pane_->toPlainText(), cut = before.mid(from, to - from);
+    QTest::keyClick(pane_, Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), cut);
+    QString expected = before;
+    expected.remove(from, to - from);
+    QCOMPARE(pane_->toPlainText(), expected);
+    QCOMPARE(pane_->textCursor().position(), from);
+    QVERIFY(caretVisible());
+    QVERIFY2(checkWrapsAround(from), qPrintable(failure_));
+
+    const int at = blockStart(1) + oracle.lineStart(2000) + 1;
+    placeCaret(at);
+    QTest::keyClick(pane_, Qt::Key_V, Qt::ControlModifier);
+    expected.insert(at, cut);
+    QCOMPARE(pane_->toPlainText(), expected);
+    QCOMPARE(pane_->textCursor().position(), at + int(cut.size()));
+    QVERIFY(caretVisible());
+    QVERIFY2(checkWrapsAround(at), qPrintable(failure_));
+    QVERIFY2(checkWrapsAround(at + int(cut.size())), qPrintable(failure_));
+  }
+
+  // The input method is told where the caret is, and what it commits goes in at the caret.
+  void inputMethodWritesAtTheCaret() {
+    const ParagraphOracle oracle(pane_, line_);
+    const QString committed = QStringLiteral("汉字") + kEmoji;
+    QString expected = pane_->toPlainText();
+    for (const int at :
+         {blockStart(1) + 3, blockStart(1) + oracle.lineStart(1750) + 2, blockStart(2) - 1}) {
+      placeCaret(at);
+      QCOMPARE(pane_->inputMethodQuery(Qt::ImCursorRectangle).toRect(), pane_->cursorRect());
+      QInputMethodEvent event;
+      event.setCommitString(committed);
+      QCoreApplication::sendEvent(pane_, &event);
+      expected.insert(at, committed);
+      QCOMPARE(pane_->toPlainText(), expected);
+      QCOMPARE(pane_->textCursor().position(), at + int(committed.size()));
+      QVERIFY(caretVisible());
+      QCOMPARE(pane_->inputMethodQuery(Qt::ImCursorRectangle).toRect(), pane_->cursorRect());
+      QVERIFY2(checkWrapsAround(at + int(committed.size())), qPrintable(failure_));
+    }
+  }
+
  private:
   // The offset in `oracle`'s paragraph of a place given as a wrapped line (counted from the end
   // when negative) and an offset from the line's start (from its end when negative, -1 at the
@@ -612,6 +809,18 @@ class VeryLongLineTest : public QObject {
       }
       i += units - 1;
     }
+  }
+
+  // A point a little inside the character at `offset` of paragraph `block`, which `oracle` lays
+  // out, placed below the paragraph above it as the pane shows that one.
+  QPoint pointOf(int block, const ParagraphOracle& oracle, int offset) const {
+    const QTextBlock above = pane_->document()->findBlockByNumber(block - 1);
+    const int top = block == 0 ? caretTop(0)
+                               : caretTop(above.position()) +
+                                     qRound(ParagraphOracle(pane_, above.text()).height());
+    const int line = oracle.lineOf(offset);
+    return QPoint(qRound(pane_->document()->documentMargin() + oracle.caretX(offset)) + 1,
+                  top + oracle.lineTop(line) + oracle.lineHeight(line) / 2);
   }
 
   void placeCaret(int position) {
