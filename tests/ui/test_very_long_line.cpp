@@ -550,9 +550,8 @@ class VeryLongLineTest : public QObject {
   }
 
   // Scrolling goes by wrapped lines: the line scrolled to is at the top; the scroll bar reaches
-  // just far enough to show the last line (leaving less than two lines' room below it, as the
-  // toolkit does); and a narrower or wider pane wraps as the paragraph's
-  // own layout does at that width.
+  // as far as the toolkit's own editor lets the same text scroll, which shows the last line; and a
+  // narrower or wider pane wraps as the paragraph's own layout does at that width.
   void scrollsByWrappedLinesAndRewrapsOnResize() {
     const ParagraphOracle oracle(pane_, line_);
     QScrollBar* bar = pane_->verticalScrollBar();
@@ -567,10 +566,7 @@ class VeryLongLineTest : public QObject {
     const int end = pane_->document()->characterCount() - 1;
     bar->setValue(bar->maximum());
     QVERIFY(pane_->viewport()->rect().contains(caretRect(end)));
-    const int lineHeight = oracle.lineHeight(oracle.lineCount() - 1);
-    QVERIFY(pane_->viewport()->height() - caretRect(end).bottom() < 2 * lineHeight);
-    bar->setValue(bar->maximum() - 2);
-    QVERIFY(!pane_->viewport()->rect().contains(caretRect(end)));
+    QCOMPARE(bar->maximum(), toolkitScrollMaximum());
 
     for (const int change : {-200, 300}) {
       const int width = pane_->viewport()->width();
@@ -662,7 +658,9 @@ class VeryLongLineTest : public QObject {
     QVERIFY2(checkWrapsAround(at + int(cut.size())), qPrintable(failure_));
   }
 
-  // The input method is told where the caret is, and what it commits goes in at the caret.
+  // The input method is told where the caret is; a composition in progress shows at the caret,
+  // moving what follows it on as if it were in the text, and leaves the text as it is; and what
+  // the input method commits goes in at the caret in its place.
   void inputMethodWritesAtTheCaret() {
     const ParagraphOracle oracle(pane_, line_);
     const QString committed = QStringLiteral("汉字") + kEmoji;
@@ -671,6 +669,13 @@ class VeryLongLineTest : public QObject {
          {blockStart(1) + 3, blockStart(1) + oracle.lineStart(1750) + 2, blockStart(2) - 1}) {
       placeCaret(at);
       QCOMPARE(pane_->inputMethodQuery(Qt::ImCursorRectangle).toRect(), pane_->cursorRect());
+      const QString composing(30, QChar(u'字'));
+      QInputMethodEvent composition(
+          composing, {{QInputMethodEvent::Cursor, int(composing.size()), 1, QVariant()}});
+      QCoreApplication::sendEvent(pane_, &composition);
+      QCOMPARE(pane_->toPlainText(), expected);
+      QVERIFY2(checkCompositionShown(at, composing), qPrintable(failure_));
+
       QInputMethodEvent event;
       event.setCommitString(committed);
       QCoreApplication::sendEvent(pane_, &event);
@@ -795,6 +800,63 @@ class VeryLongLineTest : public QObject {
       return false;
     }
     return true;
+  }
+
+  // Whether, while `composing` is being composed at `position`, the caret's top in its
+  // paragraph lies where a layout of the paragraph with the composition in it puts it: the
+  // characters before it where they were, those after it moved on by it, and the input
+  // method's caret at its end. Says where it does not in failure_.
+  bool checkCompositionShown(int position, const QString& composing) {
+    const QTextBlock block = pane_->document()->findBlock(position);
+    const int start = block.position(), at = position - start, length = block.length() - 1;
+    QString shown = block.text();
+    shown.insert(at, composing);
+    const ParagraphOracle oracle(pane_, shown);
+    const int top = caretTop(start);
+    const int composed = int(composing.size());
+    for (int offset = qMax(0, at - 200); offset <= qMin(length, at + 3000); ++offset) {
+      if (offset == at) continue;  // the caret there shows within the composition
+      const int shownAt = offset < at ? offset : offset + composed;
+      const int expected = top + oracle.lineTop(oracle.lineOf(shownAt));
+      if (caretTop(start + offset) != expected) {
+        failure_ = QStringLiteral("composing at %1: offset %2 at %3, not %4")
+                       .arg(at)
+                       .arg(offset)
+                       .arg(caretTop(start + offset))
+                       .arg(expected);
+        return false;
+      }
+    }
+    const QRect caret = pane_->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    const int expected = top + oracle.lineTop(oracle.lineOf(at + composed));
+    if (caret.top() != expected) {
+      failure_ = QStringLiteral("composing at %1: the input method's caret at %2, not %3")
+                     .arg(at)
+                     .arg(caret.top())
+                     .arg(expected);
+      return false;
+    }
+    return true;
+  }
+
+  // How far the scroll bar of the toolkit's own editor reaches, set up as the pane is, as large
+  // as it is and holding the same text.
+  int toolkitScrollMaximum() const {
+    QPlainTextEdit reference;
+    reference.setFont(pane_->font());
+    reference.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    reference.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    reference.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QTextDocument* document = reference.document();
+    document->setDefaultFont(pane_->document()->defaultFont());
+    document->setDefaultTextOption(pane_->document()->defaultTextOption());
+    document->setDocumentMargin(pane_->document()->documentMargin());
+    reference.resize(pane_->size());
+    reference.setPlainText(pane_->toPlainText());
+    reference.show();
+    QCoreApplication::processEvents();
+    if (reference.viewport()->size() != pane_->viewport()->size()) return -1;
+    return reference.verticalScrollBar()->maximum();
   }
 
   // Types `text` at the caret, a key for each character (Enter for a line break), a surrogate
