@@ -120,6 +120,7 @@ class VeryLongLineTest : public QObject {
   void init() {
     form_ = std::make_unique<hanverto::TForm1>();
     QVERIFY(hanverto::testing::showActive(*form_));
+    settlePanes();
     pane_ = static_cast<PaneEdit*>(form_->Memo1);
     line_ = veryLongLine();
     setPaneText({QStringLiteral("short"), line_, QStringLiteral("short")});
@@ -566,12 +567,14 @@ class VeryLongLineTest : public QObject {
     const int end = pane_->document()->characterCount() - 1;
     bar->setValue(bar->maximum());
     QVERIFY(pane_->viewport()->rect().contains(caretRect(end)));
-    QCOMPARE(bar->maximum(), toolkitScrollMaximum());
+    const std::unique_ptr<QPlainTextEdit> reference = toolkitEditor();
+    QCOMPARE(reference->viewport()->size(), pane_->viewport()->size());
+    QCOMPARE(bar->maximum(), reference->verticalScrollBar()->maximum());
 
     for (const int change : {-200, 300}) {
       const int width = pane_->viewport()->width();
       form_->resize(form_->width() + change, form_->height());
-      QCoreApplication::processEvents();
+      settlePanes();
       QCOMPARE(pane_->viewport()->width(), width + change);
       bar->setValue(0);
       const ParagraphOracle rewrapped(pane_, line_);
@@ -689,6 +692,13 @@ class VeryLongLineTest : public QObject {
   }
 
  private:
+  // Gives the panes the sizes the window's timer keeps them at, so that a tick of it during a
+  // test cannot change the pane's size under it.
+  void settlePanes() {
+    form_->Timer1Timer(form_->Timer1);
+    QCoreApplication::processEvents();
+  }
+
   // The offset in `oracle`'s paragraph of a place given as a wrapped line (counted from the end
   // when negative) and an offset from the line's start (from its end when negative, -1 at the
   // end), or from the first `find` from the line's start on when given; -1 when not found.
@@ -839,24 +849,23 @@ class VeryLongLineTest : public QObject {
     return true;
   }
 
-  // How far the scroll bar of the toolkit's own editor reaches, set up as the pane is, as large
-  // as it is and holding the same text.
-  int toolkitScrollMaximum() const {
-    QPlainTextEdit reference;
-    reference.setFont(pane_->font());
-    reference.setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    reference.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    reference.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QTextDocument* document = reference.document();
+  // The toolkit's own editor, set up as the pane is, as large as it is and holding the same
+  // text, shown.
+  std::unique_ptr<QPlainTextEdit> toolkitEditor() const {
+    auto reference = std::make_unique<QPlainTextEdit>();
+    reference->setFont(pane_->font());
+    reference->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    reference->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    reference->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QTextDocument* document = reference->document();
     document->setDefaultFont(pane_->document()->defaultFont());
     document->setDefaultTextOption(pane_->document()->defaultTextOption());
     document->setDocumentMargin(pane_->document()->documentMargin());
-    reference.resize(pane_->size());
-    reference.setPlainText(pane_->toPlainText());
-    reference.show();
+    reference->resize(pane_->size());
+    reference->setPlainText(pane_->toPlainText());
+    reference->show();
     QCoreApplication::processEvents();
-    if (reference.viewport()->size() != pane_->viewport()->size()) return -1;
-    return reference.verticalScrollBar()->maximum();
+    return reference;
   }
 
   // Types `text` at the caret, a key for each character (Enter for a line break), a surrogate
