@@ -626,6 +626,45 @@ class VeryLongLineTest : public QObject {
     }
   }
 
+  // The pane paints what the toolkit's own editor paints for the same text at the same scroll
+  // position, pixel for pixel: the long line's characters on the wrapped lines where that
+  // editor draws them, and a selection of several of its lines in the same place. (Neither
+  // has the focus, so that no caret blinks in the pictures; the selection shows unfocused in
+  // both.)
+  void paintsAsTheToolkitEditorDoes() {
+    QPalette palette = pane_->palette();
+    for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+      palette.setBrush(QPalette::Inactive, role, palette.brush(QPalette::Active, role));
+    pane_->setPalette(palette);
+    const std::unique_ptr<QPlainTextEdit> reference = toolkitEditor();
+    reference->setPalette(palette);
+    QCOMPARE(reference->viewport()->size(), pane_->viewport()->size());
+    pane_->clearFocus();
+    const ParagraphOracle oracle(pane_, line_);
+    auto compare = [&](const char* what) {
+      for (const int value : {0, 1500, pane_->verticalScrollBar()->maximum() / 2 + 7,
+                              pane_->verticalScrollBar()->maximum()}) {
+        pane_->verticalScrollBar()->setValue(value);
+        reference->verticalScrollBar()->setValue(value);
+        const QImage shown = pane_->viewport()->grab().toImage();
+        const QImage expected = reference->viewport()->grab().toImage();
+        QVERIFY(hasText(expected));
+        QVERIFY2(shown == expected,
+                 qPrintable(QStringLiteral("%1 at line %2").arg(what).arg(value)));
+      }
+    };
+    compare("the text");
+    QTextCursor selection(pane_->document());
+    selection.setPosition(blockStart(1) + oracle.lineStart(1500) + 3);
+    selection.setPosition(blockStart(1) + oracle.lineStart(1504) + 9, QTextCursor::KeepAnchor);
+    pane_->setTextCursor(selection);
+    QTextCursor same(reference->document());
+    same.setPosition(selection.anchor());
+    same.setPosition(selection.position(), QTextCursor::KeepAnchor);
+    reference->setTextCursor(same);
+    compare("a selection");
+  }
+
   // Ctrl+A and Ctrl+C copy the whole text; Ctrl+X cuts a selection of several wrapped lines out
   // of the long line and Ctrl+V puts it back further on.
   void copyCutAndPaste() {
@@ -866,6 +905,21 @@ class VeryLongLineTest : public QObject {
     reference->show();
     QCoreApplication::processEvents();
     return reference;
+  }
+
+  // Whether `image` shows something in each of its top and bottom halves: pixels of more than
+  // one colour.
+  static bool hasText(const QImage& image) {
+    if (image.isNull()) return false;
+    for (const int top : {0, image.height() / 2}) {
+      bool mixed = false;
+      for (int y = top; y < top + image.height() / 2 && !mixed; ++y) {
+        for (int x = 0; x < image.width() && !mixed; ++x)
+          mixed = image.pixel(x, y) != image.pixel(0, top);
+      }
+      if (!mixed) return false;
+    }
+    return true;
   }
 
   // Types `text` at the caret, a key for each character (Enter for a line break), a surrogate
