@@ -134,9 +134,19 @@ class VeryLongLineTest : public QObject {
   void wrapsWhereTheWholeParagraphWraps() {
     const ParagraphOracle oracle(pane_, line_);
     QVERIFY(oracle.lineCount() > 1000);
-    const int top = unscrolledParagraphTop(1);
+    const qreal top = unscrolledParagraphTop(1);
     QVERIFY2(checkEveryOffset(1, oracle, top, 0, line_.size()), qPrintable(failure_));
     QCOMPARE(caretTop(blockStart(2)), qRound(top + oracle.height()));
+
+    // The same with the caret in the middle of the long line, scrolled to it: around it, at the
+    // start and at the end.
+    const int middle = oracle.lineStart(oracle.lineCount() / 2) + 3;
+    placeCaret(blockStart(1) + middle);
+    const qreal scrolledTop =
+        caretTop(0) + ParagraphOracle(pane_, QStringLiteral("short")).height();
+    for (const int from : {0, middle - 2000, int(line_.size()) - 2000}) {
+      QVERIFY2(checkEveryOffset(1, oracle, scrolledTop, from, from + 2000), qPrintable(failure_));
+    }
   }
 
   // Each row: where the caret stands (a paragraph and a place in it, as placeIn reads it), the
@@ -321,8 +331,8 @@ class VeryLongLineTest : public QObject {
     QTest::newRow("typing at a wrapped line's start")
         << false << 1 << 501 << none << 0 << QStringLiteral("汉字") << 0 << 0 << none << 0 << 0
         << QStringLiteral("汉字") << ctrlY;
-    QTest::newRow("typing at a wrapped line's end")
-        << false << 1 << 502 << none << -1 << QStringLiteral("mmmm") << 0 << 0 << none << 0 << 0
+    QTest::newRow("typing before a wrapped line's last character")
+        << false << 1 << 502 << none << -2 << QStringLiteral("mmmm") << 0 << 0 << none << 0 << 0
         << QStringLiteral("mmmm") << ctrlShiftZ;
     key("Backspace", 1, 600, none, 5, Qt::Key_Backspace, 0, -1, 1, none, undoAgain);
     key("Backspace at a wrapped line's start", 1, 601, none, 0, Qt::Key_Backspace, 0, -1, 1, none,
@@ -400,8 +410,8 @@ class VeryLongLineTest : public QObject {
   // the next; some typed and some made through the pane's cursor. After each the text is as
   // expected, and after every few the caret's top at the edit and at random places lies where
   // a fresh layout of the paragraph edited puts it. (Whether the caret is in view is not asked:
-  // the toolkit counts a paragraph not yet laid out as one line, so that a split can leave the
-  // caret out of view until painting has laid the new paragraphs out.)
+  // after a split the toolkit's scroll range lags behind until the new paragraphs are laid out,
+  // and a cursor set from outside can be left out of view.)
   void randomEditsKeepTextAndWrapping() {
     QRandomGenerator random(20261215);
     const QString pieces[] = {QStringLiteral("x"),
@@ -470,7 +480,13 @@ class VeryLongLineTest : public QObject {
       oracle = std::make_unique<ParagraphOracle>(pane_, block.text());
       oracleStart = block.position();
       const int top = caretTop(block.position());
-      std::vector<int> offsets = {at - block.position(), block.length() - 1};
+      const int edited = at - block.position();
+      std::vector<int> offsets = {edited, block.length() - 1};
+      for (int line = qMax(0, oracle->lineOf(edited) - 1);
+           line <= qMin(oracle->lineCount() - 1, oracle->lineOf(edited) + 1); ++line) {
+        offsets.push_back(oracle->lineStart(line));
+        if (line > 0) offsets.push_back(oracle->lineStart(line) - 1);
+      }
       for (int i = 0; i < 8; ++i) offsets.push_back(int(random.bounded(block.length())));
       for (const int offset : offsets) {
         const int line = oracle->lineOf(offset);
@@ -654,6 +670,7 @@ class VeryLongLineTest : public QObject {
       }
     };
     compare("the text");
+    if (QTest::currentTestFailed()) return;
     QTextCursor selection(pane_->document());
     selection.setPosition(blockStart(1) + oracle.lineStart(1500) + 3);
     selection.setPosition(blockStart(1) + oracle.lineStart(1504) + 9, QTextCursor::KeepAnchor);
