@@ -111,6 +111,10 @@ enum class Move {
 };
 Q_DECLARE_METATYPE(Move)
 
+// What the mouse does in mouseActsOnTheCharacterUnderIt.
+enum class Mouse { kClick, kDrag, kDoubleClick, kShiftClick };
+Q_DECLARE_METATYPE(Mouse)
+
 class VeryLongLineTest : public QObject {
   Q_OBJECT
 
@@ -506,7 +510,7 @@ class VeryLongLineTest : public QObject {
   // Each row: the mouse acts on a character of the long line, found as placeIn reads it, and
   // for a drag or a Shift+click on a second one `lines` wrapped lines below at `offset2`.
   void mouseActsOnTheCharacterUnderIt_data() {
-    QTest::addColumn<int>("action");  // 0 click, 1 drag, 2 double-click, 3 Shift+click
+    QTest::addColumn<Mouse>("action");
     QTest::addColumn<int>("line");
     QTest::addColumn<QString>("find");
     QTest::addColumn<int>("offset");
@@ -514,16 +518,21 @@ class VeryLongLineTest : public QObject {
     QTest::addColumn<int>("offset2");
     const QString word = QStringLiteral("internationalisation");
     QTest::newRow("a click puts the caret before the character")
-        << 0 << 800 << QString() << 9 << 0 << 0;
-    QTest::newRow("a click at a wrapped line's start") << 0 << 801 << QString() << 0 << 0 << 0;
-    QTest::newRow("a click before a surrogate pair") << 0 << 802 << kEmoji << 0 << 0 << 0;
-    QTest::newRow("a drag selects from press to release") << 1 << 1500 << QString() << 4 << 3 << 11;
-    QTest::newRow("a double-click selects a word") << 2 << 2500 << word << 5 << 0 << 0;
-    QTest::newRow("Shift+click extends the selection") << 3 << 3000 << QString() << 2 << 5 << 1;
+        << Mouse::kClick << 800 << QString() << 9 << 0 << 0;
+    QTest::newRow("a click at a wrapped line's start")
+        << Mouse::kClick << 801 << QString() << 0 << 0 << 0;
+    QTest::newRow("a click before a surrogate pair")
+        << Mouse::kClick << 802 << kEmoji << 0 << 0 << 0;
+    QTest::newRow("a drag selects from press to release")
+        << Mouse::kDrag << 1500 << QString() << 4 << 3 << 11;
+    QTest::newRow("a double-click selects a word")
+        << Mouse::kDoubleClick << 2500 << word << 5 << 0 << 0;
+    QTest::newRow("Shift+click extends the selection")
+        << Mouse::kShiftClick << 3000 << QString() << 2 << 5 << 1;
   }
 
   void mouseActsOnTheCharacterUnderIt() {
-    QFETCH(int, action);
+    QFETCH(Mouse, action);
     QFETCH(int, line);
     QFETCH(QString, find);
     QFETCH(int, offset);
@@ -541,22 +550,22 @@ class VeryLongLineTest : public QObject {
     QWidget* viewport = pane_->viewport();
     int anchor = first, position = first;
     switch (action) {
-      case 0:
+      case Mouse::kClick:
         QTest::mouseClick(viewport, Qt::LeftButton, {}, from);
         break;
-      case 1:
+      case Mouse::kDrag:
         QTest::mousePress(viewport, Qt::LeftButton, {}, from);
         QTest::mouseMove(viewport, (from + to) / 2);
         QTest::mouseMove(viewport, to);
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
         position = second;
         break;
-      case 2:
+      case Mouse::kDoubleClick:
         QTest::mouseDClick(viewport, Qt::LeftButton, {}, from);
         anchor = first - offset;
         position = anchor + int(find.size());
         break;
-      case 3:
+      case Mouse::kShiftClick:
         placeCaret(first);
         QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, to);
         position = second;
@@ -603,8 +612,8 @@ class VeryLongLineTest : public QObject {
   }
 
   // In a pane of short and long paragraphs, Down goes through every wrapped line of each in
-  // turn keeping the caret's distance from the left edge, and a click in each lands on the
-  // character under it.
+  // turn keeping the caret's distance from the left edge and the caret in view, and a click in each
+  // lands on the character under it.
   void severalLongParagraphs() {
     const QString second = QStringLiteral("繁體 ") + veryLongLine(70000);
     setPaneText({QStringLiteral("short"), veryLongLine(70000), QStringLiteral("a short one"),
@@ -617,16 +626,16 @@ class VeryLongLineTest : public QObject {
       for (int line = block == 0 ? 1 : 0; line < oracles[block].lineCount(); ++line) {
         QTest::keyClick(pane_, Qt::Key_Down);
         const int expected = blockStart(block) + oracles[block].offsetAt(line, x);
-        if (pane_->textCursor().position() != expected) {
-          QFAIL(qPrintable(QStringLiteral("paragraph %1, line %2: caret at %3, not %4")
+        if (pane_->textCursor().position() != expected || !caretVisible()) {
+          QFAIL(qPrintable(QStringLiteral("paragraph %1, line %2: caret at %3 (%5), not %4")
                                .arg(block)
                                .arg(line)
                                .arg(pane_->textCursor().position())
-                               .arg(expected)));
+                               .arg(expected)
+                               .arg(caretVisible() ? "in view" : "out of view")));
         }
       }
     }
-    QVERIFY(caretVisible());
 
     int linesAbove = 0;
     for (int block = 0; block < int(oracles.size()); ++block) {
