@@ -543,8 +543,10 @@ class VeryLongLineTest : public QObject {
     QVERIFY(at >= 0);
     const int first = blockStart(1) + at;
     const int second = blockStart(1) + oracle.lineStart(oracle.lineOf(at) + lines) + offset2;
-    pane_->verticalScrollBar()->setValue(1 + oracle.lineOf(at) - 2);  // below "short"
-    const QPoint from = pointOf(1, oracle, at), to = pointOf(1, oracle, second - blockStart(1));
+    const int topLine = oracle.lineOf(at) - 2;
+    pane_->verticalScrollBar()->setValue(1 + topLine);  // below "short"
+    const QPoint from = pointOf(1, oracle, at, topLine);
+    const QPoint to = pointOf(1, oracle, second - blockStart(1), topLine);
     QVERIFY(pane_->viewport()->rect().contains(from));
     QVERIFY(pane_->viewport()->rect().contains(to));
     QWidget* viewport = pane_->viewport();
@@ -643,7 +645,7 @@ class VeryLongLineTest : public QObject {
       const int line = oracle.lineCount() / 2,
                 at = oracle.lineStart(line) + qMin(5, int(oracle.text().size()));
       pane_->verticalScrollBar()->setValue(linesAbove + line);
-      const QPoint point = pointOf(block, oracle, at);
+      const QPoint point = pointOf(block, oracle, at, line);
       QVERIFY(pane_->viewport()->rect().contains(point));
       QTest::mouseClick(pane_->viewport(), Qt::LeftButton, {}, point);
       QCOMPARE(pane_->textCursor().position(), blockStart(block) + at);
@@ -963,15 +965,15 @@ class VeryLongLineTest : public QObject {
   }
 
   // A point a little inside the character at `offset` of paragraph `block`, which `oracle` lays
-  // out, placed below the paragraph above it as the pane shows that one.
-  QPoint pointOf(int block, const ParagraphOracle& oracle, int offset) const {
-    const QTextBlock above = pane_->document()->findBlockByNumber(block - 1);
-    const int top = block == 0 ? caretTop(0)
-                               : caretTop(above.position()) +
-                                     qRound(ParagraphOracle(pane_, above.text()).height());
+  // out, while the pane shows the paragraph's wrapped line `topLine` at its top: as far below
+  // that line's start, as the pane shows it, as the layout puts it. (Lines shown are the
+  // reference, not paragraphs out of view.)
+  QPoint pointOf(int block, const ParagraphOracle& oracle, int offset, int topLine) const {
+    const int top = caretTop(blockStart(block) + oracle.lineStart(topLine));
     const int line = oracle.lineOf(offset);
-    return QPoint(qRound(pane_->document()->documentMargin() + oracle.caretX(offset)) + 1,
-                  top + oracle.lineTop(line) + oracle.lineHeight(line) / 2);
+    return QPoint(
+        qRound(pane_->document()->documentMargin() + oracle.caretX(offset)) + 1,
+        top + oracle.lineTop(line) - oracle.lineTop(topLine) + oracle.lineHeight(line) / 2);
   }
 
   void placeCaret(int position) {
