@@ -864,15 +864,25 @@ class VeryLongLineTest : public QObject {
       }
     }
     const QTextBlock previous = block.previous(), next = block.next();
-    if (previous.isValid() && qAbs(top - caretTop(previous.position()) -
-                                   ParagraphOracle(pane_, previous.text()).height()) >= 1) {
-      failure_ =
-          QStringLiteral("paragraph at %1 at %2, not below the one before").arg(start).arg(top);
-      return false;
+    if (previous.isValid()) {
+      const qreal below =
+          caretTop(previous.position()) + ParagraphOracle(pane_, previous.text()).height();
+      if (qAbs(top - below) >= 1) {
+        failure_ = QStringLiteral(
+                       "paragraph at %1 starts at %2, the one before it at %3 and "
+                       "ends at %4")
+                       .arg(start)
+                       .arg(top)
+                       .arg(caretTop(previous.position()))
+                       .arg(below);
+        return false;
+      }
     }
     if (next.isValid() && qAbs(caretTop(next.position()) - top - oracle.height()) >= 1) {
-      failure_ = QStringLiteral("paragraph after the one at %1 at %2, not below it")
+      failure_ = QStringLiteral("paragraph at %1 starts at %2 and ends at %3, the next at %4")
                      .arg(start)
+                     .arg(top)
+                     .arg(top + oracle.height())
                      .arg(caretTop(next.position()));
       return false;
     }
