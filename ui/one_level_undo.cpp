@@ -24,9 +24,10 @@ void OneLevelUndo::watchDocument() {
   connect(document, &QTextDocument::undoAvailable, this, [this](bool available) {
     if (available) undoBecameAvailable_ = true;
   });
-  connect(document, &QTextDocument::undoCommandAdded, this, [this, document] {
-    // An edit joined to the one before it (pane_edit.h) is added again as a whole, on nothing.
-    const bool onOlderEdit = !undoBecameAvailable_ && document->availableUndoSteps() > 1;
+  connect(document, &QTextDocument::undoCommandAdded, this, [this] {
+    // A key that goes on with a run joined to the edit before it (pane_edit.h) adds that edit
+    // again as a whole, on no older one.
+    const bool onOlderEdit = !undoBecameAvailable_ && run_ == Run::kNone;
     undoBecameAvailable_ = false;
     if (onOlderEdit) QTimer::singleShot(0, this, &OneLevelUndo::dropOlderEdits);
   });
@@ -146,6 +147,7 @@ bool OneLevelUndo::eventFilter(QObject* watched, QEvent* event) {
       break;
     case QEvent::ContextMenu:
       watchDocument();  // its edits are told apart once they are made
+      run_ = Run::kNone;
       break;
     default:
       break;

@@ -2,6 +2,7 @@
 
 #include <QTextDocument>
 #include <QTimer>
+#include <QElapsedTimer>
 #include <algorithm>
 
 namespace hanverto {
@@ -64,7 +65,7 @@ WrappedLines* PaneDocumentLayout::sync(const QTextBlock& block) const {
     ++*longParagraphs_;
     handle.setUserData(lines);
     handle.layout()->clearLayout();  // the toolkit's lines of it are not kept up to date
-    findLinesLater(block);
+    findLinesNowOrLater(block, lines);
   } else if (length < kLongParagraphUnits / 2) {
     handle.setUserData(nullptr);  // deletes the lines
     handle.setLineCount(1);       // laid out again by the toolkit when asked
@@ -73,7 +74,7 @@ WrappedLines* PaneDocumentLayout::sync(const QTextBlock& block) const {
     const LineGeometry now = geometry();
     if (lines->geometry() != now || lines->length() != length) {
       lines->reset(now, length);
-      findLinesLater(block);
+      findLinesNowOrLater(block, lines);
     }
   }
   setLineCount(block, lines->lineCount());
@@ -95,7 +96,7 @@ void PaneDocumentLayout::setLineCount(const QTextBlock& block, int lines) const 
 QRectF PaneDocumentLayout::blockBoundingRect(const QTextBlock& block) const {
   const WrappedLines* lines = sync(block);
   if (!lines) return QPlainTextDocumentLayout::blockBoundingRect(block);
-  qreal height = lines->lineCount() * lines->lineHeight();
+  qreal height = lines->height();
   if (!block.next().isValid()) height += document()->documentMargin();
   return QRectF(0, 0, 0, height);
 }
@@ -133,6 +134,26 @@ void PaneDocumentLayout::documentChanged(int from, int removed, int added) {
     return;
   }
   QPlainTextDocumentLayout::documentChanged(from, removed, added);
+}
+
+void PaneDocumentLayout::findLinesNowOrLater(const QTextBlock& block, WrappedLines* lines) const {
+  // A paragraph of up to a few hundred thousand characters is laid out at once (tens of
+  // milliseconds), so that its line count, and the scroll bar, are right from the start, as the
+  // toolkit's are; up to so many characters at a time, the rest of them and longer paragraphs
+  // while the window is idle.
+  constexpr int kAtOnceUnits = 1 << 18;
+  constexpr int kAtOnceBudgetUnits = 1 << 20;
+  if (!budgetSince_.isValid() || budgetSince_.elapsed() > kIdleStepMs) {
+    budgetSince_.start();
+    budget_ = kAtOnceBudgetUnits;
+  }
+  if (lines->length() <= kAtOnceUnits && lines->length() <= budget_ &&
+      lines->geometry().width > 0) {
+    budget_ -= lines->length();
+    while (lines->layoutMore(block, 1000)) {}
+    return;
+  }
+  findLinesLater(block);
 }
 
 void PaneDocumentLayout::findLinesLater(const QTextBlock& block) const {

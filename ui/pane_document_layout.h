@@ -8,6 +8,7 @@
 // again in the background, a few milliseconds at a time, once the typing pauses.
 
 #include <QPlainTextDocumentLayout>
+#include <QElapsedTimer>
 #include <QTextBlock>
 #include <memory>
 #include <vector>
@@ -47,6 +48,7 @@ class PaneDocumentLayout : public QPlainTextDocumentLayout {
   // longer long) and its line count with them; returns them when it is long.
   WrappedLines* sync(const QTextBlock& block) const;
   void setLineCount(const QTextBlock& block, int lines) const;
+  void findLinesNowOrLater(const QTextBlock& block, WrappedLines* lines) const;
   void findLinesLater(const QTextBlock& block) const;
   void findLinesWhileIdle();
 
@@ -54,6 +56,8 @@ class PaneDocumentLayout : public QPlainTextDocumentLayout {
   QTimer* idle_;
   mutable std::vector<QTextBlock> unfinished_;
   int blockCount_ = 1;
+  mutable QElapsedTimer budgetSince_;  // units laid out at once are counted for a short while
+  mutable int budget_ = 0;
 };
 
 }  // namespace hanverto

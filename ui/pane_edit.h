@@ -73,7 +73,6 @@ class PaneEdit : public QPlainTextEdit {
     const QTextLayout* layout = nullptr;
     int layoutStart = 0;  // where the layout's text starts in the paragraph
     QTextLine line;
-    qreal top = 0;        // within its paragraph (not where the layout puts it)
     qreal height = 0;
   };
   PaneDocumentLayout* paneLayout() const;
@@ -86,6 +85,9 @@ class PaneEdit : public QPlainTextEdit {
   bool nextLine(ShownLine* line) const;
   bool previousLine(ShownLine* line) const;
   int linesShown() const;
+  qreal heightOfLines(const QTextBlock& block, int from, int to) const;
+  // The top of a line in the viewport.
+  qreal lineTop(const QTextBlock& block, int index) const;
   QRect longCaretRect(int position) const;
   int positionAt(QPointF point) const;
   int positionOnLine(const ShownLine& line, qreal x) const;

@@ -114,8 +114,7 @@ PaneEdit::ShownLine PaneEdit::shownLine(const QTextBlock& block, int index) cons
     shown.layout = line.layout;
     shown.layoutStart = line.layoutStart;
     shown.line = line.textLine();
-    shown.top = line.index * lines->lineHeight();
-    shown.height = lines->lineHeight();
+    shown.height = line.height;
     return shown;
   }
   paneLayout()->blockBoundingRect(block);
@@ -126,13 +125,13 @@ PaneEdit::ShownLine PaneEdit::shownLine(const QTextBlock& block, int index) cons
   shown.line = layout->lineAt(shown.index);
   shown.start = shown.line.textStart();
   shown.length = shown.line.textLength();
-  shown.top = shown.line.y();
   shown.height = shown.line.height();
   return shown;
 }
 
 PaneEdit::ShownLine PaneEdit::topLine(qreal* top) const {
-  const QTextBlock block = firstVisibleBlock();
+  QTextBlock block = firstVisibleBlock();
+  if (!block.isValid()) block = document()->lastBlock();  // scrolled past the lines counted
   const int index = verticalScrollBar()->value() - block.firstLineNumber();
   ShownLine line = shownLine(block, std::clamp(index, 0, lineCount(block) - 1));
   // The document's margin shows above its first line only when that line is at the top.
@@ -165,7 +164,8 @@ bool PaneEdit::previousLine(ShownLine* line) const {
 int PaneEdit::linesShown() const {
   // Counted from the lines' heights alone: a long paragraph's lines all have one, so none of
   // them needs to be laid out for it.
-  const QTextBlock first = firstVisibleBlock();
+  QTextBlock first = firstVisibleBlock();
+  if (!first.isValid()) first = document()->lastBlock();
   int index = std::clamp(verticalScrollBar()->value() - first.firstLineNumber(), 0,
                          lineCount(first) - 1);
   qreal y = first.blockNumber() == 0 && index == 0 ? document()->documentMargin() : 0;
@@ -173,11 +173,11 @@ int PaneEdit::linesShown() const {
   int lines = 0;
   for (QTextBlock block = first; block.isValid() && y < height; block = block.next(), index = 0) {
     if (const WrappedLines* wrapped = paneLayout()->wrappedLines(block)) {
-      const int fit = int((height - y) / wrapped->lineHeight());
-      const int left = wrapped->lineCount() - index;
-      if (fit < left) return std::max(1, lines + fit);
-      lines += left;
-      y += left * wrapped->lineHeight();
+      for (int i = index; i < wrapped->lineCount(); ++i) {
+        if (y + wrapped->lineHeight(i) > height) return std::max(1, lines);
+        y += wrapped->lineHeight(i);
+        ++lines;
+      }
       continue;
     }
     const QTextLayout* layout = block.layout();
@@ -210,25 +210,44 @@ int PaneEdit::positionAt(QPointF point) const {
   return positionOnLine(line, point.x() + horizontalScrollBar()->value());
 }
 
+qreal PaneEdit::heightOfLines(const QTextBlock& block, int from, int to) const {
+  qreal height = 0;
+  const WrappedLines* lines = paneLayout()->wrappedLines(block);
+  if (!lines) paneLayout()->blockBoundingRect(block);  // lays it out
+  for (int line = from; line < to; ++line)
+    height += lines ? lines->lineHeight(line) : block.layout()->lineAt(line).height();
+  return height;
+}
+
+qreal PaneEdit::lineTop(const QTextBlock& block, int index) const {
+  // From the top line shown, through the heights of the lines in between, which for a long
+  // paragraph are known without laying its lines out. Paragraphs far away are not walked
+  // through one by one: their lines are taken to be as high as the one asked for.
+  constexpr int kParagraphsWalked = 1000;
+  qreal top = 0;
+  const ShownLine first = topLine(&top);
+  QTextBlock at = first.block;
+  const int distance = block.blockNumber() - at.blockNumber();
+  if (std::abs(distance) > kParagraphsWalked) {
+    const int lines = block.firstLineNumber() + index - (at.firstLineNumber() + first.index);
+    return top + lines * first.height;
+  }
+  if (distance > 0 || (distance == 0 && index >= first.index)) {
+    int from = first.index;
+    for (; at != block; at = at.next(), from = 0) top += heightOfLines(at, from, lineCount(at));
+    return top + heightOfLines(block, from, index);
+  }
+  int to = first.index;
+  for (; at != block; at = at.previous(), to = lineCount(at)) top -= heightOfLines(at, 0, to);
+  return top - heightOfLines(block, index, to);
+}
+
 QRect PaneEdit::longCaretRect(int position) const {
   const QTextBlock block = document()->findBlock(position);
   if (!block.isValid()) return QRect();
   const int offset = position - block.position();
-  const int index = lineIndex(block, offset);
-  const ShownLine line = shownLine(block, index);
-  const int fromTop = block.firstLineNumber() + index - verticalScrollBar()->value();
-  qreal top = 0;
-  if (fromTop >= 0 && fromTop <= linesShown() + 1) {
-    // Lines of other paragraphs in between may have other heights: walked through.
-    ShownLine at = topLine(&top);
-    for (int i = 0; i < fromTop; ++i) {
-      const qreal height = at.height;
-      if (!nextLine(&at)) break;
-      top += height;
-    }
-  } else {
-    top = fromTop * line.height;  // out of view: about where it is
-  }
+  const ShownLine line = shownLine(block, lineIndex(block, offset));
+  const qreal top = lineTop(block, line.index);
   qreal x = line.layout && line.layout->lineCount() > 0
                 ? line.line.cursorToX(offset - line.layoutStart)
                 : document()->documentMargin();
@@ -262,7 +281,9 @@ void PaneEdit::ensureCursorVisible() {
 void PaneEdit::scrollToCaret() {
   const int position = textCursor().position();
   const QTextBlock block = document()->findBlock(position);
-  const int line = block.firstLineNumber() + lineIndex(block, position - block.position());
+  const int index = lineIndex(block, position - block.position());
+  lineTop(block, index);  // lays out the paragraphs in between, which counts their lines
+  const int line = block.firstLineNumber() + index;
   QScrollBar* bar = verticalScrollBar();
   const int top = bar->value();
   const int shown = linesShown();
@@ -287,13 +308,12 @@ void PaneEdit::keepScrollInRange() {
   int fitting = 0;
   for (QTextBlock block = document()->lastBlock(); block.isValid(); block = block.previous()) {
     if (const WrappedLines* lines = paneLayout()->wrappedLines(block)) {
-      const int fit = int((height - y) / lines->lineHeight());
-      if (fit < lines->lineCount()) {
-        fitting += std::max(0, fit);
-        break;
+      int line = lines->lineCount() - 1;
+      for (; line >= 0 && y + lines->lineHeight(line) <= height; --line) {
+        y += lines->lineHeight(line);
+        ++fitting;
       }
-      fitting += lines->lineCount();
-      y += lines->lineCount() * lines->lineHeight();
+      if (line >= 0) break;
       continue;
     }
     const QTextLayout* layout = block.layout();

@@ -16,6 +16,20 @@ constexpr size_t kPiecesKept = 8;
 
 }  // namespace
 
+qreal WrappedLines::heightOf(const QTextLine& line) {
+  // How far the next line starts below this one, as the toolkit's plain-text layout stacks them.
+  return line.height() + (line.leading() < 0 ? std::ceil(line.leading()) : 0);
+}
+
+qreal WrappedLines::height() const {
+  if (heightsChanged_) {
+    height_ = 0;
+    for (const float lineHeight : heights_) height_ += lineHeight;
+    heightsChanged_ = false;
+  }
+  return height_;
+}
+
 QString paragraphText(const QTextBlock& block, int start, int units) {
   // A character at a time: a cursor would look up its column, laying the paragraph out, and a
   // fragment gives its whole text, which may be the whole paragraph.
@@ -46,18 +60,17 @@ void WrappedLines::reset(const LineGeometry& geometry, int length) {
     QTextLine line = sample.createLine();
     line.setLeadingIncluded(true);
     sample.endLayout();
-    // Whole pixels, so that every line is drawn on the pixel grid as crisply as the first.
-    lineHeight_ = std::ceil(std::max(line.height(), QFontMetricsF(geometry.font).height()));
+    lineHeight_ = std::max(heightOf(line), QFontMetricsF(geometry.font).height());
     const qreal width = std::max<qreal>(1, line.naturalTextWidth());
     unitsPerLine_ = std::max<qreal>(1, 4 * geometry.width / width);
   }
   geometry_ = geometry;
   length_ = length;
   starts_.assign(1, 0);
+  heights_.assign(1, float(lineHeight_));
+  heightsChanged_ = true;
   known_ = 1;
   oldEnd_ = 1;
-  oldReachesEnd_ = false;
-  oldValidFrom_ = 0;
   complete_ = false;
   pieces_.clear();
   if (geometry_.width <= 0) {
@@ -69,12 +82,15 @@ void WrappedLines::reset(const LineGeometry& geometry, int length) {
 
 void WrappedLines::estimateFrom(size_t index) {
   starts_.resize(index);
+  heights_.resize(index);
+  heightsChanged_ = true;
   if (known_ > 1) unitsPerLine_ = std::max<qreal>(1, qreal(starts_[known_ - 1]) / (known_ - 1));
   const qreal from = starts_.back();
   for (int n = 1;; ++n) {
     const qreal start = from + n * unitsPerLine_;
     if (start >= length_) break;
     starts_.push_back(int(start));
+    heights_.push_back(float(lineHeight_));
   }
 }
 
@@ -93,27 +109,29 @@ void WrappedLines::edited(int from, int removed, int added) {
 
   // What was known past the edit becomes old starts, moved by the edit, that the lines found
   // again may meet.
-  const bool wasComplete = complete_;
   const size_t oldEnd = known_ == starts_.size() ? starts_.size() : oldEnd_;
   std::vector<int> old, guesses;
+  std::vector<float> oldHeights, guessHeights;
   for (size_t i = keep; i < starts_.size(); ++i) {
     const int start = starts_[i];
     if (start <= from + removed && start > from) continue;  // in the text removed
     if (start <= from) continue;                             // found again anyway
     (i < oldEnd ? old : guesses).push_back(start + delta);
+    (i < oldEnd ? oldHeights : guessHeights).push_back(heights_[i]);
   }
   starts_.resize(keep);
+  heights_.resize(keep);
+  heightsChanged_ = true;
   known_ = keep;
   starts_.insert(starts_.end(), old.begin(), old.end());
+  heights_.insert(heights_.end(), oldHeights.begin(), oldHeights.end());
   oldEnd_ = starts_.size();
-  oldReachesEnd_ = guesses.empty() && (wasComplete || oldReachesEnd_);
-  for (const int start : guesses) {
-    if (start > starts_.back() && start < length_) starts_.push_back(start);
+  for (size_t i = 0; i < guesses.size(); ++i) {
+    if (guesses[i] > starts_.back() && guesses[i] < length_) {
+      starts_.push_back(guesses[i]);
+      heights_.push_back(guessHeights[i]);
+    }
   }
-  // An old start is where a line starts now only if all the text after it is as it was when it
-  // was found: after this edit and every earlier one still unchecked.
-  oldValidFrom_ = std::max(from + added, oldValidFrom_ >= from + removed ? oldValidFrom_ + delta
-                                                                         : oldValidFrom_);
   complete_ = false;
   dropPiecesFrom(int(keep) - 1);
 }
@@ -135,12 +153,14 @@ std::unique_ptr<QTextLayout> WrappedLines::layOut(const QTextBlock& block, int s
     layout->setTextOption(geometry_.option);
     layout->setCacheEnabled(true);
     layout->beginLayout();
-    for (int index = 0;; ++index) {
+    qreal top = 0;
+    for (;;) {
       QTextLine line = layout->createLine();
       if (!line.isValid()) break;
       line.setLeadingIncluded(true);
       line.setLineWidth(geometry_.width);
-      line.setPosition(QPointF(geometry_.left, index * lineHeight_));
+      line.setPosition(QPointF(geometry_.left, top));
+      top += heightOf(line);
     }
     layout->endLayout();
     // The last line may end where the piece is cut rather than where the paragraph wraps; a
@@ -161,40 +181,36 @@ void WrappedLines::layoutPiece(const QTextBlock& block) {
   piece.start = start;
   const bool reachesEnd = start + piece.layout->text().size() == length_;
   piece.usableLines = piece.layout->lineCount() - (reachesEnd ? 0 : 1);
-  std::vector<int> found;
-  for (int i = 1; i < piece.layout->lineCount(); ++i)
-    found.push_back(start + piece.layout->lineAt(i).textStart());
   if (reachesEnd && piece.usableLines == 0) piece.usableLines = 1;  // an empty paragraph
-  takeStarts(found, reachesEnd);
+  // The lines after the first: where they start, and the heights of those wholly in the piece.
+  std::vector<int> found;
+  std::vector<float> heights;
+  for (int i = 1; i < piece.layout->lineCount(); ++i) {
+    found.push_back(start + piece.layout->lineAt(i).textStart());
+    heights.push_back(i < piece.usableLines ? float(heightOf(piece.layout->lineAt(i)))
+                                            : float(lineHeight_));
+  }
+  if (piece.layout->lineCount() > 0) heights_[known_ - 1] = float(heightOf(piece.layout->lineAt(0)));
+  heightsChanged_ = true;
+  takeStarts(found, heights, reachesEnd);
   keepPiece(std::move(piece));
 }
 
-void WrappedLines::takeStarts(const std::vector<int>& found, bool reachesEnd) {
-  size_t next = known_;  // the first start standing in that is not passed yet
-  size_t taken = 0;
-  for (; taken < found.size(); ++taken) {
-    const int start = found[taken];
-    while (next < starts_.size() && starts_[next] < start) ++next;
-    if (next < oldEnd_ && starts_[next] == start && start >= oldValidFrom_) {
-      // Met an old line start: every old line from here on is a line of the text as it is.
-      starts_.erase(starts_.begin() + known_, starts_.begin() + next);
-      starts_.insert(starts_.begin() + known_, found.begin(), found.begin() + taken);
-      known_ += taken;
-      known_ += oldEnd_ - next;
-      oldEnd_ = known_;
-      complete_ = oldReachesEnd_ && known_ == starts_.size();
-      return;
-    }
-  }
-  const size_t passed = next - known_;
+void WrappedLines::takeStarts(const std::vector<int>& found, const std::vector<float>& heights,
+                              bool reachesEnd) {
+  // The lines standing in that the ones found pass are replaced by them.
+  size_t next = known_;
+  while (next < starts_.size() && !found.empty() && starts_[next] <= found.back()) ++next;
   starts_.erase(starts_.begin() + known_, starts_.begin() + next);
   starts_.insert(starts_.begin() + known_, found.begin(), found.end());
+  heights_.erase(heights_.begin() + known_, heights_.begin() + next);
+  heights_.insert(heights_.begin() + known_, heights.begin(), heights.end());
   const size_t oldLeft = oldEnd_ > next ? oldEnd_ - next : 0;
   known_ += found.size();
   oldEnd_ = known_ + oldLeft;
-  (void)passed;
   if (reachesEnd) {
     starts_.resize(known_);
+    heights_.resize(known_);
     oldEnd_ = known_;
     complete_ = true;
   } else if (known_ == starts_.size()) {
@@ -236,6 +252,7 @@ WrappedLines::Line WrappedLines::line(const QTextBlock& block, int index) {
   const Piece& piece = pieceFor(block, index);
   Line line;
   line.index = index;
+  line.height = heights_[size_t(index)];
   line.start = starts_[index];
   line.length = (size_t(index) + 1 < starts_.size() ? starts_[index + 1] : length_) - line.start;
   line.layout = piece.layout.get();

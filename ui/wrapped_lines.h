@@ -46,9 +46,13 @@ class WrappedLines : public QTextBlockUserData {
 
   const LineGeometry& geometry() const { return geometry_; }
   int length() const { return length_; }
-  // Every line of a long paragraph has this height, so that a line's place is its number times
-  // it, known without laying out the lines before it.
-  qreal lineHeight() const { return lineHeight_; }
+  // The height of line `index` (0 to lineCount() - 1): found, or a guess (the height of a line
+  // of Chinese and Latin letters) for a line not found yet.
+  qreal lineHeight(int index) const { return heights_[size_t(index)]; }
+  // Of all the lines.
+  qreal height() const;
+  // How far below a laid-out line the next one starts.
+  static qreal heightOf(const QTextLine& line);
 
   // Starts again, with other geometry or text: no line known but the first.
   void reset(const LineGeometry& geometry, int length);
@@ -64,10 +68,10 @@ class WrappedLines : public QTextBlockUserData {
   int lineOf(const QTextBlock& block, int position);
 
   // Where line `index` starts and how long it is, and a laid-out text that shows it: `layout`
-  // holds the paragraph's text from `layoutStart` on, and its line `lineInLayout` is this line,
-  // placed at (left, lineInLayout * lineHeight()).
+  // holds the paragraph's text from `layoutStart` on, and its line `lineInLayout` is this line.
   struct Line {
     int index = 0;
+    qreal height = 0;
     int start = 0;
     int length = 0;
     const QTextLayout* layout = nullptr;
@@ -94,7 +98,8 @@ class WrappedLines : public QTextBlockUserData {
   void layoutPiece(const QTextBlock& block);
   // Lays out the text from `start` (a line start), a piece of about `units`.
   std::unique_ptr<QTextLayout> layOut(const QTextBlock& block, int start, int units) const;
-  void takeStarts(const std::vector<int>& starts, bool reachesEnd);
+  void takeStarts(const std::vector<int>& starts, const std::vector<float>& heights,
+                  bool reachesEnd);
   void estimateFrom(size_t index);
   const Piece& pieceFor(const QTextBlock& block, int index);
   void keepPiece(Piece piece);
@@ -102,14 +107,15 @@ class WrappedLines : public QTextBlockUserData {
 
   LineGeometry geometry_;
   int length_ = 0;
-  qreal lineHeight_ = 0;
+  qreal lineHeight_ = 0;        // a guess for the lines not found yet
   qreal unitsPerLine_ = 1;    // a guess, for the lines not yet found
   std::vector<int> starts_;   // where each line starts
+  std::vector<float> heights_;  // and its height
+  mutable bool heightsChanged_ = true;
+  mutable qreal height_ = 0;
   size_t known_ = 1;          // starts_[0, known_) are exact; starts_[known_, ...) stand in
   size_t oldEnd_ = 1;         // starts_[known_, oldEnd_) are old starts moved by edits, the
                               // rest guesses
-  bool oldReachesEnd_ = false;  // the old starts are all the lines to the paragraph's end
-  int oldValidFrom_ = 0;      // old starts from here on may be where lines start now
   bool complete_ = false;
   std::deque<Piece> pieces_;  // recently laid out, to show lines without laying them out again
   std::function<void()> onDestroyed_;

@@ -119,6 +119,48 @@ class WrappedLinesTest : public QObject {
     }
   }
 
+  // Typing one character at a time just before a wrapped line's end, as keys do, each edit
+  // looked at only at the caret: the lines after it stay right.
+  void typingBeforeALineEnd_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("typed");
+    QRandomGenerator random(11);
+    QTest::newRow("mixed pieces") << mixedText(random, 30000) << QStringLiteral("ty中 p");
+    QString pattern;
+    for (int i = 0; pattern.size() < 40000; ++i) {
+      pattern += QStringLiteral("中文信息处理abc ");
+      if (i % 7 == 0) pattern += QStringLiteral("简体，繁体。 internationalisation ");
+      if (i % 11 == 0) pattern += QStringLiteral("\U0001F600表情 ");
+    }
+    QTest::newRow("a repeated pattern, letters typed") << pattern << QStringLiteral("mmmm");
+  }
+
+  void typingBeforeALineEnd() {
+    QFETCH(QString, text);
+    QFETCH(QString, typed);
+    QTextDocument document;
+    document.setPlainText(text);
+    const QTextBlock block = document.firstBlock();
+    const LineGeometry geometry = geometryOf(524);
+    WrappedLines lines(geometry, block.length() - 1, {});
+    while (lines.layoutMore(block, 1000)) {}
+    for (const int line : {3, 502, lines.lineCount() / 2, lines.lineCount() - 2}) {
+      int at = lines.line(block, line + 1).start - 2;
+      for (const QChar character : typed) {
+        QTextCursor cursor(&document);
+        cursor.setPosition(at);
+        cursor.insertText(QString(character));
+        lines.edited(at, 0, 1);
+        ++at;
+        lines.lineOf(block, at);
+      }
+      const std::vector<int> expected = wholeParagraphStarts(block.text(), geometry);
+      QCOMPARE(lines.lineOf(block, lines.length()), int(expected.size()) - 1);
+      QCOMPARE(size_t(lines.lineCount()), expected.size());
+      for (size_t i = 0; i < expected.size(); ++i) QCOMPARE(lines.line(block, int(i)).start, expected[i]);
+    }
+  }
+
   // Lines that a piece cannot hold, and a paragraph emptied.
   void oddParagraphs_data() {
     QTest::addColumn<QString>("text");
