@@ -1,10 +1,13 @@
 #include "ui/one_level_undo.h"
 
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QTimer>
+
+#include "ui/pane_edit.h"
 
 namespace hanverto {
 
@@ -53,6 +56,11 @@ void OneLevelUndo::dropOlderEdits() {
   document->setModified(modified);
 }
 
+void OneLevelUndo::showCaret() {
+  // The editor scrolls to the caret after an undo by itself, but not in a long paragraph.
+  if (auto* edit = qobject_cast<PaneEdit*>(pane_)) edit->ensureCursorVisible();
+}
+
 void OneLevelUndo::redo() {
   pane_->redo();
   undoBecameAvailable_ = false;  // the edit redone is no empty history for the next one
@@ -99,11 +107,13 @@ bool OneLevelUndo::keyPress(QKeyEvent* event) {
     } else {
       pane_->undo();
     }
+    showCaret();
     run_ = Run::kNone;
     return true;
   }
   if (event == QKeySequence::Redo) {
     redo();
+    showCaret();
     run_ = Run::kNone;
     return true;
   }

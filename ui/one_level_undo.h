@@ -37,6 +37,7 @@ class OneLevelUndo : public QObject {
   void watchDocument();
   void dropOlderEdits();
   void redo();
+  void showCaret();
 
   QPlainTextEdit* pane_;
   QPointer<QTextDocument> watched_;

@@ -16,9 +16,11 @@
 
 #include <QBasicTimer>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QTextBlock>
 #include <exception>
 #include <functional>
+#include <memory>
 
 namespace hanverto {
 
@@ -70,12 +72,15 @@ class PaneEdit : public QPlainTextEdit {
     int index = 0;        // in its paragraph
     int start = 0;        // from the paragraph's start
     int length = 0;
-    const QTextLayout* layout = nullptr;
+    std::shared_ptr<const QTextLayout> layout;  // a piece's, or the toolkit's (not owned)
     int layoutStart = 0;  // where the layout's text starts in the paragraph
     QTextLine line;
     qreal height = 0;
   };
   PaneDocumentLayout* paneLayout() const;
+  // The scroll bar's value is a line number, and lines counted anew above the top would move
+  // what it shows: the top line is kept by where its text starts, and the value follows it.
+  void keepTopLine();
   int lineCount(const QTextBlock& block) const;
   int lineIndex(const QTextBlock& block, int offset) const;
   ShownLine shownLine(const QTextBlock& block, int index) const;
@@ -125,6 +130,7 @@ class PaneEdit : public QPlainTextEdit {
   QBasicTimer prepareCaretParagraph_;
   QString preedit_;
   int paintedTop_ = 0;  // the scroll bar's value at the last paint
+  QTextCursor topAnchor_;  // where the top line's text starts, moved by edits before it
 
 
   // Memory running out while copying or pasting is reported, as it is in a command, and

@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyleHints>
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
@@ -62,6 +63,15 @@ constexpr int kPauseAfterEditMs = 250;
 }  // namespace
 
 PaneDocumentLayout* PaneEdit::paneLayout() const { return PaneDocumentLayout::of(document()); }
+
+void PaneEdit::keepTopLine() {
+  QTextBlock block = firstVisibleBlock();
+  if (!block.isValid()) block = document()->lastBlock();
+  const int index = std::clamp(verticalScrollBar()->value() - block.firstLineNumber(), 0,
+                               lineCount(block) - 1);
+  topAnchor_ = QTextCursor(document());
+  topAnchor_.setPosition(block.position() + shownLine(block, index).start);
+}
 
 bool PaneEdit::showsLongParagraphs() const {
   const PaneDocumentLayout* layout = paneLayout();
@@ -119,7 +129,7 @@ PaneEdit::ShownLine PaneEdit::shownLine(const QTextBlock& block, int index) cons
   }
   paneLayout()->blockBoundingRect(block);
   const QTextLayout* layout = block.layout();
-  shown.layout = layout;
+  shown.layout = std::shared_ptr<const QTextLayout>(layout, [](const QTextLayout*) {});
   shown.index = std::clamp(index, 0, std::max(0, layout->lineCount() - 1));
   if (layout->lineCount() == 0) return shown;
   shown.line = layout->lineAt(shown.index);
@@ -130,10 +140,25 @@ PaneEdit::ShownLine PaneEdit::shownLine(const QTextBlock& block, int index) cons
 }
 
 PaneEdit::ShownLine PaneEdit::topLine(qreal* top) const {
-  QTextBlock block = firstVisibleBlock();
-  if (!block.isValid()) block = document()->lastBlock();  // scrolled past the lines counted
-  const int index = verticalScrollBar()->value() - block.firstLineNumber();
-  ShownLine line = shownLine(block, std::clamp(index, 0, lineCount(block) - 1));
+  ShownLine line;
+  if (!topAnchor_.isNull() && topAnchor_.document() == document()) {
+    const QTextBlock block = topAnchor_.block();
+    line = shownLine(block, lineIndex(block, topAnchor_.position() - block.position()));
+    // The scroll bar shows that line's number, as it is now.
+    QScrollBar* bar = verticalScrollBar();
+    const int number = block.firstLineNumber() + line.index;
+    if (bar->value() != number) {
+      const QSignalBlocker quiet(bar);  // the editor's own top line is not moved by this
+      bar->setMaximum(std::max(bar->maximum(), number));
+      bar->setValue(number);
+    }
+  } else {
+    QTextBlock block = firstVisibleBlock();
+    if (!block.isValid()) block = document()->lastBlock();  // scrolled past the lines counted
+    const int index = verticalScrollBar()->value() - block.firstLineNumber();
+    line = shownLine(block, std::clamp(index, 0, lineCount(block) - 1));
+  }
+  const QTextBlock block = line.block;
   // The document's margin shows above its first line only when that line is at the top.
   *top = block.blockNumber() == 0 && line.index == 0 ? document()->documentMargin() : 0;
   return line;
@@ -164,11 +189,10 @@ bool PaneEdit::previousLine(ShownLine* line) const {
 int PaneEdit::linesShown() const {
   // Counted from the lines' heights alone: a long paragraph's lines all have one, so none of
   // them needs to be laid out for it.
-  QTextBlock first = firstVisibleBlock();
-  if (!first.isValid()) first = document()->lastBlock();
-  int index = std::clamp(verticalScrollBar()->value() - first.firstLineNumber(), 0,
-                         lineCount(first) - 1);
-  qreal y = first.blockNumber() == 0 && index == 0 ? document()->documentMargin() : 0;
+  qreal y = 0;
+  const ShownLine top = topLine(&y);
+  const QTextBlock first = top.block;
+  int index = top.index;
   const qreal height = viewport()->height();
   int lines = 0;
   for (QTextBlock block = first; block.isValid() && y < height; block = block.next(), index = 0) {
@@ -211,11 +235,24 @@ int PaneEdit::positionAt(QPointF point) const {
 }
 
 qreal PaneEdit::heightOfLines(const QTextBlock& block, int from, int to) const {
+  WrappedLines* lines = paneLayout()->wrappedLines(block);
+  if (!lines) {
+    paneLayout()->blockBoundingRect(block);  // lays it out
+    qreal height = 0;
+    for (int line = from; line < to; ++line) height += block.layout()->lineAt(line).height();
+    return height;
+  }
+  // The lines walked through are found first, as the toolkit's layout has them all: what stands
+  // in for them would move what is shown once they are found.
+  if (to >= lines->lineCount()) {
+    lines->lineOf(block, lines->length());
+    to = lines->lineCount();
+  } else if (to > 0) {
+    lines->line(block, to - 1);
+  }
+  paneLayout()->wrappedLines(block);  // its line count, for the scroll bar
   qreal height = 0;
-  const WrappedLines* lines = paneLayout()->wrappedLines(block);
-  if (!lines) paneLayout()->blockBoundingRect(block);  // lays it out
-  for (int line = from; line < to; ++line)
-    height += lines ? lines->lineHeight(line) : block.layout()->lineAt(line).height();
+  for (int line = std::min(from, to); line < to; ++line) height += lines->lineHeight(line);
   return height;
 }
 
@@ -283,6 +320,8 @@ void PaneEdit::scrollToCaret() {
   const QTextBlock block = document()->findBlock(position);
   const int index = lineIndex(block, position - block.position());
   lineTop(block, index);  // lays out the paragraphs in between, which counts their lines
+  qreal unused = 0;
+  topLine(&unused);  // and the scroll bar shows the top line's number as it is now
   const int line = block.firstLineNumber() + index;
   QScrollBar* bar = verticalScrollBar();
   const int top = bar->value();
@@ -865,7 +904,12 @@ void PaneEdit::dropEvent(QDropEvent* event) {
 void PaneEdit::scrollContentsBy(int dx, int dy) {
   QPlainTextEdit::scrollContentsBy(dx, dy);
   // The editor moves what is shown by its own reckoning of line heights; drawn anew instead.
-  if (longMode_) viewport()->update();
+  if (longMode_) {
+    keepTopLine();
+    viewport()->update();
+  } else {
+    topAnchor_ = QTextCursor();
+  }
 }
 
 void PaneEdit::resizeEvent(QResizeEvent* event) {

@@ -144,11 +144,11 @@ void WrappedLines::dropPiecesFrom(int line) {
                 pieces_.end());
 }
 
-std::unique_ptr<QTextLayout> WrappedLines::layOut(const QTextBlock& block, int start,
+std::shared_ptr<QTextLayout> WrappedLines::layOut(const QTextBlock& block, int start,
                                                   int units) const {
   for (;;) {
     const int length = std::min(units, length_ - start);
-    auto layout = std::make_unique<QTextLayout>(paragraphText(block, start, length),
+    auto layout = std::make_shared<QTextLayout>(paragraphText(block, start, length),
                                                 geometry_.font);
     layout->setTextOption(geometry_.option);
     layout->setCacheEnabled(true);
@@ -255,7 +255,7 @@ WrappedLines::Line WrappedLines::line(const QTextBlock& block, int index) {
   line.height = heights_[size_t(index)];
   line.start = starts_[index];
   line.length = (size_t(index) + 1 < starts_.size() ? starts_[index + 1] : length_) - line.start;
-  line.layout = piece.layout.get();
+  line.layout = piece.layout;
   line.layoutStart = piece.start;
   line.lineInLayout = index - piece.firstLine;
   return line;

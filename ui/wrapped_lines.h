@@ -74,7 +74,7 @@ class WrappedLines : public QTextBlockUserData {
     qreal height = 0;
     int start = 0;
     int length = 0;
-    const QTextLayout* layout = nullptr;
+    std::shared_ptr<const QTextLayout> layout;  // kept alive while the line is
     int layoutStart = 0;
     int lineInLayout = 0;
     QTextLine textLine() const { return layout->lineAt(lineInLayout); }
@@ -88,7 +88,7 @@ class WrappedLines : public QTextBlockUserData {
 
  private:
   struct Piece {
-    std::unique_ptr<QTextLayout> layout;
+    std::shared_ptr<QTextLayout> layout;
     int firstLine = 0;   // the index of its first line
     int start = 0;       // where its text starts in the paragraph
     int usableLines = 0; // its lines that are the paragraph's (the last one, cut short, is not)
@@ -97,7 +97,7 @@ class WrappedLines : public QTextBlockUserData {
   // Lays out one piece from the last known line start and takes its lines.
   void layoutPiece(const QTextBlock& block);
   // Lays out the text from `start` (a line start), a piece of about `units`.
-  std::unique_ptr<QTextLayout> layOut(const QTextBlock& block, int start, int units) const;
+  std::shared_ptr<QTextLayout> layOut(const QTextBlock& block, int start, int units) const;
   void takeStarts(const std::vector<int>& starts, const std::vector<float>& heights,
                   bool reachesEnd);
   void estimateFrom(size_t index);
