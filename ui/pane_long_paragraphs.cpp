@@ -158,9 +158,21 @@ PaneEdit::ShownLine PaneEdit::topLine(qreal* top) const {
     const int index = verticalScrollBar()->value() - block.firstLineNumber();
     line = shownLine(block, std::clamp(index, 0, lineCount(block) - 1));
   }
-  const QTextBlock block = line.block;
-  // The document's margin shows above its first line only when that line is at the top.
-  *top = block.blockNumber() == 0 && line.index == 0 ? document()->documentMargin() : 0;
+  // Where the editor puts it: the document's margin above the first line when that line is at
+  // the top; otherwise a line of a long paragraph where the whole paragraph's layout would have
+  // it, to the part of a pixel (the editor scrolls by whole pixels and keeps what is left over),
+  // and a line of another paragraph where the editor's own offset puts it.
+  const qreal margin =
+      line.block.blockNumber() == 0 && line.index == 0 ? document()->documentMargin() : 0;
+  if (const WrappedLines* lines = paneLayout()->wrappedLines(line.block)) {
+    const qreal above = lines->topOf(line.index);
+    *top = margin + (above - std::floor(above));
+  } else if (line.block == firstVisibleBlock()) {
+    const qreal shown = contentOffset().y() + line.line.y();
+    *top = std::abs(shown - margin) < 1 ? shown : margin;
+  } else {
+    *top = margin;
+  }
   return line;
 }
 

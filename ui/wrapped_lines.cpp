@@ -144,8 +144,14 @@ void WrappedLines::dropPiecesFrom(int line) {
                 pieces_.end());
 }
 
-std::shared_ptr<QTextLayout> WrappedLines::layOut(const QTextBlock& block, int start,
-                                                  int units) const {
+qreal WrappedLines::topOf(int index) const {
+  qreal top = 0;
+  for (int line = 0; line < index; ++line) top += heights_[size_t(line)];
+  return top;
+}
+
+std::shared_ptr<QTextLayout> WrappedLines::layOut(const QTextBlock& block, int start, int units,
+                                                  qreal top) const {
   for (;;) {
     const int length = std::min(units, length_ - start);
     auto layout = std::make_shared<QTextLayout>(paragraphText(block, start, length),
@@ -153,14 +159,16 @@ std::shared_ptr<QTextLayout> WrappedLines::layOut(const QTextBlock& block, int s
     layout->setTextOption(geometry_.option);
     layout->setCacheEnabled(true);
     layout->beginLayout();
-    qreal top = 0;
+    // Placed where the whole paragraph's layout places them, to the 64th of a pixel, so that
+    // the characters are drawn on the same pixels.
+    qreal y = top;
     for (;;) {
       QTextLine line = layout->createLine();
       if (!line.isValid()) break;
       line.setLeadingIncluded(true);
       line.setLineWidth(geometry_.width);
-      line.setPosition(QPointF(geometry_.left, top));
-      top += heightOf(line);
+      line.setPosition(QPointF(geometry_.left, y));
+      y += heightOf(line);
     }
     layout->endLayout();
     // The last line may end where the piece is cut rather than where the paragraph wraps; a
@@ -176,7 +184,7 @@ void WrappedLines::layoutPiece(const QTextBlock& block) {
   const int first = int(known_) - 1;
   const int start = starts_[known_ - 1];
   Piece piece;
-  piece.layout = layOut(block, start, kPieceUnits);
+  piece.layout = layOut(block, start, kPieceUnits, topOf(first));
   piece.firstLine = first;
   piece.start = start;
   const bool reachesEnd = start + piece.layout->text().size() == length_;
@@ -238,7 +246,7 @@ const WrappedLines::Piece& WrappedLines::pieceFor(const QTextBlock& block, int i
   Piece piece;
   piece.start = starts_[index];
   piece.firstLine = index;
-  piece.layout = layOut(block, piece.start, kPieceUnits);
+  piece.layout = layOut(block, piece.start, kPieceUnits, topOf(index));
   const bool reachesEnd = piece.start + piece.layout->text().size() == length_;
   piece.usableLines = std::max(1, piece.layout->lineCount() - (reachesEnd ? 0 : 1));
   keepPiece(std::move(piece));

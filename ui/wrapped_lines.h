@@ -51,6 +51,8 @@ class WrappedLines : public QTextBlockUserData {
   qreal lineHeight(int index) const { return heights_[size_t(index)]; }
   // Of all the lines.
   qreal height() const;
+  // Where line `index` starts below the paragraph's top.
+  qreal topOf(int index) const;
   // How far below a laid-out line the next one starts.
   static qreal heightOf(const QTextLine& line);
 
@@ -97,7 +99,8 @@ class WrappedLines : public QTextBlockUserData {
   // Lays out one piece from the last known line start and takes its lines.
   void layoutPiece(const QTextBlock& block);
   // Lays out the text from `start` (a line start), a piece of about `units`.
-  std::shared_ptr<QTextLayout> layOut(const QTextBlock& block, int start, int units) const;
+  std::shared_ptr<QTextLayout> layOut(const QTextBlock& block, int start, int units,
+                                      qreal top) const;
   void takeStarts(const std::vector<int>& starts, const std::vector<float>& heights,
                   bool reachesEnd);
   void estimateFrom(size_t index);
