@@ -16,7 +16,8 @@
 
 #include <QBasicTimer>
 #include <QPlainTextEdit>
-#include <QTextCursor>
+#include <QPointer>
+#include <QTextDocument>
 #include <QTextBlock>
 #include <exception>
 #include <functional>
@@ -130,7 +131,11 @@ class PaneEdit : public QPlainTextEdit {
   QBasicTimer prepareCaretParagraph_;
   QString preedit_;
   int paintedTop_ = 0;  // the scroll bar's value at the last paint
-  QTextCursor topAnchor_;  // where the top line's text starts, moved by edits before it
+  // Where the top line's text starts, moved by edits before it (a cursor would look up its
+  // column, laying the paragraph out).
+  int topAnchor_ = -1;
+  QPointer<QTextDocument> anchorDocument_;
+  QMetaObject::Connection anchorMoves_;
 
 
   // Memory running out while copying or pasting is reported, as it is in a command, and

@@ -69,8 +69,18 @@ void PaneEdit::keepTopLine() {
   if (!block.isValid()) block = document()->lastBlock();
   const int index = std::clamp(verticalScrollBar()->value() - block.firstLineNumber(), 0,
                                lineCount(block) - 1);
-  topAnchor_ = QTextCursor(document());
-  topAnchor_.setPosition(block.position() + shownLine(block, index).start);
+  topAnchor_ = block.position() + shownLine(block, index).start;
+  if (anchorDocument_ != document()) {
+    disconnect(anchorMoves_);
+    anchorDocument_ = document();
+    anchorMoves_ = connect(document(), &QTextDocument::contentsChange, this,
+                           [this](int position, int removed, int added) {
+                             if (topAnchor_ < position) return;
+                             topAnchor_ = topAnchor_ < position + removed
+                                              ? position
+                                              : topAnchor_ + added - removed;
+                           });
+  }
 }
 
 bool PaneEdit::showsLongParagraphs() const {
@@ -141,9 +151,10 @@ PaneEdit::ShownLine PaneEdit::shownLine(const QTextBlock& block, int index) cons
 
 PaneEdit::ShownLine PaneEdit::topLine(qreal* top) const {
   ShownLine line;
-  if (!topAnchor_.isNull() && topAnchor_.document() == document()) {
-    const QTextBlock block = topAnchor_.block();
-    line = shownLine(block, lineIndex(block, topAnchor_.position() - block.position()));
+  if (topAnchor_ >= 0 && anchorDocument_ == document() &&
+      topAnchor_ < document()->characterCount()) {
+    const QTextBlock block = document()->findBlock(topAnchor_);
+    line = shownLine(block, lineIndex(block, topAnchor_ - block.position()));
     // The scroll bar shows that line's number, as it is now.
     QScrollBar* bar = verticalScrollBar();
     const int number = block.firstLineNumber() + line.index;
@@ -920,7 +931,7 @@ void PaneEdit::scrollContentsBy(int dx, int dy) {
     keepTopLine();
     viewport()->update();
   } else {
-    topAnchor_ = QTextCursor();
+    topAnchor_ = -1;
   }
 }
 
