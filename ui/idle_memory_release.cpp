@@ -1,14 +1,12 @@
 #include "ui/idle_memory_release.h"
 
-#include "ui/pane_document_layout.h"
-
-#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextDocument>
 #include <QTimer>
 
 #include "conversion/reused_memory.h"
+#include "ui/pane_document_layout.h"
 
 namespace hanverto {
 

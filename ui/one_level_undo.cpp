@@ -1,6 +1,5 @@
 #include "ui/one_level_undo.h"
 
-
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>

@@ -2,14 +2,13 @@
 
 #include <QTextDocument>
 #include <QTimer>
-#include <QElapsedTimer>
 #include <algorithm>
 
 namespace hanverto {
 namespace {
 
-// The pause in typing after which the lines after an edit are looked for, and how long each
-// step of that looking takes before the window handles its events again.
+// The pause after a long paragraph arrives before the rest of its lines are looked for, and how
+// long each step of that looking takes before the window handles its events again.
 constexpr int kIdleAfterEditMs = 400;
 constexpr int kIdleStepMs = 15;
 
@@ -50,10 +49,6 @@ LineGeometry PaneDocumentLayout::geometry() const {
 }
 
 WrappedLines* PaneDocumentLayout::wrappedLines(const QTextBlock& block) const {
-  return sync(block);
-}
-
-WrappedLines* PaneDocumentLayout::sync(const QTextBlock& block) const {
   if (!block.isValid()) return nullptr;
   const int length = textLength(block);
   auto* lines = dynamic_cast<WrappedLines*>(block.userData());
@@ -85,16 +80,22 @@ void PaneDocumentLayout::setLineCount(const QTextBlock& block, int lines) const 
   if (block.lineCount() == lines) return;
   QTextBlock handle = block;
   handle.setLineCount(lines);
-  // The editor's scroll bar follows the document's size; emitted later, since this may be
-  // asked while the editor is working that out.
+  // The editor's scroll bar follows the document's size; told once the event loop runs, since
+  // this may be asked while the editor is working that out, and once for all the counts changed
+  // until then.
+  if (sizeChangePending_) return;
+  sizeChangePending_ = true;
   QMetaObject::invokeMethod(
       const_cast<PaneDocumentLayout*>(this),
-      [this] { emit const_cast<PaneDocumentLayout*>(this)->documentSizeChanged(documentSize()); },
+      [this] {
+        sizeChangePending_ = false;
+        emit const_cast<PaneDocumentLayout*>(this)->documentSizeChanged(documentSize());
+      },
       Qt::QueuedConnection);
 }
 
 QRectF PaneDocumentLayout::blockBoundingRect(const QTextBlock& block) const {
-  const WrappedLines* lines = sync(block);
+  const WrappedLines* lines = wrappedLines(block);
   if (!lines) return QPlainTextDocumentLayout::blockBoundingRect(block);
   qreal height = lines->height();
   if (!block.next().isValid()) height += document()->documentMargin();
@@ -117,7 +118,7 @@ void PaneDocumentLayout::documentChanged(int from, int removed, int added) {
         // moved, stand in for them: the count stays about right, and no work goes on unseen.
         lines->edited(from - first.position(), removed, added);
         setLineCount(first, lines->lineCount());
-        emit update(QRectF(0., -doc->documentMargin(), 1000000000., 1000000000.));
+        requestUpdate();
         return;
       }
     }
@@ -126,11 +127,11 @@ void PaneDocumentLayout::documentChanged(int from, int removed, int added) {
   // layout sees it, which would lay it out whole.
   bool anyLong = false;
   for (QTextBlock block = first; block.isValid(); block = block.next()) {
-    if (block.length() > kLongParagraphUnits / 2 || block.userData()) anyLong |= sync(block) != nullptr;
+    if (block.length() > kLongParagraphUnits / 2 || block.userData()) anyLong |= wrappedLines(block) != nullptr;
     if (block == last) break;
   }
   if (anyLong && first == last && sameBlocks) {
-    emit update(QRectF(0., -doc->documentMargin(), 1000000000., 1000000000.));
+    requestUpdate();
     return;
   }
   QPlainTextDocumentLayout::documentChanged(from, removed, added);

@@ -34,7 +34,9 @@ class PaneDocumentLayout : public QPlainTextDocumentLayout {
   static PaneDocumentLayout* of(const QTextDocument* document);
 
   bool hasLongParagraphs() const { return *longParagraphs_ > 0; }
-  // The lines of `block` when it is a long paragraph, else null.
+  // The lines of `block` when it is a long paragraph, else null. Keeps them in step with its
+  // text and the geometry (or drops them when it is no longer long), and its line count with
+  // them.
   WrappedLines* wrappedLines(const QTextBlock& block) const;
 
   QRectF blockBoundingRect(const QTextBlock& block) const override;
@@ -44,9 +46,6 @@ class PaneDocumentLayout : public QPlainTextDocumentLayout {
 
  private:
   LineGeometry geometry() const;
-  // Keeps the block's lines in step with its text and the geometry (or drops them when it is no
-  // longer long) and its line count with them; returns them when it is long.
-  WrappedLines* sync(const QTextBlock& block) const;
   void setLineCount(const QTextBlock& block, int lines) const;
   void findLinesNowOrLater(const QTextBlock& block, WrappedLines* lines) const;
   void findLinesLater(const QTextBlock& block) const;
@@ -58,6 +57,7 @@ class PaneDocumentLayout : public QPlainTextDocumentLayout {
   int blockCount_ = 1;
   mutable QElapsedTimer budgetSince_;  // units laid out at once are counted for a short while
   mutable int budget_ = 0;
+  mutable bool sizeChangePending_ = false;
 };
 
 }  // namespace hanverto

@@ -2,14 +2,13 @@
 
 #include <QMimeData>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextLayout>
 #include <QTimer>
 #include <QtEndian>
-
-#include <QScrollBar>
 
 #include "ui/byte_markers.h"
 #include "ui/error_report.h"
@@ -56,7 +55,7 @@ PaneEdit::PaneEdit(QWidget* parent) : QPlainTextEdit(parent) {
 }
 
 void PaneEdit::paintEvent(QPaintEvent* event) {
-  longParagraphsChanged();
+  followLongParagraphs();
   paintedTop_ = verticalScrollBar()->value();
   if (longMode_) {
     paintLongParagraphs(event);

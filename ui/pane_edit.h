@@ -30,6 +30,7 @@ namespace hanverto {
 inline constexpr char kPaneTextMimeType[] = "application/x-hanverto-pane-text";
 
 class PaneDocumentLayout;
+class WrappedLines;
 
 class PaneEdit : public QPlainTextEdit {
   Q_OBJECT
@@ -78,7 +79,15 @@ class PaneEdit : public QPlainTextEdit {
     QTextLine line;
     qreal height = 0;
   };
+  // The heights of a paragraph's lines: a long one's known without laying it out.
+  struct LineHeights {
+    const WrappedLines* wrapped = nullptr;
+    const QTextLayout* layout = nullptr;
+    int count = 1;
+    qreal operator()(int line) const;
+  };
   PaneDocumentLayout* paneLayout() const;
+  LineHeights lineHeights(const QTextBlock& block) const;
   // The scroll bar's value is a line number, and lines counted anew above the top would move
   // what it shows: the top line is kept by where its text starts, and the value follows it.
   void keepTopLine();
@@ -99,9 +108,10 @@ class PaneEdit : public QPlainTextEdit {
   int positionOnLine(const ShownLine& line, qreal x) const;
 
   // Long paragraphs in the document, or none any more: the editor sleeps or wakes.
-  void longParagraphsChanged();
+  void followLongParagraphs();
   void paintLongParagraphs(QPaintEvent* event);
   bool longKeyPress(QKeyEvent* event);
+  void select(int anchor, int position, bool vertical = false);
   void moveCaret(int position, bool keepAnchor, bool vertical = false);
   void moveVertically(int lines, bool keepAnchor);
   void edit(const std::function<void(QTextCursor&)>& change);
@@ -120,11 +130,9 @@ class PaneEdit : public QPlainTextEdit {
   bool caretOn_ = false;
   QBasicTimer blink_;
   QBasicTimer autoScroll_;
-  QPoint dragPoint_;
   bool selecting_ = false;
   qreal wantedX_ = -1;  // the column Up and Down keep
-  int clicks_ = 0;      // for a triple click
-  QBasicTimer tripleClick_;
+  QBasicTimer tripleClick_;  // running after a double click, while a third click selects more
   // After an edit, once typing pauses, the editor's own analysis of the caret's paragraph is
   // made ready: the editor makes it on the caret's next move otherwise (tens of milliseconds
   // for millions of characters), being told of every move.
@@ -136,7 +144,6 @@ class PaneEdit : public QPlainTextEdit {
   int topAnchor_ = -1;
   QPointer<QTextDocument> anchorDocument_;
   QMetaObject::Connection anchorMoves_;
-
 
   // Memory running out while copying or pasting is reported, as it is in a command, and
   // nothing is copied or pasted: the toolkit's key and drag handling lets no exception through.

@@ -89,7 +89,7 @@ bool PaneEdit::showsLongParagraphs() const {
          viewport()->width() > 0;
 }
 
-void PaneEdit::longParagraphsChanged() {
+void PaneEdit::followLongParagraphs() {
   const bool now = showsLongParagraphs();
   if (now == longMode_) return;
   longMode_ = now;
@@ -110,11 +110,24 @@ void PaneEdit::longParagraphsChanged() {
 
 // Lines.
 
-int PaneEdit::lineCount(const QTextBlock& block) const {
-  if (WrappedLines* lines = paneLayout()->wrappedLines(block)) return lines->lineCount();
-  paneLayout()->blockBoundingRect(block);  // lays it out
-  return std::max(1, block.layout()->lineCount());
+PaneEdit::LineHeights PaneEdit::lineHeights(const QTextBlock& block) const {
+  LineHeights heights;
+  heights.wrapped = paneLayout()->wrappedLines(block);
+  if (heights.wrapped) {
+    heights.count = heights.wrapped->lineCount();
+  } else {
+    paneLayout()->blockBoundingRect(block);  // lays it out
+    heights.layout = block.layout();
+    heights.count = std::max(1, heights.layout->lineCount());
+  }
+  return heights;
 }
+
+qreal PaneEdit::LineHeights::operator()(int line) const {
+  return wrapped ? wrapped->lineHeight(line) : layout->lineAt(line).height();
+}
+
+int PaneEdit::lineCount(const QTextBlock& block) const { return lineHeights(block).count; }
 
 int PaneEdit::lineIndex(const QTextBlock& block, int offset) const {
   if (WrappedLines* lines = paneLayout()->wrappedLines(block)) return lines->lineOf(block, offset);
@@ -219,19 +232,10 @@ int PaneEdit::linesShown() const {
   const qreal height = viewport()->height();
   int lines = 0;
   for (QTextBlock block = first; block.isValid() && y < height; block = block.next(), index = 0) {
-    if (const WrappedLines* wrapped = paneLayout()->wrappedLines(block)) {
-      for (int i = index; i < wrapped->lineCount(); ++i) {
-        if (y + wrapped->lineHeight(i) > height) return std::max(1, lines);
-        y += wrapped->lineHeight(i);
-        ++lines;
-      }
-      continue;
-    }
-    const QTextLayout* layout = block.layout();
-    for (int i = index; i < lineCount(block); ++i) {
-      const qreal lineHeight = layout->lineAt(i).height();
-      if (y + lineHeight > height) return std::max(1, lines);
-      y += lineHeight;
+    const LineHeights heights = lineHeights(block);
+    for (int i = index; i < heights.count; ++i) {
+      if (y + heights(i) > height) return std::max(1, lines);
+      y += heights(i);
       ++lines;
     }
   }
@@ -258,24 +262,18 @@ int PaneEdit::positionAt(QPointF point) const {
 }
 
 qreal PaneEdit::heightOfLines(const QTextBlock& block, int from, int to) const {
-  WrappedLines* lines = paneLayout()->wrappedLines(block);
-  if (!lines) {
-    paneLayout()->blockBoundingRect(block);  // lays it out
-    qreal height = 0;
-    for (int line = from; line < to; ++line) height += block.layout()->lineAt(line).height();
-    return height;
+  // The lines of a long paragraph walked through are found first, as the toolkit's layout has
+  // them all: what stands in for them would move what is shown once they are found.
+  bool toEnd = false;  // of the paragraph, however many lines it turns out to have
+  if (WrappedLines* lines = paneLayout()->wrappedLines(block)) {
+    toEnd = to >= lines->lineCount();
+    if (toEnd) lines->lineOf(block, lines->length());
+    else if (to > 0) lines->line(block, to - 1);
   }
-  // The lines walked through are found first, as the toolkit's layout has them all: what stands
-  // in for them would move what is shown once they are found.
-  if (to >= lines->lineCount()) {
-    lines->lineOf(block, lines->length());
-    to = lines->lineCount();
-  } else if (to > 0) {
-    lines->line(block, to - 1);
-  }
-  paneLayout()->wrappedLines(block);  // its line count, for the scroll bar
+  const LineHeights heights = lineHeights(block);  // its line count set again, for the scroll bar
+  to = toEnd ? heights.count : std::min(to, heights.count);
   qreal height = 0;
-  for (int line = std::min(from, to); line < to; ++line) height += lines->lineHeight(line);
+  for (int line = std::min(from, to); line < to; ++line) height += heights(line);
   return height;
 }
 
@@ -369,19 +367,10 @@ void PaneEdit::keepScrollInRange() {
   qreal y = 0;
   int fitting = 0;
   for (QTextBlock block = document()->lastBlock(); block.isValid(); block = block.previous()) {
-    if (const WrappedLines* lines = paneLayout()->wrappedLines(block)) {
-      int line = lines->lineCount() - 1;
-      for (; line >= 0 && y + lines->lineHeight(line) <= height; --line) {
-        y += lines->lineHeight(line);
-        ++fitting;
-      }
-      if (line >= 0) break;
-      continue;
-    }
-    const QTextLayout* layout = block.layout();
-    int line = lineCount(block) - 1;
-    for (; line >= 0 && y + layout->lineAt(line).height() <= height; --line) {
-      y += layout->lineAt(line).height();
+    const LineHeights heights = lineHeights(block);
+    int line = heights.count - 1;
+    for (; line >= 0 && y + heights(line) <= height; --line) {
+      y += heights(line);
       ++fitting;
     }
     if (line >= 0) break;
@@ -468,13 +457,18 @@ void PaneEdit::ensureCaretShown() {
   viewport()->update();
 }
 
-void PaneEdit::moveCaret(int position, bool keepAnchor, bool vertical) {
+void PaneEdit::select(int anchor, int position, bool vertical) {
+  const int end = document()->characterCount() - 1;
   QTextCursor cursor = textCursor();
-  cursor.setPosition(std::clamp(position, 0, document()->characterCount() - 1),
-                     keepAnchor ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+  cursor.setPosition(std::clamp(anchor, 0, end));
+  cursor.setPosition(std::clamp(position, 0, end), QTextCursor::KeepAnchor);
   setTextCursor(cursor);
   if (!vertical) wantedX_ = -1;
   ensureCaretShown();
+}
+
+void PaneEdit::moveCaret(int position, bool keepAnchor, bool vertical) {
+  select(keepAnchor ? textCursor().anchor() : position, position, vertical);
 }
 
 void PaneEdit::moveVertically(int lines, bool keepAnchor) {
@@ -726,7 +720,7 @@ bool PaneEdit::longKeyPress(QKeyEvent* event) {
 // Events while the pane shows long paragraphs itself.
 
 void PaneEdit::keyPressEvent(QKeyEvent* event) {
-  longParagraphsChanged();
+  followLongParagraphs();
   if (!longMode_) {
     QPlainTextEdit::keyPressEvent(event);
     return;
@@ -736,24 +730,22 @@ void PaneEdit::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QPlainTextEdit::keyPressEvent(event);  // anything else, as the editor does it
-  longParagraphsChanged();
+  followLongParagraphs();
   if (longMode_) ensureCaretShown();
 }
 
 void PaneEdit::mousePressEvent(QMouseEvent* event) {
-  longParagraphsChanged();
+  followLongParagraphs();
   if (!longMode_) {
     QPlainTextEdit::mousePressEvent(event);
     return;
   }
   if (event->button() == Qt::LeftButton) {
     const int position = positionAt(event->position());
-    if (clicks_ == 2 && tripleClick_.isActive()) {
+    if (tripleClick_.isActive()) {
       // A third click selects the paragraph.
       const QTextBlock block = document()->findBlock(position);
-      moveCaret(block.position(), false);
-      moveCaret(block.position() + block.length() - 1, true);
-      clicks_ = 0;
+      select(block.position(), block.position() + block.length() - 1);
       tripleClick_.stop();
       selecting_ = false;
     } else {
@@ -765,7 +757,7 @@ void PaneEdit::mousePressEvent(QMouseEvent* event) {
 }
 
 void PaneEdit::mouseDoubleClickEvent(QMouseEvent* event) {
-  longParagraphsChanged();
+  followLongParagraphs();
   if (!longMode_) {
     QPlainTextEdit::mouseDoubleClickEvent(event);
     return;
@@ -773,10 +765,8 @@ void PaneEdit::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   int start = 0, end = 0;
   wordAt(positionAt(event->position()), &start, &end);
-  moveCaret(start, false);
-  moveCaret(end, true);
+  select(start, end);
   selecting_ = false;
-  clicks_ = 2;
   tripleClick_.start(QGuiApplication::styleHints()->mouseDoubleClickInterval(), this);
   event->accept();
 }
@@ -787,9 +777,8 @@ void PaneEdit::mouseMoveEvent(QMouseEvent* event) {
     return;
   }
   if (!selecting_ || !(event->buttons() & Qt::LeftButton)) return;
-  dragPoint_ = event->position().toPoint();
   moveCaret(positionAt(event->position()), true);
-  if (viewport()->rect().contains(dragPoint_)) {
+  if (viewport()->rect().contains(event->position().toPoint())) {
     autoScroll_.stop();
   } else if (!autoScroll_.isActive()) {
     autoScroll_.start(100, this);
@@ -816,7 +805,7 @@ void PaneEdit::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void PaneEdit::inputMethodEvent(QInputMethodEvent* event) {
-  longParagraphsChanged();
+  followLongParagraphs();
   if (!longMode_ || isReadOnly()) {
     QPlainTextEdit::inputMethodEvent(event);
     return;
@@ -869,7 +858,7 @@ QVariant PaneEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
 }
 
 void PaneEdit::focusInEvent(QFocusEvent* event) {
-  longParagraphsChanged();
+  followLongParagraphs();
   if (!longMode_) {
     QPlainTextEdit::focusInEvent(event);
     return;
@@ -893,7 +882,7 @@ void PaneEdit::focusOutEvent(QFocusEvent* event) {
 }
 
 void PaneEdit::dragEnterEvent(QDragEnterEvent* event) {
-  longParagraphsChanged();
+  followLongParagraphs();
   if (!longMode_) {
     QPlainTextEdit::dragEnterEvent(event);
     return;
@@ -937,7 +926,7 @@ void PaneEdit::scrollContentsBy(int dx, int dy) {
 
 void PaneEdit::resizeEvent(QResizeEvent* event) {
   QPlainTextEdit::resizeEvent(event);
-  longParagraphsChanged();
+  followLongParagraphs();
   if (!longMode_) return;
   // A new width wraps the long paragraphs anew: their line counts are set before the scroll
   // bar is worked out again.
@@ -964,7 +953,6 @@ void PaneEdit::timerEvent(QTimerEvent* event) {
     if (longMode_ && block.isValid()) block.layout()->lineForTextPosition(0);
   } else if (event->timerId() == tripleClick_.timerId()) {
     tripleClick_.stop();
-    clicks_ = 0;
   } else {
     QPlainTextEdit::timerEvent(event);
   }

@@ -70,7 +70,6 @@ void WrappedLines::reset(const LineGeometry& geometry, int length) {
   heights_.assign(1, float(lineHeight_));
   heightsChanged_ = true;
   known_ = 1;
-  oldEnd_ = 1;
   complete_ = false;
   pieces_.clear();
   if (geometry_.width <= 0) {
@@ -107,31 +106,19 @@ void WrappedLines::edited(int from, int removed, int added) {
   const size_t edited = size_t(std::upper_bound(starts_.begin(), knownEnd, from) - starts_.begin()) - 1;
   const size_t keep = std::max<size_t>(1, edited);  // lines 0 .. keep-1 keep their starts
 
-  // What was known past the edit becomes old starts, moved by the edit, that the lines found
-  // again may meet.
-  const size_t oldEnd = known_ == starts_.size() ? starts_.size() : oldEnd_;
-  std::vector<int> old, guesses;
-  std::vector<float> oldHeights, guessHeights;
+  // The lines past the edit stand in for themselves, moved by it; those that started in the text
+  // removed, or before the edit (found again anyway), go.
+  size_t kept = keep;
   for (size_t i = keep; i < starts_.size(); ++i) {
-    const int start = starts_[i];
-    if (start <= from + removed && start > from) continue;  // in the text removed
-    if (start <= from) continue;                             // found again anyway
-    (i < oldEnd ? old : guesses).push_back(start + delta);
-    (i < oldEnd ? oldHeights : guessHeights).push_back(heights_[i]);
+    if (starts_[i] <= from + removed) continue;
+    starts_[kept] = starts_[i] + delta;
+    heights_[kept] = heights_[i];
+    ++kept;
   }
-  starts_.resize(keep);
-  heights_.resize(keep);
+  starts_.resize(kept);
+  heights_.resize(kept);
   heightsChanged_ = true;
   known_ = keep;
-  starts_.insert(starts_.end(), old.begin(), old.end());
-  heights_.insert(heights_.end(), oldHeights.begin(), oldHeights.end());
-  oldEnd_ = starts_.size();
-  for (size_t i = 0; i < guesses.size(); ++i) {
-    if (guesses[i] > starts_.back() && guesses[i] < length_) {
-      starts_.push_back(guesses[i]);
-      heights_.push_back(guessHeights[i]);
-    }
-  }
   complete_ = false;
   dropPiecesFrom(int(keep) - 1);
 }
@@ -150,58 +137,57 @@ qreal WrappedLines::topOf(int index) const {
   return top;
 }
 
-std::shared_ptr<QTextLayout> WrappedLines::layOut(const QTextBlock& block, int start, int units,
-                                                  qreal top) const {
-  for (;;) {
-    const int length = std::min(units, length_ - start);
-    auto layout = std::make_shared<QTextLayout>(paragraphText(block, start, length),
-                                                geometry_.font);
-    layout->setTextOption(geometry_.option);
-    layout->setCacheEnabled(true);
-    layout->beginLayout();
+WrappedLines::Piece WrappedLines::pieceFrom(const QTextBlock& block, int firstLine) const {
+  Piece piece;
+  piece.firstLine = firstLine;
+  piece.start = starts_[size_t(firstLine)];
+  for (int units = kPieceUnits;; units *= 2) {
+    const int length = std::min(units, length_ - piece.start);
+    piece.layout = std::make_shared<QTextLayout>(paragraphText(block, piece.start, length),
+                                                 geometry_.font);
+    piece.layout->setTextOption(geometry_.option);
+    piece.layout->setCacheEnabled(true);
+    piece.layout->beginLayout();
     // Placed where the whole paragraph's layout places them, to the 64th of a pixel, so that
     // the characters are drawn on the same pixels.
-    qreal y = top;
+    qreal y = topOf(firstLine);
     for (;;) {
-      QTextLine line = layout->createLine();
+      QTextLine line = piece.layout->createLine();
       if (!line.isValid()) break;
       line.setLeadingIncluded(true);
       line.setLineWidth(geometry_.width);
       line.setPosition(QPointF(geometry_.left, y));
       y += heightOf(line);
     }
-    layout->endLayout();
-    // The last line may end where the piece is cut rather than where the paragraph wraps; a
-    // piece whose only line is that one (a run of spaces, of marks on one letter) is laid out
-    // again longer.
-    if (start + length == length_ || layout->lineCount() >= 2 || geometry_.width <= 0)
-      return layout;
-    units *= 2;
+    piece.layout->endLayout();
+    // The last line may end where the piece is cut rather than where the paragraph wraps: it is
+    // not the paragraph's. A piece whose only line is that one (a run of spaces, of marks on one
+    // letter) is laid out again longer.
+    const bool reachesEnd = piece.start + length == length_;
+    const int lines = piece.layout->lineCount();
+    if (reachesEnd || lines >= 2 || geometry_.width <= 0) {
+      piece.usableLines = std::max(1, lines - (reachesEnd ? 0 : 1));
+      piece.reachesEnd = reachesEnd;
+      return piece;
+    }
   }
 }
 
-void WrappedLines::layoutPiece(const QTextBlock& block) {
-  const int first = int(known_) - 1;
-  const int start = starts_[known_ - 1];
-  Piece piece;
-  piece.layout = layOut(block, start, kPieceUnits, topOf(first));
-  piece.firstLine = first;
-  piece.start = start;
-  const bool reachesEnd = start + piece.layout->text().size() == length_;
-  piece.usableLines = piece.layout->lineCount() - (reachesEnd ? 0 : 1);
-  if (reachesEnd && piece.usableLines == 0) piece.usableLines = 1;  // an empty paragraph
+WrappedLines::Piece WrappedLines::layoutPiece(const QTextBlock& block) {
+  Piece piece = pieceFrom(block, int(known_) - 1);
+  const QTextLayout& layout = *piece.layout;
   // The lines after the first: where they start, and the heights of those wholly in the piece.
   std::vector<int> found;
   std::vector<float> heights;
-  for (int i = 1; i < piece.layout->lineCount(); ++i) {
-    found.push_back(start + piece.layout->lineAt(i).textStart());
-    heights.push_back(i < piece.usableLines ? float(heightOf(piece.layout->lineAt(i)))
+  for (int i = 1; i < layout.lineCount(); ++i) {
+    found.push_back(piece.start + layout.lineAt(i).textStart());
+    heights.push_back(i < piece.usableLines ? float(heightOf(layout.lineAt(i)))
                                             : float(lineHeight_));
   }
-  if (piece.layout->lineCount() > 0) heights_[known_ - 1] = float(heightOf(piece.layout->lineAt(0)));
+  if (layout.lineCount() > 0) heights_[known_ - 1] = float(heightOf(layout.lineAt(0)));
   heightsChanged_ = true;
-  takeStarts(found, heights, reachesEnd);
-  keepPiece(std::move(piece));
+  takeStarts(found, heights, piece.reachesEnd);
+  return piece;
 }
 
 void WrappedLines::takeStarts(const std::vector<int>& found, const std::vector<float>& heights,
@@ -213,17 +199,13 @@ void WrappedLines::takeStarts(const std::vector<int>& found, const std::vector<f
   starts_.insert(starts_.begin() + known_, found.begin(), found.end());
   heights_.erase(heights_.begin() + known_, heights_.begin() + next);
   heights_.insert(heights_.begin() + known_, heights.begin(), heights.end());
-  const size_t oldLeft = oldEnd_ > next ? oldEnd_ - next : 0;
   known_ += found.size();
-  oldEnd_ = known_ + oldLeft;
   if (reachesEnd) {
     starts_.resize(known_);
     heights_.resize(known_);
-    oldEnd_ = known_;
     complete_ = true;
   } else if (known_ == starts_.size()) {
     estimateFrom(known_);
-    oldEnd_ = known_;
   }
 }
 
@@ -234,7 +216,7 @@ void WrappedLines::keepPiece(Piece piece) {
 
 int WrappedLines::lineOf(const QTextBlock& block, int position) {
   position = std::clamp(position, 0, length_);
-  while (!complete_ && starts_[known_ - 1] <= position) layoutPiece(block);
+  while (!complete_ && starts_[known_ - 1] <= position) keepPiece(layoutPiece(block));
   const auto knownEnd = starts_.begin() + known_;
   return int(std::upper_bound(starts_.begin(), knownEnd, position) - starts_.begin()) - 1;
 }
@@ -243,19 +225,13 @@ const WrappedLines::Piece& WrappedLines::pieceFor(const QTextBlock& block, int i
   for (const Piece& piece : pieces_) {
     if (piece.firstLine <= index && index < piece.firstLine + piece.usableLines) return piece;
   }
-  Piece piece;
-  piece.start = starts_[index];
-  piece.firstLine = index;
-  piece.layout = layOut(block, piece.start, kPieceUnits, topOf(index));
-  const bool reachesEnd = piece.start + piece.layout->text().size() == length_;
-  piece.usableLines = std::max(1, piece.layout->lineCount() - (reachesEnd ? 0 : 1));
-  keepPiece(std::move(piece));
+  keepPiece(pieceFrom(block, index));
   return pieces_.back();
 }
 
 WrappedLines::Line WrappedLines::line(const QTextBlock& block, int index) {
   index = std::max(index, 0);
-  while (!complete_ && size_t(index) + 1 >= known_) layoutPiece(block);
+  while (!complete_ && size_t(index) + 1 >= known_) keepPiece(layoutPiece(block));
   index = std::min(index, lineCount() - 1);
   const Piece& piece = pieceFor(block, index);
   Line line;
@@ -272,10 +248,8 @@ WrappedLines::Line WrappedLines::line(const QTextBlock& block, int index) {
 bool WrappedLines::layoutMore(const QTextBlock& block, int milliseconds) {
   QElapsedTimer timer;
   timer.start();
-  while (!complete_ && timer.elapsed() < milliseconds) {
-    layoutPiece(block);
-    pieces_.pop_back();  // found for counting, not for showing
-  }
+  // The pieces are laid out for counting lines, not kept for showing them.
+  while (!complete_ && timer.elapsed() < milliseconds) layoutPiece(block);
   return !complete_;
 }
 

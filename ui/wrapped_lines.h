@@ -6,8 +6,7 @@
 // an edit keeps the lines before it, and the lines after it are found again as they are needed
 // (to show them, to move the caret to them) or, a piece at a time, when the window is idle.
 // Until then the old lines after the edit, moved by what it added or removed, stand in for them
-// in the count of lines; once a line found again starts where an old one did, all later ones
-// are the old ones.
+// in the count of lines and the scroll bar.
 
 #include <QFont>
 #include <QTextBlock>
@@ -94,13 +93,13 @@ class WrappedLines : public QTextBlockUserData {
     int firstLine = 0;   // the index of its first line
     int start = 0;       // where its text starts in the paragraph
     int usableLines = 0; // its lines that are the paragraph's (the last one, cut short, is not)
+    bool reachesEnd = false;  // it holds the rest of the paragraph
   };
 
-  // Lays out one piece from the last known line start and takes its lines.
-  void layoutPiece(const QTextBlock& block);
-  // Lays out the text from `start` (a line start), a piece of about `units`.
-  std::shared_ptr<QTextLayout> layOut(const QTextBlock& block, int start, int units,
-                                      qreal top) const;
+  // Lays out one piece from the last known line start, takes its lines and returns it.
+  Piece layoutPiece(const QTextBlock& block);
+  // Lays out a piece from the start of line `firstLine`, which is known.
+  Piece pieceFrom(const QTextBlock& block, int firstLine) const;
   void takeStarts(const std::vector<int>& starts, const std::vector<float>& heights,
                   bool reachesEnd);
   void estimateFrom(size_t index);
@@ -110,15 +109,13 @@ class WrappedLines : public QTextBlockUserData {
 
   LineGeometry geometry_;
   int length_ = 0;
-  qreal lineHeight_ = 0;        // a guess for the lines not found yet
-  qreal unitsPerLine_ = 1;    // a guess, for the lines not yet found
+  qreal lineHeight_ = 0;      // guesses for the lines not found yet
+  qreal unitsPerLine_ = 1;
   std::vector<int> starts_;   // where each line starts
   std::vector<float> heights_;  // and its height
   mutable bool heightsChanged_ = true;
   mutable qreal height_ = 0;
   size_t known_ = 1;          // starts_[0, known_) are exact; starts_[known_, ...) stand in
-  size_t oldEnd_ = 1;         // starts_[known_, oldEnd_) are old starts moved by edits, the
-                              // rest guesses
   bool complete_ = false;
   std::deque<Piece> pieces_;  // recently laid out, to show lines without laying them out again
   std::function<void()> onDestroyed_;
