@@ -11,12 +11,13 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/batch/batch_conversion.h"
-#include "cli/batch/name_renaming.h"
-#include "cli/loss_messages.h"
+#include "cli/engine_names.h"
+#include "files/batch/batch_conversion.h"
+#include "files/batch/name_renaming.h"
+#include "files/loss_messages.h"
 #include "cli/messages.h"
 #include "cli/progress_bar.h"
-#include "cli/script_text_converter.h"
+#include "files/script_text_converter.h"
 #include "conversion/detection.h"
 #include "conversion/encodings.h"
 

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "cli/failures.h"
-#include "cli/script_text_converter.h"
+#include "cli/engine_names.h"
+#include "files/failures.h"
+#include "files/script_text_converter.h"
 #include "conversion/codepage_names.h"
 #include "conversion/encodings.h"
 #include "conversion/wording.h"

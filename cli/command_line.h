@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/batch/batch_plan.h"
-#include "cli/batch/name_renaming.h"
-#include "cli/stream_converter.h"
+#include "cli/engine_names.h"
+#include "files/batch/batch_plan.h"
+#include "files/batch/name_renaming.h"
+#include "files/stream_converter.h"
 
 namespace hanverto::cli {
 

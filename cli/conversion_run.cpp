@@ -1,4 +1,6 @@
 #include "cli/conversion_run.h"
+#include "cli/engine_names.h"
+#include "files/read_size.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,12 +12,12 @@
 #include <string>
 
 #include "cli/detect_command.h"
-#include "cli/failures.h"
-#include "cli/loss_messages.h"
+#include "files/failures.h"
+#include "files/loss_messages.h"
 #include "cli/messages.h"
-#include "cli/output_target.h"
+#include "files/output_target.h"
 #include "cli/progress_bar.h"
-#include "cli/stream_converter.h"
+#include "files/stream_converter.h"
 #include "conversion/codepage.h"
 #include "conversion/encodings.h"
 

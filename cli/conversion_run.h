@@ -6,10 +6,6 @@
 
 namespace hanverto::cli {
 
-// Bytes read from an input at a time: large enough that system calls cost little, small enough
-// that a piece and its output stay in the processor's cache.
-constexpr size_t kReadChunkBytes = 64 * 1024;
-
 // Converts as the options say and returns the exit status; messages go to standard error.
 // Throws RunFailure.
 int runConversion(const Options& options);

@@ -7,8 +7,9 @@
 #include <cstdio>
 #include <string>
 
-#include "cli/byte_buffer.h"
-#include "cli/failures.h"
+#include "cli/engine_names.h"
+#include "files/byte_buffer.h"
+#include "files/failures.h"
 #include "cli/messages.h"
 
 namespace hanverto::cli {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-namespace hanverto::cli {
+namespace hanverto::files {
 
 template <typename T>
 class Buffer {
@@ -55,4 +55,4 @@ class Buffer {
 using ByteBuffer = Buffer<char>;
 using UnitBuffer = Buffer<char16_t>;
 
-}  // namespace hanverto::cli
+}  // namespace hanverto::files

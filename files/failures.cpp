@@ -1,11 +1,11 @@
-#include "cli/failures.h"
+#include "files/failures.h"
 
 #include <cstring>
 
-namespace hanverto::cli {
+namespace hanverto::files {
 
 std::string systemFailureText(const std::string& name, int error) {
   return name + ": " + std::strerror(error);
 }
 
-}  // namespace hanverto::cli
+}  // namespace hanverto::files

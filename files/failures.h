@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace hanverto::cli {
+namespace hanverto::files {
 
 // The command line is wrong: exit status 2.
 struct UsageError {
@@ -19,4 +19,4 @@ struct RunFailure {
 // "NAME: <the system's reason for errno>".
 std::string systemFailureText(const std::string& name, int error);
 
-}  // namespace hanverto::cli
+}  // namespace hanverto::files

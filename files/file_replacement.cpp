@@ -1,4 +1,4 @@
-#include "cli/file_replacement.h"
+#include "files/file_replacement.h"
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -9,10 +9,10 @@
 #include <cstring>
 #include <ctime>
 
-#include "cli/failures.h"
-#include "cli/termination_signals.h"
+#include "files/failures.h"
+#include "files/termination_signals.h"
 
-namespace hanverto::cli {
+namespace hanverto::files {
 namespace {
 
 constexpr int kRandomLetters = 6;
@@ -164,4 +164,4 @@ void FileReplacement::discard() {
   }
 }
 
-}  // namespace hanverto::cli
+}  // namespace hanverto::files

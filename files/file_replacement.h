@@ -17,10 +17,10 @@
 
 #include <string>
 
-#include "cli/system_calls.h"
-#include "cli/unique_fd.h"
+#include "files/system_calls.h"
+#include "files/unique_fd.h"
 
-namespace hanverto::cli {
+namespace hanverto::files {
 
 class FileReplacement {
  public:
@@ -72,4 +72,4 @@ class FileReplacement {
 // NAME_MAX bytes, never cutting a UTF-8 character in two.
 std::string temporaryNameFor(const std::string& name, const std::string& random);
 
-}  // namespace hanverto::cli
+}  // namespace hanverto::files

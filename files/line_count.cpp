@@ -1,10 +1,10 @@
-#include "cli/line_count.h"
+#include "files/line_count.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-namespace hanverto::cli {
+namespace hanverto::files {
 
 size_t countUtf16LineFeeds(const char* src, size_t n, bool bigEndian) {
   const char* const lineFeed = bigEndian ? "\0\n" : "\n\0";
@@ -46,4 +46,4 @@ size_t countLineFeeds(const char* src, size_t n) {
   return total;
 }
 
-}  // namespace hanverto::cli
+}  // namespace hanverto::files

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-namespace hanverto::cli {
+namespace hanverto::files {
 
 // The number of LF bytes in src[0..n).
 size_t countLineFeeds(const char* src, size_t n);
@@ -13,4 +13,4 @@ size_t countLineFeeds(const char* src, size_t n);
 // of another character (U+4E0A, 上, is 0A 4E in little-endian).
 size_t countUtf16LineFeeds(const char* src, size_t n, bool bigEndian);
 
-}  // namespace hanverto::cli
+}  // namespace hanverto::files

@@ -1,11 +1,11 @@
-#include "cli/loss_messages.h"
+#include "files/loss_messages.h"
 
 #include <cstdio>
 
 #include "conversion/codepage_services.h"
 #include "conversion/encodings.h"
 
-namespace hanverto::cli {
+namespace hanverto::files {
 namespace {
 
 // Whether invalid input becomes U+FFFD in the target, rather than '?': whether the target has it.
@@ -75,4 +75,4 @@ std::vector<std::string> lossLines(const std::string& name, const StreamConverte
   return lines;
 }
 
-}  // namespace hanverto::cli
+}  // namespace hanverto::files

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/stream_converter.h"
+#include "files/stream_converter.h"
 
-namespace hanverto::cli {
+namespace hanverto::files {
 
 // How messages name an encoding: the table code pages by their Windows number, as users of
 // Windows know them ("code page 936"); the others by the name users know them by (UTF-8,
@@ -23,4 +23,4 @@ std::string strictFailureText(const std::string& name, const StreamConverter& c)
 std::vector<std::string> lossLines(const std::string& name, const StreamConverter& c,
                                    bool dropLacking, bool copied = false);
 
-}  // namespace hanverto::cli
+}  // namespace hanverto::files

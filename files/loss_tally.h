@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace hanverto::cli {
+namespace hanverto::files {
 
 struct LossTally {
   uint64_t count = 0;
@@ -20,4 +20,4 @@ struct MalformedInput {
   const char* reason;  // what is wrong with it ("overlong form", ...)
 };
 
-}  // namespace hanverto::cli
+}  // namespace hanverto::files

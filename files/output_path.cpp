@@ -1,4 +1,4 @@
-#include "cli/output_path.h"
+#include "files/output_path.h"
 
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -10,9 +10,9 @@
 #include <deque>
 #include <optional>
 
-#include "cli/failures.h"
+#include "files/failures.h"
 
-namespace hanverto::cli {
+namespace hanverto::files {
 namespace {
 
 // As many links as the kernel follows in one path before it gives up with ELOOP.
@@ -291,4 +291,4 @@ OutputPlace findOutputPlace(const std::string& path) {
   return Walk(path).run();
 }
 
-}  // namespace hanverto::cli
+}  // namespace hanverto::files

@@ -27,9 +27,9 @@
 #include <optional>
 #include <string>
 
-#include "cli/unique_fd.h"
+#include "files/unique_fd.h"
 
-namespace hanverto::cli {
+namespace hanverto::files {
 
 // The names of a path, in order; a trailing slash asks for a folder, which a last "." stands for.
 std::deque<std::string> pathNames(const std::string& path);
@@ -74,4 +74,4 @@ std::optional<std::string> refusalToReplace(int folder, const std::string& folde
 // same rule decides whether such a process may replace a regular file there.
 bool mayFollowLink(uid_t follower, uid_t linkOwner, mode_t folderMode, uid_t folderOwner);
 
-}  // namespace hanverto::cli
+}  // namespace hanverto::files

@@ -1,13 +1,13 @@
-#include "cli/output_target.h"
+#include "files/output_target.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "cli/failures.h"
-#include "cli/output_path.h"
+#include "files/failures.h"
+#include "files/output_path.h"
 
-namespace hanverto::cli {
+namespace hanverto::files {
 
 OutputTarget::OutputTarget() : name_("standard output"), fd_(STDOUT_FILENO) {}
 
@@ -51,4 +51,4 @@ std::optional<struct stat> OutputTarget::fileWrittenInPlace() const {
   return st;
 }
 
-}  // namespace hanverto::cli
+}  // namespace hanverto::files

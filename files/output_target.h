@@ -10,10 +10,10 @@
 #include <optional>
 #include <string>
 
-#include "cli/file_replacement.h"
-#include "cli/unique_fd.h"
+#include "files/file_replacement.h"
+#include "files/unique_fd.h"
 
-namespace hanverto::cli {
+namespace hanverto::files {
 
 class OutputTarget {
  public:
@@ -42,4 +42,4 @@ class OutputTarget {
   int fd_ = -1;
 };
 
-}  // namespace hanverto::cli
+}  // namespace hanverto::files

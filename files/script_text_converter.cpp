@@ -1,9 +1,9 @@
-#include "cli/script_text_converter.h"
+#include "files/script_text_converter.h"
 
-#include "cli/line_count.h"
+#include "files/line_count.h"
 #include "conversion/encodings.h"
 
-namespace hanverto::cli {
+namespace hanverto::files {
 
 bool isScriptTextEncoding(unsigned encoding) {
   switch (encoding) {
@@ -78,4 +78,4 @@ size_t ScriptTextConverter::lineFeeds(const char* src, size_t n) const {
   return countUtf16LineFeeds(src, n, scheme == EncodingScheme::Utf16Be);
 }
 
-}  // namespace hanverto::cli
+}  // namespace hanverto::files

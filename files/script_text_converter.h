@@ -9,13 +9,13 @@
 #include <optional>
 #include <string>
 
-#include "cli/byte_buffer.h"
-#include "cli/loss_tally.h"
+#include "files/byte_buffer.h"
+#include "files/loss_tally.h"
 #include "conversion/codepage.h"
 #include "conversion/script_mapping_unicode.h"
 #include "conversion/wording.h"
 
-namespace hanverto::cli {
+namespace hanverto::files {
 
 class ScriptTextConverter {
  public:
@@ -56,4 +56,4 @@ class ScriptTextConverter {
 // scripts but has a byte path of its own (script_stream_mapper.h).
 bool isScriptTextEncoding(unsigned encoding);
 
-}  // namespace hanverto::cli
+}  // namespace hanverto::files

@@ -1,8 +1,8 @@
-#include "cli/stream_converter.h"
+#include "files/stream_converter.h"
 
 #include "conversion/codepage_services.h"
 
-namespace hanverto::cli {
+namespace hanverto::files {
 namespace {
 
 const CodePage& page(unsigned number) { return *CodePage::find(number); }
@@ -92,4 +92,4 @@ std::string convertWhole(const ConversionRequest& request, std::string_view text
   return out.empty() ? std::string() : std::string(out.data(), out.size());
 }
 
-}  // namespace hanverto::cli
+}  // namespace hanverto::files

@@ -8,14 +8,14 @@
 #include <string>
 #include <string_view>
 
-#include "cli/byte_buffer.h"
-#include "cli/loss_tally.h"
-#include "cli/script_text_converter.h"
-#include "cli/transcoder.h"
+#include "files/byte_buffer.h"
+#include "files/loss_tally.h"
+#include "files/script_text_converter.h"
+#include "files/transcoder.h"
 #include "conversion/commands.h"
 #include "conversion/script_stream_mapper.h"
 
-namespace hanverto::cli {
+namespace hanverto::files {
 
 // The command's name on the command line ("gb2utf8", ...), and back (conversion/commands.h).
 const char* commandName(Command command);
@@ -71,4 +71,4 @@ class StreamConverter {
 // The whole text at once: the reference that piecewise conversion must equal.
 std::string convertWhole(const ConversionRequest& request, std::string_view text);
 
-}  // namespace hanverto::cli
+}  // namespace hanverto::files

@@ -1,9 +1,9 @@
-#include "cli/system_calls.h"
+#include "files/system_calls.h"
 
 #include <stdio.h>
 #include <unistd.h>
 
-namespace hanverto::cli {
+namespace hanverto::files {
 
 int SystemCalls::fsync(int fd) { return ::fsync(fd); }
 
@@ -20,4 +20,4 @@ SystemCalls& realSystemCalls() {
   return calls;
 }
 
-}  // namespace hanverto::cli
+}  // namespace hanverto::files

@@ -3,7 +3,7 @@
 // test can observe: the data must reach the disk before the rename, and the rename before the
 // run reports success. The program uses realSystemCalls(); tests record or fail the calls.
 
-namespace hanverto::cli {
+namespace hanverto::files {
 
 class SystemCalls {
  public:
@@ -18,4 +18,4 @@ class SystemCalls {
 // The system itself.
 SystemCalls& realSystemCalls();
 
-}  // namespace hanverto::cli
+}  // namespace hanverto::files

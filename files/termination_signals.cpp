@@ -1,4 +1,4 @@
-#include "cli/termination_signals.h"
+#include "files/termination_signals.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace hanverto::cli {
+namespace hanverto::files {
 namespace {
 
 // Every signal whose default action ends the process and that can be caught.
@@ -93,4 +93,4 @@ TerminationSignalsBlocked::~TerminationSignalsBlocked() {
   sigprocmask(SIG_SETMASK, &saved_, nullptr);
 }
 
-}  // namespace hanverto::cli
+}  // namespace hanverto::files

@@ -10,7 +10,7 @@
 
 #include <signal.h>
 
-namespace hanverto::cli {
+namespace hanverto::files {
 
 // Temporary files that can be in use at once: a run over many files keeps a few dozen written
 // and waiting for one flush of the disk before they are renamed into place.
@@ -38,4 +38,4 @@ class TerminationSignalsBlocked {
   sigset_t saved_;
 };
 
-}  // namespace hanverto::cli
+}  // namespace hanverto::files

@@ -1,14 +1,14 @@
-#include "cli/transcoder.h"
+#include "files/transcoder.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "cli/line_count.h"
+#include "files/line_count.h"
 #include "conversion/encodings.h"
 #include "conversion/utf8/utf8_sequence.h"
 #include "conversion/utf8_codec.h"
 
-namespace hanverto::cli {
+namespace hanverto::files {
 namespace {
 
 constexpr char kBom[] = "\xEF\xBB\xBF";
@@ -228,4 +228,4 @@ void Transcoder::placeFirstUnmappable(const char* src, size_t n, size_t from) {
   }
 }
 
-}  // namespace hanverto::cli
+}  // namespace hanverto::files

@@ -10,11 +10,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cli/byte_buffer.h"
-#include "cli/loss_tally.h"
+#include "files/byte_buffer.h"
+#include "files/loss_tally.h"
 #include "conversion/codepage.h"
 
-namespace hanverto::cli {
+namespace hanverto::files {
 
 class Transcoder {
  public:
@@ -84,4 +84,4 @@ class Transcoder {
 // fewer continuation bytes after it than it announces (they may come with the next piece).
 size_t completeUtf8Prefix(const char* src, size_t n);
 
-}  // namespace hanverto::cli
+}  // namespace hanverto::files

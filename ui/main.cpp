@@ -2,7 +2,7 @@
 // Traditional characters, in one window.
 
 #include "conversion/user_codepage.h"
-#include "ui/startup.h"
+#include "ui/window/startup.h"
 
 int main(int argc, char* argv[]) {
   // Fixed from the locale the program was started in, before anything else runs.

@@ -29,9 +29,9 @@
 #include "bench/bench_window/simplified_chinese_window.h"
 #include "conversion/gb_utf8.h"
 #include "conversion/user_codepage.h"
-#include "ui/main_window.h"
-#include "ui/pane_text.h"
-#include "ui/startup.h"
+#include "ui/window/main_window.h"
+#include "ui/panes/pane_text.h"
+#include "ui/window/startup.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <ctime>
 
 #include "bench/bench_window/simplified_chinese_window.h"
-#include "ui/main_window.h"
-#include "ui/startup.h"
+#include "ui/window/main_window.h"
+#include "ui/window/startup.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "cli/batch/backup_link.h"
+#include "files/batch/backup_link.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <climits>
 
-#include "cli/failures.h"
-#include "cli/unique_fd.h"
+#include "files/failures.h"
+#include "files/unique_fd.h"
 
-namespace hanverto::cli {
+namespace hanverto::files {
 namespace {
 
 // NAME+SUFFIX.1 ... NAME+SUFFIX.999: enough for any folder a person keeps.
@@ -117,4 +117,4 @@ bool BackupLink::copyAs(const std::string& backup) {
   return true;
 }
 
-}  // namespace hanverto::cli
+}  // namespace hanverto::files

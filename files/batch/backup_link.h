@@ -13,7 +13,7 @@
 
 #include <string>
 
-namespace hanverto::cli {
+namespace hanverto::files {
 
 class BackupLink {
  public:
@@ -42,4 +42,4 @@ class BackupLink {
   bool kept_ = false;
 };
 
-}  // namespace hanverto::cli
+}  // namespace hanverto::files

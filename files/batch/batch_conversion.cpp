@@ -1,4 +1,4 @@
-#include "cli/batch/batch_conversion.h"
+#include "files/batch/batch_conversion.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,18 +11,18 @@
 #include <memory>
 #include <set>
 
-#include "cli/batch/backup_link.h"
-#include "cli/byte_buffer.h"
-#include "cli/conversion_run.h"
-#include "cli/failures.h"
-#include "cli/file_replacement.h"
-#include "cli/loss_messages.h"
-#include "cli/output_path.h"
-#include "cli/termination_signals.h"
+#include "files/batch/backup_link.h"
+#include "files/byte_buffer.h"
+#include "files/read_size.h"
+#include "files/failures.h"
+#include "files/file_replacement.h"
+#include "files/loss_messages.h"
+#include "files/output_path.h"
+#include "files/termination_signals.h"
 #include "conversion/detection.h"
 #include "conversion/encodings.h"
 
-namespace hanverto::cli {
+namespace hanverto::files {
 namespace {
 
 using Outcome = FileResult::Outcome;
@@ -624,4 +624,4 @@ BatchSummary runBatch(const BatchPlan& plan, const BatchSettings& settings,
   return BatchRun(plan, settings, observer).run();
 }
 
-}  // namespace hanverto::cli
+}  // namespace hanverto::files

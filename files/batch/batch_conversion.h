@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/batch/batch_plan.h"
-#include "cli/stream_converter.h"
-#include "cli/system_calls.h"
+#include "files/batch/batch_plan.h"
+#include "files/stream_converter.h"
+#include "files/system_calls.h"
 
-namespace hanverto::cli {
+namespace hanverto::files {
 
 // What a detector makes of a file's start.
 struct FileEncoding {
@@ -108,4 +108,4 @@ BatchSummary runBatch(const BatchPlan& plan, const BatchSettings& settings,
 // Whether the start of a file is binary for a text in code page `sourceCodePage`.
 bool looksBinary(const char* start, size_t n, unsigned sourceCodePage);
 
-}  // namespace hanverto::cli
+}  // namespace hanverto::files

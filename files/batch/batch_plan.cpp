@@ -1,4 +1,4 @@
-#include "cli/batch/batch_plan.h"
+#include "files/batch/batch_plan.h"
 
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -9,11 +9,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "cli/batch/folder_names.h"
-#include "cli/output_path.h"
-#include "cli/unique_fd.h"
+#include "files/batch/folder_names.h"
+#include "files/output_path.h"
+#include "files/unique_fd.h"
 
-namespace hanverto::cli {
+namespace hanverto::files {
 namespace {
 
 // The path given, as the start of its place under an output folder.
@@ -185,4 +185,4 @@ BatchPlan planBatch(const std::vector<std::string>& paths, const WalkSettings& s
   return plan;
 }
 
-}  // namespace hanverto::cli
+}  // namespace hanverto::files

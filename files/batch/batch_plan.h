@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace hanverto::cli {
+namespace hanverto::files {
 
 struct WalkSettings {
   bool recursive = false;
@@ -59,4 +59,4 @@ struct BatchPlan {
 
 BatchPlan planBatch(const std::vector<std::string>& paths, const WalkSettings& settings);
 
-}  // namespace hanverto::cli
+}  // namespace hanverto::files

@@ -1,4 +1,4 @@
-#include "cli/batch/folder_names.h"
+#include "files/batch/folder_names.h"
 
 #include <dirent.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace hanverto::cli {
+namespace hanverto::files {
 
 std::optional<std::vector<std::string>> sortedFolderNames(int folder) {
   // fdopendir takes the descriptor over, so it gets a copy.
@@ -30,4 +30,4 @@ std::optional<std::vector<std::string>> sortedFolderNames(int folder) {
   return names;
 }
 
-}  // namespace hanverto::cli
+}  // namespace hanverto::files

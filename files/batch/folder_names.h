@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-namespace hanverto::cli {
+namespace hanverto::files {
 
 // The names in `folder` (which stays open and the caller's); none, with errno saying why, when it
 // cannot be read.
 std::optional<std::vector<std::string>> sortedFolderNames(int folder);
 
-}  // namespace hanverto::cli
+}  // namespace hanverto::files

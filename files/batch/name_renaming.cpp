@@ -1,4 +1,4 @@
-#include "cli/batch/name_renaming.h"
+#include "files/batch/name_renaming.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -12,15 +12,15 @@
 #include <memory>
 #include <set>
 
-#include "cli/batch/folder_names.h"
-#include "cli/loss_messages.h"
-#include "cli/stream_converter.h"
-#include "cli/unique_fd.h"
+#include "files/batch/folder_names.h"
+#include "files/loss_messages.h"
+#include "files/stream_converter.h"
+#include "files/unique_fd.h"
 #include "conversion/detection.h"
 #include "conversion/encodings.h"
 #include "conversion/script_mapping_unicode.h"
 
-namespace hanverto::cli {
+namespace hanverto::files {
 
 int RenameCalls::renameNoReplace(int folder, const char* oldName, const char* newName) {
   if (renameat2(folder, oldName, folder, newName, RENAME_NOREPLACE) == 0) return 0;
@@ -290,4 +290,4 @@ RenameSummary renameNames(const std::vector<std::string>& paths, const RenameSet
   return renamer.finish();
 }
 
-}  // namespace hanverto::cli
+}  // namespace hanverto::files

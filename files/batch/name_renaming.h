@@ -19,7 +19,7 @@
 
 #include "conversion/commands.h"
 
-namespace hanverto::cli {
+namespace hanverto::files {
 
 struct RenameSettings {
   std::optional<unsigned> from;  // the legacy encoding; none: names not in UTF-8 are skipped
@@ -71,4 +71,4 @@ RenameSummary renameNames(const std::vector<std::string>& paths, const RenameSet
                           const std::function<void(const RenameResult&)>& report,
                           RenameCalls& calls = realRenameCalls());
 
-}  // namespace hanverto::cli
+}  // namespace hanverto::files

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the desktop icon set from the picture the window itself draws.
 
-The window paints its icon from a 16 x 16 grid of characters in ui/app_icon.cpp ('#' outline,
+The window paints its icon from a 16 x 16 grid of characters in ui/window/app_icon.cpp ('#' outline,
 'r' red, '.' transparent) and two colours there. This script reads that grid and those colours
 and writes, beside itself:
 
@@ -23,8 +23,8 @@ from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 ROOT = HERE.parent.parent
-SOURCE = ROOT / "ui" / "app_icon.cpp"
-SOURCE_NAME = "ui/app_icon.cpp"
+SOURCE = ROOT / "ui" / "window" / "app_icon.cpp"
+SOURCE_NAME = "ui/window/app_icon.cpp"
 COMMAND = "python3 packaging/icons/make_icons.py"
 SIZES = (16, 32, 48, 128)
 GRID = 16

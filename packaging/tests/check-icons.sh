@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks that the committed icon set is the window's own picture: every file is current with
-# ui/app_icon.cpp, and librsvg's rendering of the scalable icon matches each PNG pixel for pixel.
+# ui/window/app_icon.cpp, and librsvg's rendering of the scalable icon matches each PNG pixel for pixel.
 # Needs python3, librsvg2-bin (rsvg-convert) and imagemagick (compare).
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)

@@ -17,10 +17,12 @@
 #include <vector>
 
 #include "tests/cli/converter_process.h"
-#include "tests/cli/scratch_files.h"
-#include "tests/cli/tree_snapshot.h"
+#include "tests/support/scratch_files.h"
+#include "tests/support/tree_snapshot.h"
 
 namespace hanverto::cli {
+
+using namespace hanverto::test_support;
 namespace {
 
 namespace fs = std::filesystem;

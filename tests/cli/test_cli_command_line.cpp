@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "cli/command_line.h"
-#include "cli/failures.h"
+#include "cli/engine_names.h"
+#include "files/failures.h"
 #include "conversion/encodings.h"
 
 namespace hanverto::cli {

@@ -8,7 +8,8 @@
 #include <string>
 
 #include "cli/command_line.h"
-#include "cli/stream_converter.h"
+#include "cli/engine_names.h"
+#include "files/stream_converter.h"
 #include "conversion/commands.h"
 #include "conversion/gb_utf8.h"
 #include "conversion/user_codepage.h"

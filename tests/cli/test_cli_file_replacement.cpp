@@ -16,13 +16,16 @@
 #include <string>
 #include <vector>
 
-#include "cli/failures.h"
-#include "cli/file_replacement.h"
+#include "files/failures.h"
+#include "files/file_replacement.h"
+#include "cli/engine_names.h"
 #include "cli/messages.h"
-#include "cli/output_path.h"
-#include "tests/cli/scratch_files.h"
+#include "files/output_path.h"
+#include "tests/support/scratch_files.h"
 
 namespace hanverto::cli {
+
+using namespace hanverto::test_support;
 namespace {
 
 namespace fs = std::filesystem;

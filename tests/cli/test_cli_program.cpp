@@ -14,11 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "cli/stream_converter.h"
+#include "cli/engine_names.h"
+#include "files/stream_converter.h"
 #include "tests/cli/converter_process.h"
-#include "tests/cli/scratch_files.h"
+#include "tests/support/scratch_files.h"
 
 namespace hanverto::cli {
+
+using namespace hanverto::test_support;
 namespace {
 
 namespace fs = std::filesystem;

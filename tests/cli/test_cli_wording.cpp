@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "cli/command_line.h"
-#include "cli/failures.h"
-#include "cli/stream_converter.h"
+#include "cli/engine_names.h"
+#include "files/failures.h"
+#include "files/stream_converter.h"
 #include "conversion/codepage.h"
 #include "conversion/encodings.h"
 #include "conversion/wording.h"

@@ -15,15 +15,17 @@
 #include <string>
 #include <vector>
 
-#include "cli/batch/batch_conversion.h"
-#include "cli/batch/batch_plan.h"
-#include "cli/failures.h"
-#include "cli/system_calls.h"
+#include "files/batch/batch_conversion.h"
+#include "files/batch/batch_plan.h"
+#include "files/failures.h"
+#include "files/system_calls.h"
 #include "conversion/encodings.h"
-#include "tests/cli/scratch_files.h"
-#include "tests/cli/tree_snapshot.h"
+#include "tests/support/scratch_files.h"
+#include "tests/support/tree_snapshot.h"
 
-namespace hanverto::cli {
+namespace hanverto::files {
+
+using namespace hanverto::test_support;
 namespace {
 
 namespace fs = std::filesystem;
@@ -610,4 +612,4 @@ TEST(BinaryContent, NulDecidesByTheSourceEncoding) {
 }
 
 }  // namespace
-}  // namespace hanverto::cli
+}  // namespace hanverto::files

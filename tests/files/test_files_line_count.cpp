@@ -7,9 +7,9 @@
 #include <random>
 #include <string>
 
-#include "cli/line_count.h"
+#include "files/line_count.h"
 
-namespace hanverto::cli {
+namespace hanverto::files {
 namespace {
 
 TEST(CountLineFeeds, MatchesAPlainCount) {
@@ -59,4 +59,4 @@ TEST(CountUtf16LineFeeds, MatchesAPlainCount) {
 }
 
 }  // namespace
-}  // namespace hanverto::cli
+}  // namespace hanverto::files

@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "cli/batch/name_renaming.h"
+#include "files/batch/name_renaming.h"
 #include "conversion/encodings.h"
-#include "tests/cli/scratch_files.h"
-#include "tests/cli/tree_snapshot.h"
+#include "tests/support/scratch_files.h"
+#include "tests/support/tree_snapshot.h"
 
-namespace hanverto::cli {
+namespace hanverto::files {
+
+using namespace hanverto::test_support;
 namespace {
 
 namespace fs = std::filesystem;
@@ -197,4 +199,4 @@ TEST_F(Rename, DryRunRenamesNothingAndForeseesClashes) {
 }
 
 }  // namespace
-}  // namespace hanverto::cli
+}  // namespace hanverto::files

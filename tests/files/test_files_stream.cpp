@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/stream_converter.h"
+#include "files/stream_converter.h"
 #include "conversion/big5_gb.h"
 #include "conversion/codepage.h"
 #include "conversion/encodings.h"
@@ -17,7 +17,7 @@
 #include "conversion/script_conversion.h"
 #include "conversion/script_mapping_unicode.h"
 
-namespace hanverto::cli {
+namespace hanverto::files {
 namespace {
 
 using namespace std::string_literals;
@@ -646,4 +646,4 @@ TEST(CompleteUtf8Prefix, HoldsBackOnlyACharacterCutByTheEnd) {
 }
 
 }  // namespace
-}  // namespace hanverto::cli
+}  // namespace hanverto::files

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-namespace hanverto::cli {
+namespace hanverto::test_support {
 
 inline std::string readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -33,4 +33,4 @@ inline std::filesystem::path makeScratchFolder(const std::string& prefix) {
   return name;
 }
 
-}  // namespace hanverto::cli
+}  // namespace hanverto::test_support

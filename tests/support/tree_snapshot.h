@@ -10,9 +10,9 @@
 #include <map>
 #include <string>
 
-#include "tests/cli/scratch_files.h"
+#include "tests/support/scratch_files.h"
 
-namespace hanverto::cli {
+namespace hanverto::test_support {
 
 inline std::map<std::string, std::string> treeSnapshot(const std::filesystem::path& root,
                                                        bool folderTimes = true) {
@@ -35,4 +35,4 @@ inline std::map<std::string, std::string> treeSnapshot(const std::filesystem::pa
   return tree;
 }
 
-}  // namespace hanverto::cli
+}  // namespace hanverto::test_support

@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QString>
 
-namespace hanverto::testing {
+namespace hanverto::test_support {
 
 // The file's bytes, or "(missing)" when it cannot be read.
 inline QByteArray readBytes(const QString& path) {
@@ -19,4 +19,4 @@ inline bool writeBytes(const QString& path, const QByteArray& bytes) {
   return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-}  // namespace hanverto::testing
+}  // namespace hanverto::test_support

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace hanverto::testing {
+namespace hanverto::test_support {
 
 class PrivateXServer {
  public:
@@ -65,4 +65,4 @@ class PrivateXServer {
   QByteArray display_;
 };
 
-}  // namespace hanverto::testing
+}  // namespace hanverto::test_support

@@ -3,7 +3,7 @@
 
 #include <QPushButton>
 
-#include "ui/about_box.h"
+#include "ui/window/about_box.h"
 #include "window_test_support.h"
 
 using hanverto::TForm1;
@@ -12,7 +12,7 @@ class AboutBoxTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { QVERIFY(hanverto::testing::prepareTestApplication()); }
+  void initTestCase() { QVERIFY(hanverto::test_support::prepareTestApplication()); }
 
   void textHasTheDesignedLines() {
     const QString text = hanverto::aboutText();
@@ -37,9 +37,9 @@ class AboutBoxTest : public QObject {
 
   void clickShowsTheBoxAndFocusReturns() {
     TForm1 form;
-    QVERIFY(hanverto::testing::showActive(form));
+    QVERIFY(hanverto::test_support::showActive(form));
     bool seen = false;
-    hanverto::testing::answerNextMessageBox([&](QMessageBox* box) {
+    hanverto::test_support::answerNextMessageBox([&](QMessageBox* box) {
       seen = true;
       QCOMPARE(box->windowTitle(), QStringLiteral("关于本程序"));
       QCOMPARE(box->text(), hanverto::aboutText());
@@ -61,11 +61,11 @@ class AboutBoxTest : public QObject {
     // With the input pane focused and a caret in it, the box comes and goes without a new
     // select-all.
     TForm1 form;
-    QVERIFY(hanverto::testing::showActive(form));
+    QVERIFY(hanverto::test_support::showActive(form));
     QTextCursor cursor = form.Memo1->textCursor();
     cursor.setPosition(1);
     form.Memo1->setTextCursor(cursor);
-    hanverto::testing::answerNextMessageBox([](QMessageBox*) {});
+    hanverto::test_support::answerNextMessageBox([](QMessageBox*) {});
     form.Button1Click(form.Button1);
     QVERIFY(QTest::qWaitForWindowActive(&form));
     QCOMPARE(QApplication::focusWidget(), form.Memo1);

@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QTest>
 
-#include "ui/app_icon.h"
+#include "ui/window/app_icon.h"
 #include "window_test_support.h"
 
 namespace {
@@ -23,7 +23,7 @@ class AppIconTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { QVERIFY(hanverto::testing::prepareTestApplication()); }
+  void initTestCase() { QVERIFY(hanverto::test_support::prepareTestApplication()); }
 
   void drawsTheMark_data() {
     QTest::addColumn<int>("scale");

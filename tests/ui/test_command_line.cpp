@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "conversion/user_codepage.h"
-#include "ui/main_window.h"
-#include "ui/startup.h"
+#include "ui/window/main_window.h"
+#include "ui/window/startup.h"
 
 class CommandLineTest : public QObject {
   Q_OBJECT

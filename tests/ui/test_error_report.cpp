@@ -10,7 +10,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "ui/error_report.h"
+#include "ui/window/error_report.h"
 #include "window_test_support.h"
 
 namespace {
@@ -48,7 +48,7 @@ class ErrorReportTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { QVERIFY(hanverto::testing::prepareTestApplication()); }
+  void initTestCase() { QVERIFY(hanverto::test_support::prepareTestApplication()); }
 
   void fullStopRule_data() {
     QTest::addColumn<QString>("message");
@@ -94,7 +94,7 @@ class ErrorReportTest : public QObject {
   void outOfMemoryInACommand() {
     QFETCH(QString, button);
     TForm1 form;
-    QVERIFY(hanverto::testing::showActive(form));
+    QVERIFY(hanverto::test_support::showActive(form));
     // 1 MiB of ASCII lines: with requests from 1.5 MiB up failing, the handler runs out of
     // memory while reading the pane or converting (each needs about 2 MiB in one piece), and
     // never gets as far as writing the output pane.
@@ -106,7 +106,7 @@ class ErrorReportTest : public QObject {
     auto* clicked = form.findChild<QPushButton*>(button);
 
     bool reported = false;
-    hanverto::testing::answerNextMessageBox([&](QMessageBox* box) {
+    hanverto::test_support::answerNextMessageBox([&](QMessageBox* box) {
       failFrom = SIZE_MAX;
       reported = true;
       QCOMPARE(box->icon(), QMessageBox::Critical);
@@ -135,7 +135,7 @@ class ErrorReportTest : public QObject {
   void outOfMemoryShowingTheResult() {
     QFETCH(QString, button);
     TForm1 form;
-    QVERIFY(hanverto::testing::showActive(form));
+    QVERIFY(hanverto::test_support::showActive(form));
     QString input;
     for (int i = 0; i < (1 << 14); ++i) input += QString(63, u'a') + u'\n';
     form.Memo1->setPlainText(input);
@@ -149,7 +149,7 @@ class ErrorReportTest : public QObject {
     auto* clicked = form.findChild<QPushButton*>(button);
 
     bool reported = false;
-    hanverto::testing::answerNextMessageBox([&](QMessageBox* box) {
+    hanverto::test_support::answerNextMessageBox([&](QMessageBox* box) {
       failFrom = SIZE_MAX;
       reported = true;
       QCOMPARE(box->text(), QStringLiteral("Out of memory."));
@@ -173,14 +173,14 @@ class ErrorReportTest : public QObject {
   // Copying or pasting more than memory allows: reported, and the pane pasted into is as it was.
   void outOfMemoryInCopyAndPaste() {
     TForm1 form;
-    QVERIFY(hanverto::testing::showActive(form));
+    QVERIFY(hanverto::test_support::showActive(form));
     QString big;
     for (int i = 0; i < (1 << 14); ++i) big += QString(63, u'b') + u'\n';
     form.Memo1->setPlainText(big);
     form.Memo1->selectAll();
     int reports = 0;
     auto expectReport = [&] {
-      hanverto::testing::answerNextMessageBox([&](QMessageBox* box) {
+      hanverto::test_support::answerNextMessageBox([&](QMessageBox* box) {
         failFrom = SIZE_MAX;
         ++reports;
         QCOMPARE(box->text(), QStringLiteral("Out of memory."));

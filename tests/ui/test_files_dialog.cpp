@@ -24,9 +24,9 @@
 #include <QUrl>
 #include <atomic>
 
-#include "ui/batch_runner.h"
-#include "ui/file_opening.h"
-#include "ui/files_dialog.h"
+#include "ui/files_dialog/batch_runner.h"
+#include "ui/files_dialog/file_opening.h"
+#include "ui/files_dialog/files_dialog.h"
 #include "file_bytes.h"
 #include "window_test_support.h"
 
@@ -43,8 +43,8 @@ const QByteArray kGbHanZi = "\xBA\xBA\xD7\xD6";               // 汉字, GB
 const QByteArray kGbHanZiTraditional = "\x9D\x68\xD7\xD6";    // 漢字, GB
 const QByteArray kUtf8Emoji = "\xF0\x9F\x98\x80";             // U+1F600, not in GB
 
-using hanverto::testing::readBytes;
-using hanverto::testing::writeBytes;
+using hanverto::test_support::readBytes;
+using hanverto::test_support::writeBytes;
 
 // Waits until the dialog's runs have ended (each run ends by itself or fails the test by timeout).
 bool idle(FilesDialog* dialog) {
@@ -95,7 +95,7 @@ class FilesDialogTest : public QObject {
   QString dir_;  // a folder of files made afresh for each test
 
  private slots:
-  void initTestCase() { QVERIFY(hanverto::testing::prepareTestApplication()); }
+  void initTestCase() { QVERIFY(hanverto::test_support::prepareTestApplication()); }
 
   void init() {
     static int count = 0;
@@ -108,7 +108,7 @@ class FilesDialogTest : public QObject {
 
   void ctrlOOpensTheChosenFiles() {
     TForm1 form;
-    QVERIFY(hanverto::testing::showActive(form));
+    QVERIFY(hanverto::test_support::showActive(form));
     auto* opening = form.findChild<FileOpening*>();
     QVERIFY(opening != nullptr);
     QWidget* chooserParent = nullptr;
@@ -155,7 +155,7 @@ class FilesDialogTest : public QObject {
   void dropOnTheWindowOpensTheDialog() {
     QFETCH(QString, target);
     TForm1 form;
-    QVERIFY(hanverto::testing::showActive(form));
+    QVERIFY(hanverto::test_support::showActive(form));
     QWidget* widget = target == "Form1" ? &form : form.findChild<QWidget*>(target);
     QVERIFY(widget != nullptr);
     if (auto* pane = qobject_cast<QPlainTextEdit*>(widget)) widget = pane->viewport();
@@ -179,7 +179,7 @@ class FilesDialogTest : public QObject {
   // (the engine converts one run at a time).
   void aSecondDropJoinsTheOpenDialog() {
     TForm1 form;
-    QVERIFY(hanverto::testing::showActive(form));
+    QVERIFY(hanverto::test_support::showActive(form));
     QMimeData first, second;
     first.setUrls({QUrl::fromLocalFile(dir_ + "/in/a.txt")});
     second.setUrls({QUrl::fromLocalFile(dir_ + "/in/sub/b.txt")});
@@ -204,7 +204,7 @@ class FilesDialogTest : public QObject {
       fclose(f);
     }
     TForm1 form;
-    QVERIFY(hanverto::testing::showActive(form));
+    QVERIFY(hanverto::test_support::showActive(form));
     QMimeData data;
     data.setUrls({QUrl::fromEncoded("file://" + gbName.toPercentEncoding("/"))});
     dragAndDrop(&form, &data);
@@ -240,7 +240,7 @@ class FilesDialogTest : public QObject {
   void dropOfOtherThingsOpensNothing() {
     QFETCH(QList<QUrl>, urls);
     TForm1 form;
-    QVERIFY(hanverto::testing::showActive(form));
+    QVERIFY(hanverto::test_support::showActive(form));
     QMimeData data;
     data.setUrls(urls);
     dragAndDrop(&form, &data);
@@ -249,7 +249,7 @@ class FilesDialogTest : public QObject {
 
   void textDraggedIntoAPaneStaysText() {
     TForm1 form;
-    QVERIFY(hanverto::testing::showActive(form));
+    QVERIFY(hanverto::test_support::showActive(form));
     form.Memo1->clear();
     QMimeData data;
     data.setText(QStringLiteral("拖入的文字"));
@@ -334,11 +334,11 @@ class FilesDialogTest : public QObject {
     const QString traditional = QStringLiteral(
         "這是一個用來檢測編碼的句子，裡面有足夠多的漢字。今天天氣很好，我們一起去公園散步吧。\n");
     auto encoded = [](const QString& t, unsigned codePage) {
-      hanverto::cli::ConversionRequest r;
+      hanverto::files::ConversionRequest r;
       r.command = hanverto::Command::Transcode;
       r.from = hanverto::kCodePageUtf8;
       r.to = codePage;
-      return QByteArray::fromStdString(hanverto::cli::convertWhole(r, t.toUtf8().toStdString()));
+      return QByteArray::fromStdString(hanverto::files::convertWhole(r, t.toUtf8().toStdString()));
     };
     QVERIFY(QDir(dir_ + "/in").removeRecursively());
     QVERIFY(QDir().mkpath(dir_ + "/in"));
@@ -610,7 +610,7 @@ class FilesDialogTest : public QObject {
     // The run is held as b.txt starts, until Cancel has been clicked.
     QSemaphore reached, resume;
     const std::string held = QFile::encodeName(dir_ + "/in/sub/b.txt").toStdString();
-    dialog.runner()->setFileStartedOnWorker([&](const hanverto::cli::PlannedFile& file) {
+    dialog.runner()->setFileStartedOnWorker([&](const hanverto::files::PlannedFile& file) {
       if (file.path != held) return;
       reached.release();
       resume.acquire();
@@ -639,7 +639,7 @@ class FilesDialogTest : public QObject {
     FilesDialog dialog;
     QSemaphore reached, resume;
     std::atomic<bool> held{false};
-    dialog.runner()->setFileStartedOnWorker([&](const hanverto::cli::PlannedFile&) {
+    dialog.runner()->setFileStartedOnWorker([&](const hanverto::files::PlannedFile&) {
       if (held.exchange(true)) return;  // only the check is held
       reached.release();
       resume.acquire();
@@ -665,7 +665,7 @@ class FilesDialogTest : public QObject {
     dialog->addPaths({dir_ + "/in/a.txt"});
     QVERIFY(idle(dialog));
     QSemaphore reached, resume;
-    dialog->runner()->setFileStartedOnWorker([&](const hanverto::cli::PlannedFile&) {
+    dialog->runner()->setFileStartedOnWorker([&](const hanverto::files::PlannedFile&) {
       reached.release();
       resume.acquire();
     });

@@ -24,8 +24,8 @@ const QByteArray kUtf8ZhongWen = "\xE4\xB8\xAD\xE6\x96\x87";  // 中文, UTF-8
 const QByteArray kGbHanZi = "\xBA\xBA\xD7\xD6";               // 汉字, GB
 const QByteArray kUtf8HanZi = "\xE6\xB1\x89\xE5\xAD\x97";     // 汉字, UTF-8
 
-using hanverto::testing::readBytes;
-using hanverto::testing::writeBytes;
+using hanverto::test_support::readBytes;
+using hanverto::test_support::writeBytes;
 
 // Runs a program to its end (ten seconds at most); its standard output.
 QByteArray outputOf(const QString& program, const QStringList& arguments) {
@@ -152,7 +152,7 @@ class FilesRealDisplayTest : public QObject {
 };
 
 int main(int argc, char* argv[]) {
-  hanverto::testing::PrivateXServer server;
+  hanverto::test_support::PrivateXServer server;
   haveXServer = !server.display().isEmpty();
   if (haveXServer) qputenv("DISPLAY", server.display());
   qunsetenv("QT_QPA_PLATFORM");

@@ -49,11 +49,11 @@ class LongLineTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { QVERIFY(hanverto::testing::prepareTestApplication()); }
+  void initTestCase() { QVERIFY(hanverto::test_support::prepareTestApplication()); }
 
   void init() {
     form_ = std::make_unique<hanverto::TForm1>();
-    QVERIFY(hanverto::testing::showActive(*form_));
+    QVERIFY(hanverto::test_support::showActive(*form_));
     pane_ = form_->Memo1;
     line_ = longLine();
     pane_->setPlainText(QStringLiteral("short\n") + line_ + QStringLiteral("\nshort"));

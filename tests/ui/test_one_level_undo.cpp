@@ -12,7 +12,7 @@ class OneLevelUndoTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { QVERIFY(hanverto::testing::prepareTestApplication()); }
+  void initTestCase() { QVERIFY(hanverto::test_support::prepareTestApplication()); }
 
   // Each row: edits made on a pane holding "start" with the caret at its end, the text after
   // them, and after one, two and three Ctrl+Z.
@@ -67,7 +67,7 @@ class OneLevelUndoTest : public QObject {
     QFETCH(std::function<void(QPlainTextEdit*)>, edits);
     QFETCH(QStringList, texts);
     hanverto::TForm1 form;
-    QVERIFY(hanverto::testing::showActive(form));
+    QVERIFY(hanverto::test_support::showActive(form));
     QPlainTextEdit* pane = form.Memo1;
     pane->setFocus();
     pane->setPlainText(QStringLiteral("start"));

@@ -6,7 +6,7 @@
 #include <QSignalSpy>
 #include <QTextBlock>
 
-#include "ui/byte_markers.h"
+#include "ui/panes/byte_markers.h"
 #include "window_test_support.h"
 
 using hanverto::readPane;
@@ -16,7 +16,7 @@ class PaneTextTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { QVERIFY(hanverto::testing::prepareTestApplication()); }
+  void initTestCase() { QVERIFY(hanverto::test_support::prepareTestApplication()); }
 
   // A pane is read in pieces of a few thousand units; whatever stands at a piece's edge must
   // come out as it does anywhere else.
@@ -140,7 +140,7 @@ class PaneTextTest : public QObject {
     QFETCH(std::string, result);
     QFETCH(bool, replaced);
     QPlainTextEdit pane;
-    hanverto::testing::setPaneBytes(&pane, shown);
+    hanverto::test_support::setPaneBytes(&pane, shown);
     const std::string before = readPane(&pane);  // its line breaks as CR LF
     QSignalSpy changes(&pane, &QPlainTextEdit::textChanged);
     writePane(&pane, result);

@@ -17,12 +17,12 @@
 #include <stdexcept>
 
 #include "private_x_server.h"
-#include "ui/error_report.h"
+#include "ui/window/error_report.h"
 #include "window_test_support.h"
 
 using hanverto::readPane;
 using hanverto::TForm1;
-using hanverto::testing::setPaneBytes;
+using hanverto::test_support::setPaneBytes;
 
 namespace {
 
@@ -107,7 +107,7 @@ class RealDisplayTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { QVERIFY(hanverto::testing::prepareTestApplication()); }
+  void initTestCase() { QVERIFY(hanverto::test_support::prepareTestApplication()); }
 
   void init() {
     if (!haveXServer) QSKIP("Xvfb is not installed");
@@ -120,7 +120,7 @@ class RealDisplayTest : public QObject {
     QCOMPARE(captionsOf(form.winId()), QStringLiteral("Hanverto|Hanverto"));
 
     QString about;
-    hanverto::testing::answerNextMessageBox([&](QMessageBox* box) {
+    hanverto::test_support::answerNextMessageBox([&](QMessageBox* box) {
       if (!QTest::qWaitForWindowExposed(box)) return;
       about = captionsOf(box->winId());
     });
@@ -128,7 +128,7 @@ class RealDisplayTest : public QObject {
     QCOMPARE(about, QStringLiteral("关于本程序|关于本程序"));
 
     QString report;
-    hanverto::testing::answerNextMessageBox([&](QMessageBox* box) {
+    hanverto::test_support::answerNextMessageBox([&](QMessageBox* box) {
       if (!QTest::qWaitForWindowExposed(box)) return;
       report = captionsOf(box->winId());
     });
@@ -240,7 +240,7 @@ class RealDisplayTest : public QObject {
 
 int main(int argc, char* argv[]) {
   if (argc == 2 && qstrcmp(argv[1], "--print-clipboard") == 0) return printClipboard(argc, argv);
-  hanverto::testing::PrivateXServer server;
+  hanverto::test_support::PrivateXServer server;
   haveXServer = !server.display().isEmpty();
   if (haveXServer) {
     qputenv("DISPLAY", server.display());

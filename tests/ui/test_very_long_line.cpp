@@ -20,7 +20,7 @@
 #include <memory>
 #include <vector>
 
-#include "ui/pane_edit.h"
+#include "ui/panes/pane_edit.h"
 #include "window_test_support.h"
 
 namespace {
@@ -120,11 +120,11 @@ class VeryLongLineTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { QVERIFY(hanverto::testing::prepareTestApplication()); }
+  void initTestCase() { QVERIFY(hanverto::test_support::prepareTestApplication()); }
 
   void init() {
     form_ = std::make_unique<hanverto::TForm1>();
-    QVERIFY(hanverto::testing::showActive(*form_));
+    QVERIFY(hanverto::test_support::showActive(*form_));
     settlePanes();
     pane_ = static_cast<PaneEdit*>(form_->Memo1);
     line_ = veryLongLine();

@@ -11,7 +11,7 @@
 
 using hanverto::readPane;
 using hanverto::TForm1;
-using hanverto::testing::setPaneBytes;
+using hanverto::test_support::setPaneBytes;
 
 namespace {
 
@@ -28,7 +28,7 @@ class WindowCommandsTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { QVERIFY(hanverto::testing::prepareTestApplication()); }
+  void initTestCase() { QVERIFY(hanverto::test_support::prepareTestApplication()); }
 
   void startsWithTheInitialLines() {
     TForm1 form;
@@ -73,7 +73,7 @@ class WindowCommandsTest : public QObject {
     QFETCH(std::string, input);
     QFETCH(std::string, output);
     TForm1 form;
-    QVERIFY(hanverto::testing::showActive(form));
+    QVERIFY(hanverto::test_support::showActive(form));
     setPaneBytes(form.Memo1, input);
     QCOMPARE(readPane(form.Memo1), input);  // the sample survives the trip through the pane
     auto* clicked = form.findChild<QPushButton*>(button);
@@ -88,7 +88,7 @@ class WindowCommandsTest : public QObject {
 
   void readsWhatTheUserTyped() {
     TForm1 form;
-    QVERIFY(hanverto::testing::showActive(form));
+    QVERIFY(hanverto::test_support::showActive(form));
     form.Memo1->clear();
     QTest::keyClicks(form.Memo1, QStringLiteral("ab"));
     QTest::keyClick(form.Memo1, Qt::Key_Return);
@@ -101,7 +101,7 @@ class WindowCommandsTest : public QObject {
 
   void equalResultLeavesTheOutputPaneAlone() {
     TForm1 form;
-    QVERIFY(hanverto::testing::showActive(form));
+    QVERIFY(hanverto::test_support::showActive(form));
     QString longText;
     for (int i = 0; i < 200; ++i) longText += QStringLiteral("line %1\n").arg(i);
     form.Memo1->setPlainText(longText);
@@ -131,7 +131,7 @@ class WindowCommandsTest : public QObject {
   // them back gives 中; the clipboard holds readable text for other programs.
   void copyAndPasteKeepTheBytes() {
     TForm1 form;
-    QVERIFY(hanverto::testing::showActive(form));
+    QVERIFY(hanverto::test_support::showActive(form));
     setPaneBytes(form.Memo1, "\xD6\xD0");
     QTest::mouseClick(form.Button9, Qt::LeftButton);
     QTest::keyClick(form.Button9, Qt::Key_Tab, Qt::ShiftModifier);
@@ -162,7 +162,7 @@ class WindowCommandsTest : public QObject {
   // lone surrogate included, becomes '?'.
   void pastedTextFromElsewhereHoldsNoBytes() {
     TForm1 form;
-    QVERIFY(hanverto::testing::showActive(form));
+    QVERIFY(hanverto::test_support::showActive(form));
     auto* data = new QMimeData;
     data->setText(QStringLiteral("a") + QChar(0xDCAD) + QStringLiteral("b\uFFFD中"));
     QApplication::clipboard()->setMimeData(data);
@@ -174,7 +174,7 @@ class WindowCommandsTest : public QObject {
   // back, and the pane works on as before.
   void emptiedPaneGivesItsTextUp() {
     TForm1 form;
-    QVERIFY(hanverto::testing::showActive(form));
+    QVERIFY(hanverto::test_support::showActive(form));
     form.Memo1->setPlainText(QString(100000, u'x'));
     QTest::keyClick(form.Memo1, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(form.Memo1, Qt::Key_Delete);

@@ -37,18 +37,18 @@ class WindowFocusTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { QVERIFY(hanverto::testing::prepareTestApplication()); }
+  void initTestCase() { QVERIFY(hanverto::test_support::prepareTestApplication()); }
 
   void startsInTheInputPaneWithAllSelected() {
     TForm1 form;
-    QVERIFY(hanverto::testing::showActive(form));
+    QVERIFY(hanverto::test_support::showActive(form));
     QCOMPARE(QApplication::focusWidget(), form.Memo1);
     QVERIFY(wholeTextSelected(form.Memo1));
   }
 
   void tabMovesBetweenThePanesOnly() {
     TForm1 form;
-    QVERIFY(hanverto::testing::showActive(form));
+    QVERIFY(hanverto::test_support::showActive(form));
     QTest::keyClick(form.Memo1, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), form.Memo2);
     QVERIFY(wholeTextSelected(form.Memo2));
@@ -71,7 +71,7 @@ class WindowFocusTest : public QObject {
   void tabFromAButton() {
     QFETCH(QString, button);
     TForm1 form;
-    QVERIFY(hanverto::testing::showActive(form));
+    QVERIFY(hanverto::test_support::showActive(form));
     auto* start = form.findChild<QPushButton*>(button);
     // Forward to the input pane, with all of its text selected so typing replaces it.
     start->setFocus(Qt::MouseFocusReason);
@@ -88,7 +88,7 @@ class WindowFocusTest : public QObject {
 
   void tabAfterACommandSelectsTheInput() {
     TForm1 form;
-    QVERIFY(hanverto::testing::showActive(form));
+    QVERIFY(hanverto::test_support::showActive(form));
     placeCaret(form.Memo1, 2);
     QTest::mouseClick(form.Button3, Qt::LeftButton);
     QCOMPARE(QApplication::focusWidget(), form.Button3);
@@ -111,7 +111,7 @@ class WindowFocusTest : public QObject {
     QFETCH(int, key);
     QFETCH(bool, forward);
     TForm1 form;
-    QVERIFY(hanverto::testing::showActive(form));
+    QVERIFY(hanverto::test_support::showActive(form));
     QList<QPushButton*> order = {form.Button2, form.Button3, form.Button4, form.Button5,
                                  form.Button6, form.Button9, form.Button1};
     if (!forward) std::reverse(order.begin(), order.end());
@@ -133,7 +133,7 @@ class WindowFocusTest : public QObject {
   void enterClicksTheFocusedButton() {
     QFETCH(int, key);
     TForm1 form;
-    QVERIFY(hanverto::testing::showActive(form));
+    QVERIFY(hanverto::test_support::showActive(form));
     form.Button9->setFocus(Qt::MouseFocusReason);
     QTest::keyClick(form.Button9, Qt::Key_Right);  // to Button1 ...
     QTest::keyClick(form.Button1, Qt::Key_Right);  // ... and round to Button2 (UTF-8 to GB)
@@ -146,7 +146,7 @@ class WindowFocusTest : public QObject {
 
   void reactivationKeepsTheCaret() {
     TForm1 form;
-    QVERIFY(hanverto::testing::showActive(form));
+    QVERIFY(hanverto::test_support::showActive(form));
     placeCaret(form.Memo1, 2);
     QWidget other;
     other.setGeometry(50, 50, 200, 100);
@@ -164,7 +164,7 @@ class WindowFocusTest : public QObject {
     // The pane selects all as the focus arrives, then handles the click itself, which puts the
     // caret where the user clicked.
     TForm1 form;
-    QVERIFY(hanverto::testing::showActive(form));
+    QVERIFY(hanverto::test_support::showActive(form));
     form.Memo2->setPlainText(QStringLiteral("abcdefgh"));
     QTest::mouseClick(form.Button4, Qt::LeftButton);
     const QRect firstChar = form.Memo2->cursorRect(QTextCursor(form.Memo2->document()));
@@ -175,7 +175,7 @@ class WindowFocusTest : public QObject {
 
   void selectionShowsOnlyWithTheFocus() {
     TForm1 form;
-    QVERIFY(hanverto::testing::showActive(form));
+    QVERIFY(hanverto::test_support::showActive(form));
     QTest::keyClick(form.Memo1, Qt::Key_Tab);  // Memo2 entered: all of it selected
     QVERIFY(wholeTextSelected(form.Memo2));
     QVERIFY(showsSelection(form.Memo2));
@@ -187,7 +187,7 @@ class WindowFocusTest : public QObject {
 
   void enterStartsANewLine() {
     TForm1 form;
-    QVERIFY(hanverto::testing::showActive(form));
+    QVERIFY(hanverto::test_support::showActive(form));
     placeCaret(form.Memo1, 2);
     QTest::keyClick(form.Memo1, Qt::Key_Return);
     QCOMPARE(form.Memo1->toPlainText(), QStringLiteral("原始\n文本\n"));

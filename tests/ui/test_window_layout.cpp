@@ -36,11 +36,11 @@ class WindowLayoutTest : public QObject {
   }
 
  private slots:
-  void initTestCase() { QVERIFY(hanverto::testing::prepareTestApplication()); }
+  void initTestCase() { QVERIFY(hanverto::test_support::prepareTestApplication()); }
 
   void opensWhereDesigned() {
     TForm1 form;
-    QVERIFY(hanverto::testing::showActive(form));
+    QVERIFY(hanverto::test_support::showActive(form));
     QCOMPARE(form.windowTitle(), QStringLiteral("Hanverto"));
     // The offscreen platform frames its windows, so this also checks that the frame is
     // taken out of the client area rather than added to the outer size.
@@ -111,7 +111,7 @@ class WindowLayoutTest : public QObject {
   void keepsDockingWhenResized() {
     QFETCH(QSize, size);
     TForm1 form;
-    QVERIFY(hanverto::testing::showActive(form));
+    QVERIFY(hanverto::test_support::showActive(form));
     verifyDocking(form);
     QVERIFY(!QTest::currentTestFailed());
     form.resize(size);

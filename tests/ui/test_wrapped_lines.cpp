@@ -12,7 +12,7 @@
 #include <QTextLayout>
 #include <vector>
 
-#include "ui/wrapped_lines.h"
+#include "ui/panes/wrapped_lines.h"
 
 using hanverto::LineGeometry;
 using hanverto::WrappedLines;

@@ -13,11 +13,11 @@
 #include <string>
 
 #include "conversion/user_codepage.h"
-#include "ui/main_window.h"
-#include "ui/pane_text.h"
-#include "ui/startup.h"
+#include "ui/window/main_window.h"
+#include "ui/panes/pane_text.h"
+#include "ui/window/startup.h"
 
-namespace hanverto::testing {
+namespace hanverto::test_support {
 
 // Fixes the user code page as a Simplified Chinese locale does (936). Must run before anything
 // asks for the user code page, which is fixed at its first use.
@@ -79,4 +79,4 @@ inline void answerNextMessageBox(std::function<void(QMessageBox*)> inspect) {
   QTimer::singleShot(0, *poll);
 }
 
-}  // namespace hanverto::testing
+}  // namespace hanverto::test_support

@@ -1,17 +1,17 @@
-#include "ui/batch_runner.h"
+#include "ui/files_dialog/batch_runner.h"
 
 #include <QMetaObject>
 #include <QPointer>
 
-#include "cli/failures.h"
+#include "files/failures.h"
 
 namespace hanverto {
 
 struct BatchRunner::Run {
-  cli::BatchPlan plan;
-  cli::BatchSettings settings;
+  files::BatchPlan plan;
+  files::BatchSettings settings;
   Callbacks callbacks;
-  cli::BatchSummary summary;
+  files::BatchSummary summary;
   std::optional<std::string> failure;
 };
 
@@ -20,14 +20,14 @@ namespace {
 // On the run's thread: posts each report to the runner on the GUI thread. Progress is passed on
 // only when it moved by a thousandth of the whole, so a run over many small pieces does not flood
 // the event queue.
-class PostingObserver : public cli::BatchObserver {
+class PostingObserver : public files::BatchObserver {
  public:
   PostingObserver(QObject* runner, const BatchRunner::Callbacks& callbacks, uint64_t total,
                   const std::atomic<bool>& cancelled,
-                  const std::function<void(const cli::PlannedFile&)>& hook)
+                  const std::function<void(const files::PlannedFile&)>& hook)
       : runner_(runner), callbacks_(callbacks), total_(total), cancelled_(cancelled), hook_(hook) {}
 
-  void fileStarted(const cli::PlannedFile& file) override {
+  void fileStarted(const files::PlannedFile& file) override {
     if (callbacks_.fileStarted) {
       post([cb = callbacks_.fileStarted, file] { cb(file); });
     }
@@ -45,7 +45,7 @@ class PostingObserver : public cli::BatchObserver {
 
   bool cancelled() override { return cancelled_.load(); }
 
-  void fileFinished(const cli::FileResult& result) override {
+  void fileFinished(const files::FileResult& result) override {
     if (callbacks_.fileFinished) post([cb = callbacks_.fileFinished, result] { cb(result); });
   }
 
@@ -60,7 +60,7 @@ class PostingObserver : public cli::BatchObserver {
   uint64_t total_;
   uint64_t posted_ = 0;
   const std::atomic<bool>& cancelled_;
-  const std::function<void(const cli::PlannedFile&)>& hook_;
+  const std::function<void(const files::PlannedFile&)>& hook_;
 };
 
 }  // namespace
@@ -73,7 +73,7 @@ BatchRunner::~BatchRunner() {
   if (worker_.joinable()) worker_.join();
 }
 
-void BatchRunner::start(cli::BatchPlan plan, cli::BatchSettings settings, Callbacks callbacks) {
+void BatchRunner::start(files::BatchPlan plan, files::BatchSettings settings, Callbacks callbacks) {
   auto run = std::make_unique<Run>();
   run->plan = std::move(plan);
   run->settings = std::move(settings);
@@ -98,8 +98,8 @@ void BatchRunner::launch(std::unique_ptr<Run> run) {
   worker_ = std::thread([this, run = current_.get()] {
     PostingObserver observer(this, run->callbacks, run->plan.totalBytes, cancelled_, workerHook_);
     try {
-      run->summary = cli::runBatch(run->plan, run->settings, observer);
-    } catch (const cli::RunFailure& failure) {
+      run->summary = files::runBatch(run->plan, run->settings, observer);
+    } catch (const files::RunFailure& failure) {
       run->failure = failure.message;
     } catch (const std::exception& e) {
       run->failure = e.what();
@@ -113,7 +113,7 @@ void BatchRunner::dropWaiting() {
   // Its front end hears that it ended, cancelled before any file, as a run that started would.
   std::unique_ptr<Run> dropped = std::move(next_);
   if (dropped && dropped->callbacks.finished) {
-    cli::BatchSummary summary;
+    files::BatchSummary summary;
     summary.cancelled = true;
     dropped->callbacks.finished(summary, std::nullopt);
   }

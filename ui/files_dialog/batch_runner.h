@@ -11,7 +11,7 @@
 #include <optional>
 #include <thread>
 
-#include "cli/batch/batch_conversion.h"
+#include "files/batch/batch_conversion.h"
 
 namespace hanverto {
 
@@ -19,11 +19,11 @@ class BatchRunner : public QObject {
   Q_OBJECT
  public:
   struct Callbacks {
-    std::function<void(const cli::PlannedFile&)> fileStarted;
+    std::function<void(const files::PlannedFile&)> fileStarted;
     std::function<void(uint64_t doneBytes, uint64_t totalBytes)> progress;
-    std::function<void(const cli::FileResult&)> fileFinished;
+    std::function<void(const files::FileResult&)> fileFinished;
     // `failure` is set when the run could not start (the output folder could not be made).
-    std::function<void(const cli::BatchSummary&, const std::optional<std::string>& failure)>
+    std::function<void(const files::BatchSummary&, const std::optional<std::string>& failure)>
         finished;
   };
 
@@ -32,14 +32,14 @@ class BatchRunner : public QObject {
 
   // Whether a run is going on or waiting to start.
   bool busy() const { return worker_.joinable() || next_ != nullptr; }
-  void start(cli::BatchPlan plan, cli::BatchSettings settings, Callbacks callbacks);
+  void start(files::BatchPlan plan, files::BatchSettings settings, Callbacks callbacks);
   // The file being converted is left as it was and the run ends; a waiting run is dropped (its
   // `finished` is called at once, with a cancelled summary).
   void cancel();
 
   // Called on the run's thread as each file starts, before any of it is read: lets a test hold
   // the run at a chosen file. Set it while no run is going on.
-  void setFileStartedOnWorker(std::function<void(const cli::PlannedFile&)> hook) {
+  void setFileStartedOnWorker(std::function<void(const files::PlannedFile&)> hook) {
     workerHook_ = std::move(hook);
   }
 
@@ -53,7 +53,7 @@ class BatchRunner : public QObject {
   std::unique_ptr<Run> next_;
   std::thread worker_;
   std::atomic<bool> cancelled_{false};
-  std::function<void(const cli::PlannedFile&)> workerHook_;
+  std::function<void(const files::PlannedFile&)> workerHook_;
 };
 
 }  // namespace hanverto

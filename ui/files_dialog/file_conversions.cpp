@@ -1,6 +1,6 @@
-#include "ui/file_conversions.h"
+#include "ui/files_dialog/file_conversions.h"
 
-#include "cli/script_text_converter.h"
+#include "files/script_text_converter.h"
 #include "conversion/encodings.h"
 
 namespace hanverto {
@@ -29,7 +29,7 @@ std::vector<unsigned> sourceEncodings(const FileConversion& conversion) {
   if (commandRow(conversion.command).from == kNoCodePage) {
     std::vector<unsigned> both = {kDetectedEncoding};
     for (unsigned codePage : chinese) {
-      if (codePage == kCodePageGbk || cli::isScriptTextEncoding(codePage)) both.push_back(codePage);
+      if (codePage == kCodePageGbk || files::isScriptTextEncoding(codePage)) both.push_back(codePage);
     }
     return both;
   }
@@ -49,12 +49,12 @@ const std::vector<FileWording>& fileWordings() {
 bool takesWording(const FileConversion& conversion, unsigned source) {
   return conversion.command != Command::Transcode &&
          commandRow(conversion.command).from == kNoCodePage && source != kDetectedEncoding &&
-         cli::isScriptTextEncoding(source);
+         files::isScriptTextEncoding(source);
 }
 
-cli::ConversionRequest requestFor(const FileConversion& conversion, unsigned source,
+files::ConversionRequest requestFor(const FileConversion& conversion, unsigned source,
                                   const FileWording* wording) {
-  cli::ConversionRequest request;
+  files::ConversionRequest request;
   request.command = conversion.command;
   request.gbCodePage = kCodePageGbk;
   request.textEncoding = kCodePageGbk;
@@ -75,7 +75,7 @@ cli::ConversionRequest requestFor(const FileConversion& conversion, unsigned sou
 
 namespace {
 
-unsigned sideCodePage(unsigned side, const cli::ConversionRequest& request, unsigned chosen) {
+unsigned sideCodePage(unsigned side, const files::ConversionRequest& request, unsigned chosen) {
   if (side == kNoCodePage) return request.textEncoding;  // the script changes in place
   if (side == kGbSideCodePage) return request.gbCodePage;
   if (side == kChosenCodePage) return chosen;
@@ -84,11 +84,11 @@ unsigned sideCodePage(unsigned side, const cli::ConversionRequest& request, unsi
 
 }  // namespace
 
-unsigned inputCodePage(const cli::ConversionRequest& request) {
+unsigned inputCodePage(const files::ConversionRequest& request) {
   return sideCodePage(commandRow(request.command).from, request, request.from);
 }
 
-unsigned outputCodePage(const cli::ConversionRequest& request) {
+unsigned outputCodePage(const files::ConversionRequest& request) {
   return sideCodePage(commandRow(request.command).to, request, request.to);
 }
 

@@ -6,7 +6,7 @@
 #include <QString>
 #include <vector>
 
-#include "cli/stream_converter.h"
+#include "files/stream_converter.h"
 #include "conversion/wording.h"
 
 namespace hanverto {
@@ -44,12 +44,12 @@ bool takesWording(const FileConversion& conversion, unsigned source);
 
 // The engine's request: GB files are GBK (936), as on the command line; `source` is one of
 // sourceEncodings(conversion).
-cli::ConversionRequest requestFor(const FileConversion& conversion, unsigned source,
+files::ConversionRequest requestFor(const FileConversion& conversion, unsigned source,
                                   const FileWording* wording = nullptr);
 
 // The code pages a request reads and writes.
-unsigned inputCodePage(const cli::ConversionRequest& request);
-unsigned outputCodePage(const cli::ConversionRequest& request);
+unsigned inputCodePage(const files::ConversionRequest& request);
+unsigned outputCodePage(const files::ConversionRequest& request);
 
 // How the dialog names an encoding: its preferred name ("GBK", "UTF-8").
 QString encodingName(unsigned codePage);

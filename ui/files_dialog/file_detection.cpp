@@ -1,4 +1,4 @@
-#include "ui/file_detection.h"
+#include "ui/files_dialog/file_detection.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <string_view>
 
-#include "cli/script_text_converter.h"
-#include "cli/unique_fd.h"
+#include "files/script_text_converter.h"
+#include "files/unique_fd.h"
 #include "conversion/detection.h"
-#include "ui/file_conversions.h"
+#include "ui/files_dialog/file_conversions.h"
 
 namespace hanverto {
 namespace {
@@ -31,15 +31,15 @@ QString scriptText(DetectedScript script) {
 
 }  // namespace
 
-cli::FileEncoding detectForEngine(const cli::ConversionRequest& request, const char* sample,
+files::FileEncoding detectForEngine(const files::ConversionRequest& request, const char* sample,
                                   size_t n, bool whole) {
   const Detection d = detectEncoding(std::string_view(sample, n), whole);
   const bool script = request.command != Command::Transcode;
-  cli::FileEncoding e;
-  e.kind = cli::FileEncoding::Kind::Found;
+  files::FileEncoding e;
+  e.kind = files::FileEncoding::Kind::Found;
   switch (d.kind) {
     case Detection::Kind::Binary:
-      e.kind = cli::FileEncoding::Kind::Binary;
+      e.kind = files::FileEncoding::Kind::Binary;
       return e;
     case Detection::Kind::Empty:
     case Detection::Kind::Ascii:
@@ -59,7 +59,7 @@ cli::FileEncoding detectForEngine(const cli::ConversionRequest& request, const c
                          : number;
         return e;
       }
-      if (number == kCodePageGbk || cli::isScriptTextEncoding(number)) {
+      if (number == kCodePageGbk || files::isScriptTextEncoding(number)) {
         e.codePage = number;
         return e;
       }
@@ -68,17 +68,17 @@ cli::FileEncoding detectForEngine(const cli::ConversionRequest& request, const c
     case Detection::Kind::Unsure:
       break;
   }
-  e.kind = cli::FileEncoding::Kind::Unsure;
+  e.kind = files::FileEncoding::Kind::Unsure;
   return e;
 }
 
 DetectedFile detectFile(const std::string& path) {
-  cli::UniqueFd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  files::UniqueFd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat st;
   if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
     return {0, QStringLiteral("无法读取"), {}};
   }
-  std::string sample(cli::kDetectionSampleBytes + 1, '\0');
+  std::string sample(files::kDetectionSampleBytes + 1, '\0');
   size_t got = 0;
   while (got < sample.size()) {
     const ssize_t n = read(fd.get(), sample.data() + got, sample.size() - got);
@@ -87,8 +87,8 @@ DetectedFile detectFile(const std::string& path) {
     if (n == 0) break;
     got += static_cast<size_t>(n);
   }
-  const bool whole = got <= cli::kDetectionSampleBytes;
-  sample.resize(std::min(got, cli::kDetectionSampleBytes));
+  const bool whole = got <= files::kDetectionSampleBytes;
+  sample.resize(std::min(got, files::kDetectionSampleBytes));
   const Detection d = detectEncoding(sample, whole);
   switch (d.kind) {
     case Detection::Kind::Encoding:

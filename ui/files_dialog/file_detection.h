@@ -6,7 +6,7 @@
 #include <QString>
 #include <string>
 
-#include "cli/batch/batch_conversion.h"
+#include "files/batch/batch_conversion.h"
 
 namespace hanverto {
 
@@ -16,7 +16,7 @@ struct DetectedFile {
   QString script;  // "简体", "繁体", "简繁混合", or empty
 };
 
-// Reads the first cli::kDetectionSampleBytes of the regular file at `path` (links are not
+// Reads the first files::kDetectionSampleBytes of the regular file at `path` (links are not
 // followed) and detects its encoding and script.
 DetectedFile detectFile(const std::string& path);
 
@@ -24,7 +24,7 @@ DetectedFile detectFile(const std::string& path);
 // the command line: the encoding to read the file in; for a transcode, the target itself for text
 // already in it (ASCII in any target of bytes); for chs2cht and cht2chs GBK or an encoding that
 // holds both scripts, else unsure.
-cli::FileEncoding detectForEngine(const cli::ConversionRequest& request, const char* sample,
+files::FileEncoding detectForEngine(const files::ConversionRequest& request, const char* sample,
                                   size_t n, bool whole);
 
 }  // namespace hanverto

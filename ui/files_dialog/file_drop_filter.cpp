@@ -1,4 +1,4 @@
-#include "ui/file_drop_filter.h"
+#include "ui/files_dialog/file_drop_filter.h"
 
 #include <QDropEvent>
 #include <QMimeData>

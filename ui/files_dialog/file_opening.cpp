@@ -1,12 +1,12 @@
-#include "ui/file_opening.h"
+#include "ui/files_dialog/file_opening.h"
 
 #include <QFile>
 #include <QFileDialog>
 #include <QShortcut>
 #include <QWidget>
 
-#include "ui/file_drop_filter.h"
-#include "ui/files_dialog.h"
+#include "ui/files_dialog/file_drop_filter.h"
+#include "ui/files_dialog/files_dialog.h"
 
 namespace hanverto {
 

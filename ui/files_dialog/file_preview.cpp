@@ -1,4 +1,4 @@
-#include "ui/file_preview.h"
+#include "ui/files_dialog/file_preview.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "cli/unique_fd.h"
+#include "files/unique_fd.h"
 #include "conversion/encodings.h"
-#include "ui/file_conversions.h"
+#include "ui/files_dialog/file_conversions.h"
 
 namespace hanverto {
 namespace {
@@ -33,11 +33,11 @@ size_t wholeLines(const std::string& start, unsigned codePage) {
 }
 
 QString decoded(const std::string& bytes, unsigned codePage) {
-  cli::ConversionRequest toUtf8;
+  files::ConversionRequest toUtf8;
   toUtf8.command = Command::Transcode;
   toUtf8.from = codePage;
   toUtf8.to = kCodePageUtf8;
-  QString text = QString::fromUtf8(cli::convertWhole(toUtf8, bytes));
+  QString text = QString::fromUtf8(files::convertWhole(toUtf8, bytes));
   if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
   return text;
 }
@@ -54,7 +54,7 @@ QString firstLines(const QString& text, int lines) {
 
 }  // namespace
 
-FilePreview previewText(std::string start, bool whole, const cli::ConversionRequest& request,
+FilePreview previewText(std::string start, bool whole, const files::ConversionRequest& request,
                         int lines) {
   FilePreview preview;
   if (!whole) {
@@ -68,7 +68,7 @@ FilePreview previewText(std::string start, bool whole, const cli::ConversionRequ
   try {
     preview.before = firstLines(decoded(start, inputCodePage(request)), lines);
     preview.after =
-        firstLines(decoded(cli::convertWhole(request, start), outputCodePage(request)), lines);
+        firstLines(decoded(files::convertWhole(request, start), outputCodePage(request)), lines);
   } catch (...) {  // MalformedInput: utf82gb meets ill-formed UTF-8
     preview.problem = QStringLiteral("无法按此方式转换：文件开头不是有效的 UTF-8");
     preview.after.clear();
@@ -76,10 +76,10 @@ FilePreview previewText(std::string start, bool whole, const cli::ConversionRequ
   return preview;
 }
 
-FilePreview previewFile(const std::string& path, const cli::ConversionRequest& request, int lines) {
+FilePreview previewFile(const std::string& path, const files::ConversionRequest& request, int lines) {
   FilePreview preview;
   // Non-blocking, so that a pipe put in the file's place cannot hold up the window.
-  cli::UniqueFd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  files::UniqueFd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat st;
   if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
     preview.problem =

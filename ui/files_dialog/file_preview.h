@@ -6,7 +6,7 @@
 #include <QString>
 #include <string>
 
-#include "cli/stream_converter.h"
+#include "files/stream_converter.h"
 
 namespace hanverto {
 
@@ -20,12 +20,12 @@ struct FilePreview {
 constexpr size_t kPreviewBytes = 16 * 1024;
 
 // Reads the start of the regular file at `path` (links are not followed) and converts it.
-FilePreview previewFile(const std::string& path, const cli::ConversionRequest& request,
+FilePreview previewFile(const std::string& path, const files::ConversionRequest& request,
                         int lines = 20);
 
 // The same for a file's start already read; `whole` when it is the entire file. Only whole lines
 // are converted of a start that is not the whole file, so no character is cut in two.
-FilePreview previewText(std::string start, bool whole, const cli::ConversionRequest& request,
+FilePreview previewText(std::string start, bool whole, const files::ConversionRequest& request,
                         int lines);
 
 }  // namespace hanverto

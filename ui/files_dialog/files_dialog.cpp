@@ -1,4 +1,4 @@
-#include "ui/files_dialog.h"
+#include "ui/files_dialog/files_dialog.h"
 
 #include <sys/stat.h>
 
@@ -21,32 +21,32 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "cli/batch/batch_conversion.h"
-#include "cli/script_text_converter.h"
-#include "ui/batch_runner.h"
-#include "ui/file_conversions.h"
-#include "ui/file_detection.h"
-#include "ui/file_drop_filter.h"
-#include "ui/file_preview.h"
+#include "files/batch/batch_conversion.h"
+#include "files/script_text_converter.h"
+#include "ui/files_dialog/batch_runner.h"
+#include "ui/files_dialog/file_conversions.h"
+#include "ui/files_dialog/file_detection.h"
+#include "ui/files_dialog/file_drop_filter.h"
+#include "ui/files_dialog/file_preview.h"
 
 namespace hanverto {
 namespace {
 
-using Outcome = cli::FileResult::Outcome;
+using Outcome = files::FileResult::Outcome;
 
 QString displayed(const std::string& path) {
   return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
-QString plannedText(const cli::PlannedFile& file) {
+QString plannedText(const files::PlannedFile& file) {
   switch (file.status) {
-    case cli::PlannedFile::Status::Convert:
+    case files::PlannedFile::Status::Convert:
       return {};
-    case cli::PlannedFile::Status::SkipLink:
+    case files::PlannedFile::Status::SkipLink:
       return QStringLiteral("跳过：符号链接");
-    case cli::PlannedFile::Status::SkipOther:
+    case files::PlannedFile::Status::SkipOther:
       return QStringLiteral("跳过：不是普通文件");
-    case cli::PlannedFile::Status::Fail:
+    case files::PlannedFile::Status::Fail:
       return QStringLiteral("失败：无法读取");
   }
   return {};
@@ -72,7 +72,7 @@ QString outcomeText(Outcome outcome, bool dryRun) {
   return {};
 }
 
-QString summaryText(const cli::BatchSummary& s, bool dryRun) {
+QString summaryText(const files::BatchSummary& s, bool dryRun) {
   QString text = dryRun ? QStringLiteral("预计：%1 个文件将转换").arg(s.converted)
                         : QStringLiteral("已转换 %1 个文件").arg(s.converted);
   text += QStringLiteral("，%1 个已是目标编码，%2 个跳过，%3 个失败，")
@@ -233,7 +233,7 @@ void FilesDialog::buildLayout() {
 
 bool FilesDialog::busy() const { return runner_->busy(); }
 
-cli::ConversionRequest FilesDialog::request() const {
+files::ConversionRequest FilesDialog::request() const {
   const FileConversion& conversion = fileConversions()[size_t(conversions_->currentIndex())];
   return requestFor(conversion, sources_->currentData().toUInt(),
                     &fileWordings()[size_t(wordings_->currentIndex())]);
@@ -243,8 +243,8 @@ bool FilesDialog::detecting() const {
   return sources_->count() > 1 && sources_->currentData().toUInt() == kDetectedEncoding;
 }
 
-cli::WalkSettings FilesDialog::walkSettings() const {
-  cli::WalkSettings walk;
+files::WalkSettings FilesDialog::walkSettings() const {
+  files::WalkSettings walk;
   walk.recursive = true;
   walk.backupSuffix = kBackupSuffix;
   struct stat st;
@@ -275,7 +275,7 @@ void FilesDialog::addPaths(const QByteArrayList& paths) {
 void FilesDialog::listPlan() {
   std::vector<std::string> arguments;
   for (const QByteArray& path : paths_) arguments.push_back(path.toStdString());
-  plan_ = cli::planBatch(arguments, walkSettings());
+  plan_ = files::planBatch(arguments, walkSettings());
 
   // The bytes of the selected file's name: two names that are not UTF-8 may look the same.
   const QByteArray selected =
@@ -285,11 +285,11 @@ void FilesDialog::listPlan() {
   rows_.clear();
   const QString encoding = encodingName(inputCodePage(request()));
   QTreeWidgetItem* current = nullptr;
-  for (const cli::PlannedFile& file : plan_.files) {
+  for (const files::PlannedFile& file : plan_.files) {
     auto* item = new QTreeWidgetItem(files_);
     item->setText(FileColumn, displayed(file.path));
     item->setData(FileColumn, Qt::UserRole, QByteArray::fromStdString(file.path));
-    const bool convertible = file.status == cli::PlannedFile::Status::Convert;
+    const bool convertible = file.status == files::PlannedFile::Status::Convert;
     item->setText(EncodingColumn, convertible ? encoding : QString());
     if (convertible) {
       const DetectedFile found = detectFile(file.path);
@@ -335,8 +335,8 @@ void FilesDialog::conversionChanged() {
   sources_->setEnabled(encodings.size() > 1);
   wordings_->setEnabled(takesWording(conversion, sources_->currentData().toUInt()));
   const QString encoding = encodingName(inputCodePage(request()));
-  for (const cli::PlannedFile& file : plan_.files) {
-    if (file.status != cli::PlannedFile::Status::Convert) continue;
+  for (const files::PlannedFile& file : plan_.files) {
+    if (file.status != files::PlannedFile::Status::Convert) continue;
     for (QTreeWidgetItem* item : rowsOf(file.path)) item->setText(EncodingColumn, encoding);
   }
   showPreview();
@@ -350,13 +350,13 @@ void FilesDialog::showPreview() {
   QTreeWidgetItem* item = files_->currentItem();
   if (item == nullptr) return;
   const std::string path = item->data(FileColumn, Qt::UserRole).toByteArray().toStdString();
-  for (const cli::PlannedFile& file : plan_.files) {
+  for (const files::PlannedFile& file : plan_.files) {
     if (file.path != path) continue;
-    if (file.status != cli::PlannedFile::Status::Convert) {
+    if (file.status != files::PlannedFile::Status::Convert) {
       previewProblem_->setText(plannedText(file));
       return;
     }
-    cli::ConversionRequest previewed = request();
+    files::ConversionRequest previewed = request();
     if (detecting()) {
       // Read as the engine will read it, in the encoding detected when it was listed.
       const unsigned found = item->data(DetectedColumn, Qt::UserRole).toUInt();
@@ -365,7 +365,7 @@ void FilesDialog::showPreview() {
         previewProblem_->setText(QStringLiteral("无法判断编码：转换时将跳过"));
         return;
       }
-      if (script && found != kCodePageGbk && !cli::isScriptTextEncoding(found)) {
+      if (script && found != kCodePageGbk && !files::isScriptTextEncoding(found)) {
         previewProblem_->setText(QStringLiteral("此编码不能同时容纳简体和繁体：转换时将跳过"));
         return;
       }
@@ -401,7 +401,7 @@ void FilesDialog::convertFiles() {
 }
 
 void FilesDialog::startRun(bool dryRun) {
-  cli::BatchSettings settings;
+  files::BatchSettings settings;
   settings.request = request();
   if (detecting()) {
     settings.detect = [request = settings.request](const char* sample, size_t n, bool whole) {
@@ -432,7 +432,7 @@ void FilesDialog::startRun(bool dryRun) {
       progress_->setValue(total == 0 ? 1000 : int(done * 1000 / total));
     };
   }
-  callbacks.fileFinished = [this, dryRun](const cli::FileResult& r) {
+  callbacks.fileFinished = [this, dryRun](const files::FileResult& r) {
     for (QTreeWidgetItem* item : rowsOf(r.path)) {
       const QString planned = item->data(ResultColumn, Qt::UserRole).toString();
       item->setText(ResultColumn, r.outcome == Outcome::Skipped && !planned.isEmpty()
@@ -450,7 +450,7 @@ void FilesDialog::startRun(bool dryRun) {
       item->setToolTip(LostColumn, losses.join(u'\n'));
     }
   };
-  callbacks.finished = [this, dryRun](const cli::BatchSummary& summary,
+  callbacks.finished = [this, dryRun](const files::BatchSummary& summary,
                                       const std::optional<std::string>& failure) {
     if (!dryRun) {
       converting_ = false;

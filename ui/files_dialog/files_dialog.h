@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 
-#include "cli/batch/batch_plan.h"
-#include "cli/stream_converter.h"
+#include "files/batch/batch_plan.h"
+#include "files/stream_converter.h"
 
 class QComboBox;
 class QLabel;
@@ -82,9 +82,9 @@ class FilesDialog : public QDialog {
 
  private:
   void buildLayout();
-  cli::ConversionRequest request() const;
+  files::ConversionRequest request() const;
   bool detecting() const;  // each file's encoding is detected
-  cli::WalkSettings walkSettings() const;
+  files::WalkSettings walkSettings() const;
   void listPlan();
   void conversionChanged();
   void showPreview();
@@ -94,7 +94,7 @@ class FilesDialog : public QDialog {
   QList<QTreeWidgetItem*> rowsOf(const std::string& path) const;
 
   QByteArrayList paths_;
-  cli::BatchPlan plan_;
+  files::BatchPlan plan_;
   QHash<QByteArray, QList<QTreeWidgetItem*>> rows_;
   bool converting_ = false;
 

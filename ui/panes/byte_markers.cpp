@@ -1,4 +1,4 @@
-#include "ui/byte_markers.h"
+#include "ui/panes/byte_markers.h"
 
 #include <QStringView>
 

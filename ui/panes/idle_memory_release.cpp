@@ -1,4 +1,4 @@
-#include "ui/idle_memory_release.h"
+#include "ui/panes/idle_memory_release.h"
 
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -6,7 +6,7 @@
 #include <QTimer>
 
 #include "conversion/reused_memory.h"
-#include "ui/pane_document_layout.h"
+#include "ui/panes/pane_document_layout.h"
 
 namespace hanverto {
 

@@ -1,4 +1,4 @@
-#include "ui/one_level_undo.h"
+#include "ui/panes/one_level_undo.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -6,7 +6,7 @@
 #include <QTextDocument>
 #include <QTimer>
 
-#include "ui/pane_edit.h"
+#include "ui/panes/pane_edit.h"
 
 namespace hanverto {
 

@@ -1,4 +1,4 @@
-#include "ui/pane_document_layout.h"
+#include "ui/panes/pane_document_layout.h"
 
 #include <QTextDocument>
 #include <QTimer>

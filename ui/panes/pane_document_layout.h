@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "ui/wrapped_lines.h"
+#include "ui/panes/wrapped_lines.h"
 
 class QTimer;
 

@@ -1,4 +1,4 @@
-#include "ui/pane_edit.h"
+#include "ui/panes/pane_edit.h"
 
 #include <QMimeData>
 #include <QPointer>
@@ -10,10 +10,10 @@
 #include <QTimer>
 #include <QtEndian>
 
-#include "ui/byte_markers.h"
-#include "ui/error_report.h"
-#include "ui/memory_headroom.h"
-#include "ui/pane_document_layout.h"
+#include "ui/panes/byte_markers.h"
+#include "ui/window/error_report.h"
+#include "ui/window/memory_headroom.h"
+#include "ui/panes/pane_document_layout.h"
 
 namespace hanverto {
 namespace {

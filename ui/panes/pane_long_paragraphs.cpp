@@ -16,8 +16,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/pane_document_layout.h"
-#include "ui/pane_edit.h"
+#include "ui/panes/pane_document_layout.h"
+#include "ui/panes/pane_edit.h"
 
 namespace hanverto {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/pane_text.h"
+#include "ui/panes/pane_text.h"
 
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -11,9 +11,9 @@
 
 #include "conversion/codepage.h"
 #include "conversion/user_codepage.h"
-#include "ui/byte_markers.h"
-#include "ui/memory_headroom.h"
-#include "ui/pane_edit.h"
+#include "ui/panes/byte_markers.h"
+#include "ui/window/memory_headroom.h"
+#include "ui/panes/pane_edit.h"
 
 namespace hanverto {
 namespace {

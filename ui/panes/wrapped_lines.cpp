@@ -1,4 +1,4 @@
-#include "ui/wrapped_lines.h"
+#include "ui/panes/wrapped_lines.h"
 
 #include <QElapsedTimer>
 #include <QFontMetricsF>

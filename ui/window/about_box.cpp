@@ -1,9 +1,9 @@
-#include "ui/about_box.h"
+#include "ui/window/about_box.h"
 
 #include <QMessageBox>
 #include <QStringList>
 
-#include "ui/modal_box.h"
+#include "ui/window/modal_box.h"
 
 namespace hanverto {
 

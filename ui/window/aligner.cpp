@@ -1,4 +1,4 @@
-#include "ui/aligner.h"
+#include "ui/window/aligner.h"
 
 #include <QEvent>
 #include <QRect>

@@ -1,4 +1,4 @@
-#include "ui/button_column_keys.h"
+#include "ui/window/button_column_keys.h"
 
 #include <QAbstractButton>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "ui/enter_watcher.h"
+#include "ui/window/enter_watcher.h"
 
 #include <QEvent>
 #include <QWidget>

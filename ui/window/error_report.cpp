@@ -1,10 +1,10 @@
-#include "ui/error_report.h"
+#include "ui/window/error_report.h"
 
 #include <QMessageBox>
 #include <new>
 
-#include "ui/modal_box.h"
-#include "ui/startup.h"
+#include "ui/window/modal_box.h"
+#include "ui/window/startup.h"
 
 namespace hanverto {
 

@@ -1,4 +1,4 @@
-#include "ui/main_window.h"
+#include "ui/window/main_window.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -11,19 +11,19 @@
 #include "conversion/big5_gb.h"
 #include "conversion/commands.h"
 #include "conversion/script_conversion.h"
-#include "ui/about_box.h"
-#include "ui/aligner.h"
-#include "ui/button_column_keys.h"
-#include "ui/enter_watcher.h"
-#include "ui/error_report.h"
-#include "ui/file_opening.h"
-#include "ui/idle_memory_release.h"
-#include "ui/one_level_undo.h"
-#include "ui/outer_geometry.h"
-#include "ui/pane_edit.h"
-#include "ui/pane_text.h"
-#include "ui/startup.h"
-#include "ui/window_fonts.h"
+#include "ui/window/about_box.h"
+#include "ui/window/aligner.h"
+#include "ui/window/button_column_keys.h"
+#include "ui/window/enter_watcher.h"
+#include "ui/window/error_report.h"
+#include "ui/files_dialog/file_opening.h"
+#include "ui/panes/idle_memory_release.h"
+#include "ui/panes/one_level_undo.h"
+#include "ui/window/outer_geometry.h"
+#include "ui/panes/pane_edit.h"
+#include "ui/panes/pane_text.h"
+#include "ui/window/startup.h"
+#include "ui/window/window_fonts.h"
 
 // Sizes and positions are in Qt's logical pixels, as designed for a 96 DPI screen. On a denser
 // screen Qt scales the whole window, fonts included (they are sized in pixels too), by the

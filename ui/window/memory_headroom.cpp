@@ -1,4 +1,4 @@
-#include "ui/memory_headroom.h"
+#include "ui/window/memory_headroom.h"
 
 #include <limits>
 #include <new>

@@ -1,4 +1,4 @@
-#include "ui/modal_box.h"
+#include "ui/window/modal_box.h"
 
 #include <QApplication>
 #include <QDialog>

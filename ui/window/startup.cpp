@@ -1,4 +1,4 @@
-#include "ui/startup.h"
+#include "ui/window/startup.h"
 
 #include <QApplication>
 #include <QFont>
@@ -9,10 +9,10 @@
 #include <utility>
 
 #include "conversion/reused_memory.h"
-#include "ui/app_icon.h"
-#include "ui/main_window.h"
-#include "ui/window_destroyed_watcher.h"
-#include "ui/window_fonts.h"
+#include "ui/window/app_icon.h"
+#include "ui/window/main_window.h"
+#include "ui/window/window_destroyed_watcher.h"
+#include "ui/window/window_fonts.h"
 
 namespace hanverto {
 namespace {

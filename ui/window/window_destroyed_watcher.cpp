@@ -1,4 +1,4 @@
-#include "ui/window_destroyed_watcher.h"
+#include "ui/window/window_destroyed_watcher.h"
 
 #include <QCoreApplication>
 #include <cstdint>
