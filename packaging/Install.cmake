@@ -123,11 +123,13 @@ if(TARGET hanverto)
     DESTINATION ${HANVERTO_WINDOW_DOC_DIR} COMPONENT window)
 endif()
 
-# The installed tree: every file in its place, the desktop entry and metainfo valid.
-if(TARGET hanverto)
-  set(_hanverto_parts --with-window)
+if(HANVERTO_BUILD_TESTS)
+  # The installed tree: every file in its place, the desktop entry and metainfo valid.
+  if(TARGET hanverto)
+    set(_hanverto_parts --with-window)
+  endif()
+  add_test(NAME packaging_install_tree
+    COMMAND ${_hanverto_packaging}/tests/check-install.sh ${CMAKE_BINARY_DIR} ${_hanverto_parts})
+  # The icon set is the window's own picture at every size.
+  add_test(NAME packaging_icons COMMAND ${_hanverto_packaging}/tests/check-icons.sh)
 endif()
-add_test(NAME packaging_install_tree
-  COMMAND ${_hanverto_packaging}/tests/check-install.sh ${CMAKE_BINARY_DIR} ${_hanverto_parts})
-# The icon set is the window's own picture at every size.
-add_test(NAME packaging_icons COMMAND ${_hanverto_packaging}/tests/check-icons.sh)
