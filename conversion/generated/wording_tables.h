@@ -7,18 +7,42 @@
 
 namespace hanverto::wording_data {
 
-// key (UTF-8) -> value; value == nullptr: a claimant only (a word that keeps a
-// lighter key from being replaced where it overlaps it); value equal to key: a
-// word that stays as it is. weight: 1 + 4 * log2 of jieba's count, 0 unknown;
-// 255: taken wherever it matches, never claimed.
+// The tables hold offsets into one text, not pointers: they are read-only data the loader maps
+// as they are, with nothing to relocate when the program starts.
+
+// Every key and value of the tables, UTF-8, each ending in a NUL; a text used twice is there once.
+extern const char kText[];
+constexpr uint32_t kNoValue = 0xFFFFFFFF;
+
+// key -> value, as offsets into kText; value kNoValue: a claimant only (a word that keeps a
+// lighter key from being replaced where it overlaps it); value equal to key: a word that stays
+// as it is. weight: 1 + 4 * log2 of jieba's count, 0 unknown; 255: taken wherever it matches,
+// never claimed.
+struct Row {
+  uint32_t key;
+  uint32_t value;
+  uint8_t weight;
+};
+// The rows of all tables, one table after the other.
+extern const Row kRows[];
+
+// A row read: its key and value as texts (value nullptr: a claimant only).
 struct Entry {
   const char* key;
   const char* value;
   uint8_t weight;
 };
 
+// A table: size rows from kRows[first]; entries[k] reads the k-th of them.
 struct Table {
-  const Entry* entries;
+  struct Entries {
+    uint32_t first;
+    Entry operator[](size_t k) const {
+      const Row& row = kRows[first + k];
+      return {kText + row.key, row.value == kNoValue ? nullptr : kText + row.value, row.weight};
+    }
+  };
+  Entries entries;
   size_t size;
 };
 
@@ -34,7 +58,7 @@ extern const Table kFromTaiwanPhrases;
 extern const Table kFromHongKong;
 // Hong Kong forms and wording -> standard forms and mainland wording
 extern const Table kFromHongKongPhrases;
-// single characters (Taiwan forms) with their weights, values nullptr
+// single characters (Taiwan forms) with their weights, no values
 extern const Table kCharacterWeights;
 
 }  // namespace hanverto::wording_data

@@ -80,7 +80,9 @@ void decode(std::u16string_view text, bool final, Units& units) {
   units.offsets.push_back(i);
 }
 
-void appendValue(std::string& out, const WordingIndex::Word& word) { out.append(word.value); }
+void appendValue(std::string& out, const WordingIndex::Word& word) {
+  out.append(word.value, word.valueBytes);
+}
 void appendValue(std::u16string& out, const WordingIndex::Word& word) { out.append(word.value16); }
 
 // How much likelier, in quarter bits, a reading with a crossing word must be to claim a key: a
@@ -320,6 +322,8 @@ void BasicWordingStream<Char>::finish(std::basic_string<Char>& out) {
 
 template <typename Char>
 void BasicWordingStream<Char>::run(bool final, std::basic_string<Char>& out) {
+  // Nothing held: nothing to write, and no index to build (a run on empty input stays cheap).
+  if (buffer_.empty()) return;
   const WordingIndex* index = wording_detail::indexOf(table_);
   if (index == nullptr) {
     out.append(buffer_);

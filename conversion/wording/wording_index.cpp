@@ -10,21 +10,23 @@ namespace hanverto::wording_detail {
 
 namespace {
 
-std::u32string decodeKey(const char* utf8) {
-  std::u32string key;
+// Appends the code points of a generated text (well-formed UTF-8 ending in a NUL) to out and
+// returns its length in bytes.
+template <typename Out>
+size_t decodeText(const char* utf8, Out&& out) {
   const auto* s = reinterpret_cast<const uint8_t*>(utf8);
-  const size_t n = std::strlen(utf8);
-  for (size_t i = 0; i < n;) {
+  size_t i = 0;
+  while (s[i] != 0) {
     if (s[i] < 0x80) {
-      key.push_back(s[i++]);
+      out(char32_t{s[i++]});
       continue;
     }
-    const utf8::Sequence seq = utf8::readSequence(s + i, n - i);
-    if (seq.error != Utf8Error::None) throw std::logic_error("wording key is not UTF-8");
-    key.push_back(seq.value);
+    const utf8::Sequence seq = utf8::readSequence(s + i, 4);
+    if (seq.error != Utf8Error::None) throw std::logic_error("wording text is not UTF-8");
+    out(seq.value);
     i += seq.length;
   }
-  return key;
+  return i;
 }
 
 uint64_t hashOf(const char32_t* text, size_t length) {
@@ -43,33 +45,55 @@ WordingIndex::WordingIndex(const wording_data::Table& table)
       pairsReplacing_((1u << 22) / 64),
       pairsAny_((1u << 22) / 64),
       prefixes_((1u << 23) / 64) {
+  // The code points and units first, into buffers that then stay put, so words can view them.
+  struct Span {
+    size_t keyFrom, keyLength, valueFrom, valueLength;
+  };
+  std::vector<Span> spans(table.size);
+  keyChars_.reserve(table.size * 4);
+  for (size_t k = 0; k < table.size; ++k) {
+    const wording_data::Entry entry = table.entries[k];
+    Span& span = spans[k];
+    span.keyFrom = keyChars_.size();
+    decodeText(entry.key, [&](char32_t c) { keyChars_.push_back(c); });
+    span.keyLength = keyChars_.size() - span.keyFrom;
+    span.valueFrom = valueUnits_.size();
+    if (entry.value != nullptr) {
+      decodeText(entry.value, [&](char32_t c) {
+        char16_t units[2];
+        valueUnits_.insert(valueUnits_.end(), units, units + utf8::putUtf16(units, c));
+      });
+    }
+    span.valueLength = valueUnits_.size() - span.valueFrom;
+  }
   words_.reserve(table.size);
   size_t slots = 16;
   while (slots < table.size * 2) slots *= 2;
   slots_.assign(slots, Slot{0, 0});
   slotMask_ = slots - 1;
   for (size_t k = 0; k < table.size; ++k) {
-    const wording_data::Entry& entry = table.entries[k];
-    Word word{decodeKey(entry.key), entry.value, entry.weight, {}};
-    if (entry.value != nullptr) {
-      char16_t units[2];
-      for (char32_t c : decodeKey(entry.value))
-        word.value16.append(units, utf8::putUtf16(units, c));
-    }
-    const size_t length = word.key.size();
-    if (length == 0 || length > kMaxKey || word.key[0] >= kFirstCharLimit)
+    const wording_data::Entry entry = table.entries[k];
+    const Span& span = spans[k];
+    const char32_t* key = keyChars_.data() + span.keyFrom;
+    const size_t length = span.keyLength;
+    Word word{{key, length},
+              entry.value,
+              entry.value == nullptr ? 0 : static_cast<uint32_t>(std::strlen(entry.value)),
+              entry.weight,
+              {valueUnits_.data() + span.valueFrom, span.valueLength}};
+    if (length == 0 || length > kMaxKey || key[0] >= kFirstCharLimit)
       throw std::logic_error("wording key out of range");
     uint64_t prefix = kHashSeed;
     for (size_t m = 1; m <= length; ++m) {
-      prefix = mixCodePoint(prefix, word.key[m - 1]);
+      prefix = mixCodePoint(prefix, key[m - 1]);
       const uint64_t bit = prefixBit(prefix);
       if (m >= 2) prefixes_[bit >> 6] |= uint64_t{1} << (bit & 63);
     }
-    const uint64_t hash = hashOf(word.key.data(), length);
+    const uint64_t hash = prefix;  // hashOf(key, length)
     uint64_t slot = hash & slotMask_;
     while (slots_[slot].word != 0) slot = (slot + 1) & slotMask_;
     slots_[slot] = {hash, words_.size() + 1};
-    const char32_t first = word.key[0];
+    const char32_t first = key[0];
     lengthsAny_[first] |= 1u << length;
     startsAny_[first >> 6] |= uint64_t{1} << (first & 63);
     if (word.value != nullptr) {
@@ -77,12 +101,12 @@ WordingIndex::WordingIndex(const wording_data::Table& table)
       startsReplacing_[first >> 6] |= uint64_t{1} << (first & 63);
     }
     if (length >= 2) {
-      const uint32_t bit = pairBit(first, word.key[1]);
+      const uint32_t bit = pairBit(first, key[1]);
       pairsAny_[bit >> 6] |= uint64_t{1} << (bit & 63);
       if (word.value != nullptr) pairsReplacing_[bit >> 6] |= uint64_t{1} << (bit & 63);
     }
     longest_ = std::max(longest_, length);
-    words_.push_back(std::move(word));
+    words_.push_back(word);
   }
 }
 
@@ -104,8 +128,13 @@ uint8_t WordingIndex::characterWeight(char32_t c) {
   static const std::vector<uint8_t> weights = [] {
     std::vector<uint8_t> table(kFirstCharLimit);
     for (size_t k = 0; k < wording_data::kCharacterWeights.size; ++k) {
-      const wording_data::Entry& entry = wording_data::kCharacterWeights.entries[k];
-      table[decodeKey(entry.key)[0]] = entry.weight;
+      const wording_data::Entry entry = wording_data::kCharacterWeights.entries[k];
+      char32_t first = 0;
+      decodeText(entry.key, [&](char32_t c) {
+        if (first == 0) first = c;
+      });
+      if (first >= kFirstCharLimit) throw std::logic_error("weighed character out of range");
+      table[first] = entry.weight;
     }
     return table;
   }();

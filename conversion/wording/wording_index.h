@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -25,11 +26,13 @@ constexpr uint64_t kHashSeed = 0xCBF29CE484222325ULL;
 
 class WordingIndex {
  public:
+  // A word's key and value, in buffers of the index and in the generated text.
   struct Word {
-    std::u32string key;
-    const char* value;  // nullptr: a claimant only
+    std::u32string_view key;
+    const char* value;  // UTF-8; nullptr: a claimant only
+    uint32_t valueBytes;
     uint8_t weight;
-    std::u16string value16;  // the value in UTF-16
+    std::u16string_view value16;  // the value in UTF-16
   };
 
   // Keys are at most this many code points long (the generator's words are far shorter).
@@ -102,6 +105,9 @@ class WordingIndex {
   }
 
   std::vector<Word> words_;
+  // The keys' code points and the values' UTF-16 units, one after another, that words_ views.
+  std::vector<char32_t> keyChars_;
+  std::vector<char16_t> valueUnits_;
   // Open addressing by hash: a word's hash and its index + 1 (0: empty), side by side so that a
   // probe reads one cache line.
   struct Slot {
@@ -122,7 +128,8 @@ class WordingIndex {
   size_t longest_ = 0;
 };
 
-// The index of a table, built on first use; nullptr for WordingTable::None.
+// The index of a table, built on first use (text to convert, not the mere start of a stream);
+// nullptr for WordingTable::None.
 const WordingIndex* indexOf(WordingTable table);
 
 }  // namespace hanverto::wording_detail
