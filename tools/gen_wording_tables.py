@@ -565,24 +565,57 @@ HEADER = """\
 
 namespace hanverto::wording_data {
 
-// The tables hold offsets into one text, not pointers: they are read-only data the loader maps
-// as they are, with nothing to relocate when the program starts.
+// The tables and their index hold offsets into shared arrays, not pointers: read-only data the
+// loader maps as it is, with nothing to relocate or build when the program starts.
 
 // Every key and value of the tables, UTF-8, each ending in a NUL; a text used twice is there once.
 extern const char kText[];
+// Every key's code points, one key after another.
+extern const char32_t kKeys[];
 constexpr uint32_t kNoValue = 0xFFFFFFFF;
 
-// key -> value, as offsets into kText; value kNoValue: a claimant only (a word that keeps a
-// lighter key from being replaced where it overlaps it); value equal to key: a word that stays
-// as it is. weight: 1 + 4 * log2 of jieba's count, 0 unknown; 255: taken wherever it matches,
-// never claimed.
+// A key's code points in kKeys.
+struct Key {
+  uint32_t from;
+  uint32_t length;
+  const char32_t* data() const { return kKeys + from; }
+  size_t size() const { return length; }
+};
+
+// key -> value; value (an offset into kText) kNoValue: a claimant only (a word that keeps a
+// lighter key from being replaced where it overlaps it); value equal to key: a word that stays as
+// it is. weight: 1 + 4 * log2 of jieba's count, 0 unknown; 255: taken wherever it matches, never
+// claimed. A table's rows are sorted by key, code point by code point.
 struct Row {
-  uint32_t key;
+  Key key;
+  uint32_t text;  // the key in kText
   uint32_t value;
+  uint16_t valueBytes;
   uint8_t weight;
 };
 // The rows of all tables, one table after the other.
 extern const Row kRows[];
+
+// The rows whose keys start with one code point: kRows[begin..end), and the lengths of those keys
+// (bit m: a key of m code points), of all of them and of those with a value.
+struct Group {
+  uint32_t begin;
+  uint32_t end;
+  uint32_t lengthsAny;
+  uint32_t lengthsReplacing;
+};
+extern const Group kGroups[];
+
+// First code points below this have a group.
+constexpr char32_t kFirstCharLimit = 0x30000;
+// A bit per first code point, 64 to a word: bits[c % 64] of word c / 64 is set when c has a group,
+// which is kGroups[before + the bits set below it in the word].
+struct FirstChars {
+  uint64_t bits;
+  uint32_t before;
+};
+constexpr size_t kFirstCharWords = kFirstCharLimit / 64;
+extern const FirstChars kFirstChars[];
 
 // A row read: its key and value as texts (value nullptr: a claimant only).
 struct Entry {
@@ -591,20 +624,26 @@ struct Entry {
   uint8_t weight;
 };
 
-// A table: size rows from kRows[first]; entries[k] reads the k-th of them.
+// A table: size rows from kRows[entries.first], entries[k] reads the k-th of them; its first code
+// points at kFirstChars[firstChars], its longest key in code points.
 struct Table {
   struct Entries {
     uint32_t first;
     Entry operator[](size_t k) const {
       const Row& row = kRows[first + k];
-      return {kText + row.key, row.value == kNoValue ? nullptr : kText + row.value, row.weight};
+      return {kText + row.text, row.value == kNoValue ? nullptr : kText + row.value, row.weight};
     }
   };
   Entries entries;
   size_t size;
+  uint32_t firstChars;
+  uint32_t longest;
 };
 
 """
+
+FIRST_CHAR_LIMIT = 0x30000
+MAX_KEY = 31
 
 
 def write(out_dir, tables):
@@ -614,10 +653,9 @@ def write(out_dir, tables):
         for name, what in TABLES:
             out.write("// %s\nextern const Table %s;\n" % (what, name))
         out.write("\n}  // namespace hanverto::wording_data\n")
-    # Each text once, in the order the rows first name it.
-    offsets = {}
-    texts = []
-    size = 0
+    # Each text once, in the order the rows first name it; each key's code points once likewise.
+    offsets, texts, size = {}, [], 0
+    key_offsets, keys, key_size = {}, [], 0
 
     def offset_of(text):
         nonlocal size
@@ -627,16 +665,49 @@ def write(out_dir, tables):
             size += len(text.encode("utf-8")) + 1
         return offsets[text]
 
-    rows = []
-    spans = []
+    def key_of(key):
+        nonlocal key_size
+        if key not in key_offsets:
+            key_offsets[key] = key_size
+            keys.append(key)
+            key_size += len(key)
+        return key_offsets[key]
+
+    rows, groups, first_chars, spans = [], [], [], []
     for name, _ in TABLES:
         entries = tables[name].entries
-        spans.append((name, len(rows), len(entries)))
+        first_row = len(rows)
+        before = len(groups)
+        bits = [0] * (FIRST_CHAR_LIMIT // 64)
+        group_at = {}
         for key in sorted(entries):
             value, weight = entries[key]
-            rows.append((offset_of(key), "kNoValue" if value is None else offset_of(value),
-                         weight))
-    if size >= 0xFFFFFFFF:
+            if not 0 < len(key) <= MAX_KEY or ord(key[0]) >= FIRST_CHAR_LIMIT:
+                sys.exit("wording key out of range: %r" % key)
+            if name == "kCharacterWeights" and len(key) != 1:
+                sys.exit("a character weight's key is not one character: %r" % key)
+            value_bytes = 0 if value is None else len(value.encode("utf-8"))
+            if value_bytes > 0xFFFF:
+                sys.exit("wording value too long: %r" % value)
+            first = ord(key[0])
+            if first not in group_at:
+                group_at[first] = len(groups)
+                groups.append([len(rows), len(rows), 0, 0])
+                bits[first // 64] |= 1 << (first % 64)
+            group = groups[group_at[first]]
+            group[1] = len(rows) + 1
+            group[2] |= 1 << len(key)
+            if value is not None:
+                group[3] |= 1 << len(key)
+            rows.append((key_of(key), len(key), offset_of(key),
+                         "kNoValue" if value is None else offset_of(value), value_bytes, weight))
+        table_chars = len(first_chars)
+        for word in bits:
+            first_chars.append((word, before))
+            before += bin(word).count("1")
+        spans.append((name, first_row, len(rows) - first_row, table_chars,
+                      max(len(k) for k in entries)))
+    if size >= 0xFFFFFFFF or key_size >= 0xFFFFFFFF:
         sys.exit("the wording text outgrows 32-bit offsets")
     source = os.path.join(out_dir, "wording_tables.cpp")
     with open(source, "w", encoding="utf-8", newline="\n") as out:
@@ -644,16 +715,25 @@ def write(out_dir, tables):
                   '#include "conversion/generated/wording_tables.h"\n\n'
                   "namespace hanverto::wording_data {\n\n")
         # One literal a text, each with its NUL: adjacent literals join after their escapes are
-        # read, so a text starting with a digit does not extend the \\0 before it.
+        # read, so a text starting with a digit does not extend the \0 before it.
         out.write("const char kText[] =\n")
         for text in texts:
             out.write("    %s \"\\0\"\n" % c_string(text))
+        out.write("    ;\n\nconst char32_t kKeys[] =\n")
+        for key in keys:
+            out.write("    U%s\n" % c_string(key))
         out.write("    ;\n\nconst Row kRows[] = {\n")
-        for key, value, weight in rows:
-            out.write("    {%d, %s, %d},\n" % (key, value, weight))
+        for row in rows:
+            out.write("    {{%d, %d}, %d, %s, %d, %d},\n" % row)
+        out.write("};\n\nconst Group kGroups[] = {\n")
+        for group in groups:
+            out.write("    {%d, %d, 0x%X, 0x%X},\n" % tuple(group))
+        out.write("};\n\nconst FirstChars kFirstChars[] = {\n")
+        for k in range(0, len(first_chars), 4):
+            out.write("   " + "".join(" {0x%X, %d}," % fc for fc in first_chars[k:k + 4]) + "\n")
         out.write("};\n\n")
-        for name, first, count in spans:
-            out.write("const Table %s{{%d}, %d};\n" % (name, first, count))
+        for name, first, count, chars, longest in spans:
+            out.write("const Table %s{{%d}, %d, %d, %d};\n" % (name, first, count, chars, longest))
         out.write("\n}  // namespace hanverto::wording_data\n")
     return ["wording_tables.h", "wording_tables.cpp"]
 

@@ -7,24 +7,57 @@
 
 namespace hanverto::wording_data {
 
-// The tables hold offsets into one text, not pointers: they are read-only data the loader maps
-// as they are, with nothing to relocate when the program starts.
+// The tables and their index hold offsets into shared arrays, not pointers: read-only data the
+// loader maps as it is, with nothing to relocate or build when the program starts.
 
 // Every key and value of the tables, UTF-8, each ending in a NUL; a text used twice is there once.
 extern const char kText[];
+// Every key's code points, one key after another.
+extern const char32_t kKeys[];
 constexpr uint32_t kNoValue = 0xFFFFFFFF;
 
-// key -> value, as offsets into kText; value kNoValue: a claimant only (a word that keeps a
-// lighter key from being replaced where it overlaps it); value equal to key: a word that stays
-// as it is. weight: 1 + 4 * log2 of jieba's count, 0 unknown; 255: taken wherever it matches,
-// never claimed.
+// A key's code points in kKeys.
+struct Key {
+  uint32_t from;
+  uint32_t length;
+  const char32_t* data() const { return kKeys + from; }
+  size_t size() const { return length; }
+};
+
+// key -> value; value (an offset into kText) kNoValue: a claimant only (a word that keeps a
+// lighter key from being replaced where it overlaps it); value equal to key: a word that stays as
+// it is. weight: 1 + 4 * log2 of jieba's count, 0 unknown; 255: taken wherever it matches, never
+// claimed. A table's rows are sorted by key, code point by code point.
 struct Row {
-  uint32_t key;
+  Key key;
+  uint32_t text;  // the key in kText
   uint32_t value;
+  uint16_t valueBytes;
   uint8_t weight;
 };
 // The rows of all tables, one table after the other.
 extern const Row kRows[];
+
+// The rows whose keys start with one code point: kRows[begin..end), and the lengths of those keys
+// (bit m: a key of m code points), of all of them and of those with a value.
+struct Group {
+  uint32_t begin;
+  uint32_t end;
+  uint32_t lengthsAny;
+  uint32_t lengthsReplacing;
+};
+extern const Group kGroups[];
+
+// First code points below this have a group.
+constexpr char32_t kFirstCharLimit = 0x30000;
+// A bit per first code point, 64 to a word: bits[c % 64] of word c / 64 is set when c has a group,
+// which is kGroups[before + the bits set below it in the word].
+struct FirstChars {
+  uint64_t bits;
+  uint32_t before;
+};
+constexpr size_t kFirstCharWords = kFirstCharLimit / 64;
+extern const FirstChars kFirstChars[];
 
 // A row read: its key and value as texts (value nullptr: a claimant only).
 struct Entry {
@@ -33,17 +66,20 @@ struct Entry {
   uint8_t weight;
 };
 
-// A table: size rows from kRows[first]; entries[k] reads the k-th of them.
+// A table: size rows from kRows[entries.first], entries[k] reads the k-th of them; its first code
+// points at kFirstChars[firstChars], its longest key in code points.
 struct Table {
   struct Entries {
     uint32_t first;
     Entry operator[](size_t k) const {
       const Row& row = kRows[first + k];
-      return {kText + row.key, row.value == kNoValue ? nullptr : kText + row.value, row.weight};
+      return {kText + row.text, row.value == kNoValue ? nullptr : kText + row.value, row.weight};
     }
   };
   Entries entries;
   size_t size;
+  uint32_t firstChars;
+  uint32_t longest;
 };
 
 // mainland -> Taiwan wording, on Traditional text in Taiwan forms

@@ -81,9 +81,14 @@ void decode(std::u16string_view text, bool final, Units& units) {
 }
 
 void appendValue(std::string& out, const WordingIndex::Word& word) {
-  out.append(word.value, word.valueBytes);
+  out.append(WordingIndex::valueOf(word), word.valueBytes);
 }
-void appendValue(std::u16string& out, const WordingIndex::Word& word) { out.append(word.value16); }
+void appendValue(std::u16string& out, const WordingIndex::Word& word) {
+  wording_detail::forEachCodePoint(WordingIndex::valueOf(word), word.valueBytes, [&out](char32_t c) {
+    char16_t units[2];
+    out.append(units, utf8::putUtf16(units, c));
+  });
+}
 
 // How much likelier, in quarter bits, a reading with a crossing word must be to claim a key: a
 // factor of 16. jieba's counts are of general text, and a word of a field (端口, 字段, 组件) is
@@ -139,9 +144,8 @@ bool claimed(const WordingIndex& index, const char32_t* text, size_t size, size_
     const uint32_t wanted = from < at    ? lengthsBetween(at - from + 1, 31)
                             : from == at ? lengthsBetween(length + 1, 31)
                                          : lengthsBetween(end - from + 1, 31);
-    if ((lengths & wanted) == 0 || !index.mayStart(text + from, size - from, lengths & wanted))
-      continue;
-    index.forEachPrefix(text + from, size - from, lengths & wanted, false,
+    if ((lengths & wanted) == 0) continue;
+    index.forEachPrefix(text + from, size - from, lengths & wanted,
                         [&](const WordingIndex::Word& w) {
                           const size_t to = from + w.key.size();
                           crossing |= from < at ? to < end : from > at;
@@ -159,7 +163,7 @@ bool claimed(const WordingIndex& index, const char32_t* text, size_t size, size_
     const uint32_t lengths =
         index.lengthsFrom(text[from], false) & lengthsBetween(1, reachTo - from);
     if (lengths == 0) continue;
-    index.forEachPrefix(text + from, reachTo - from, lengths, false,
+    index.forEachPrefix(text + from, reachTo - from, lengths,
                         [&](const WordingIndex::Word& w) {
                           words[count++] = {from, from + w.key.size(), readingScore(w.weight)};
                           return false;
@@ -236,8 +240,8 @@ size_t convertUnits(const WordingIndex& index, std::basic_string_view<Char> byte
       // The words starting here, shortest first; tried longest first.
       const WordingIndex::Word* found[WordingIndex::kMaxKey];
       size_t count = 0;
-      index.forEachPrefix(text + i, size - i, lengths, true, [&](const WordingIndex::Word& word) {
-        if (word.value != nullptr) found[count++] = &word;
+      index.forEachPrefix(text + i, size - i, lengths, [&](const WordingIndex::Word& word) {
+        if (WordingIndex::replaces(word)) found[count++] = &word;
         return false;
       });
       while (count > 0 && chosen == nullptr) {
