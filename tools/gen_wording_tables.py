@@ -593,16 +593,19 @@ struct Row {
   uint16_t valueBytes;
   uint8_t weight;
 };
-// The rows of all tables, one table after the other.
+// The rows of all tables, one table after the other; then, of each table again, the rows with a
+// value (which a replacement is looked for among).
 extern const Row kRows[];
+// Per row, its key's second code point (0 for a key of one): the code points that narrowing the
+// keys of a group reads most, side by side.
+extern const char32_t kSecondChars[];
 
-// The rows whose keys start with one code point: kRows[begin..end), and the lengths of those keys
-// (bit m: a key of m code points), of all of them and of those with a value.
+// The rows of an index whose keys start with one code point: kRows[begin..end), and the lengths
+// of those keys (bit m: a key of m code points).
 struct Group {
   uint32_t begin;
   uint32_t end;
-  uint32_t lengthsAny;
-  uint32_t lengthsReplacing;
+  uint32_t lengths;
 };
 extern const Group kGroups[];
 
@@ -624,8 +627,9 @@ struct Entry {
   uint8_t weight;
 };
 
-// A table: size rows from kRows[entries.first], entries[k] reads the k-th of them; its first code
-// points at kFirstChars[firstChars], its longest key in code points.
+// A table: size rows from kRows[entries.first], entries[k] reads the k-th of them; the first code
+// points of its keys at kFirstChars[firstChars], of its keys with a value at
+// kFirstChars[replacingFirstChars]; its longest key in code points.
 struct Table {
   struct Entries {
     uint32_t first;
@@ -637,6 +641,7 @@ struct Table {
   Entries entries;
   size_t size;
   uint32_t firstChars;
+  uint32_t replacingFirstChars;
   uint32_t longest;
 };
 
@@ -674,39 +679,57 @@ def write(out_dir, tables):
         return key_offsets[key]
 
     rows, groups, first_chars, spans = [], [], [], []
-    for name, _ in TABLES:
-        entries = tables[name].entries
-        first_row = len(rows)
+
+    def index(keys_in_order, row_of):
+        """Appends the groups and first-character bits of rows (row_of(key): its row index)."""
         before = len(groups)
         bits = [0] * (FIRST_CHAR_LIMIT // 64)
         group_at = {}
-        for key in sorted(entries):
-            value, weight = entries[key]
+        for key in keys_in_order:
+            first = ord(key[0])
+            if first not in group_at:
+                group_at[first] = len(groups)
+                groups.append([row_of[key], row_of[key], 0])
+                bits[first // 64] |= 1 << (first % 64)
+            group = groups[group_at[first]]
+            group[1] = row_of[key] + 1
+            group[2] |= 1 << len(key)
+        at = len(first_chars)
+        for word in bits:
+            first_chars.append((word, before))
+            before += bin(word).count("1")
+        return at
+
+    def add_row(key, value, weight):
+        value_bytes = 0 if value is None else len(value.encode("utf-8"))
+        if value_bytes > 0xFFFF:
+            sys.exit("wording value too long: %r" % value)
+        rows.append((key_of(key), len(key), offset_of(key),
+                     "kNoValue" if value is None else offset_of(value), value_bytes, weight))
+        return len(rows) - 1
+
+    ordered = {}
+    for name, _ in TABLES:
+        entries = tables[name].entries
+        ordered[name] = sorted(entries)
+        for key in ordered[name]:
             if not 0 < len(key) <= MAX_KEY or ord(key[0]) >= FIRST_CHAR_LIMIT:
                 sys.exit("wording key out of range: %r" % key)
             if name == "kCharacterWeights" and len(key) != 1:
                 sys.exit("a character weight's key is not one character: %r" % key)
-            value_bytes = 0 if value is None else len(value.encode("utf-8"))
-            if value_bytes > 0xFFFF:
-                sys.exit("wording value too long: %r" % value)
-            first = ord(key[0])
-            if first not in group_at:
-                group_at[first] = len(groups)
-                groups.append([len(rows), len(rows), 0, 0])
-                bits[first // 64] |= 1 << (first % 64)
-            group = groups[group_at[first]]
-            group[1] = len(rows) + 1
-            group[2] |= 1 << len(key)
-            if value is not None:
-                group[3] |= 1 << len(key)
-            rows.append((key_of(key), len(key), offset_of(key),
-                         "kNoValue" if value is None else offset_of(value), value_bytes, weight))
-        table_chars = len(first_chars)
-        for word in bits:
-            first_chars.append((word, before))
-            before += bin(word).count("1")
-        spans.append((name, first_row, len(rows) - first_row, table_chars,
-                      max(len(k) for k in entries)))
+    main_rows = {}
+    for name, _ in TABLES:
+        entries = tables[name].entries
+        main_rows[name] = {key: add_row(key, *entries[key]) for key in ordered[name]}
+    for name, _ in TABLES:
+        entries = tables[name].entries
+        replacing = [key for key in ordered[name] if entries[key][0] is not None]
+        replacing_rows = {key: add_row(key, *entries[key]) for key in replacing}
+        keys_of_table = ordered[name]
+        spans.append((name, main_rows[name][keys_of_table[0]], len(keys_of_table),
+                      index(keys_of_table, main_rows[name]), index(replacing, replacing_rows),
+                      max(len(k) for k in keys_of_table)))
+    keys_text = "".join(keys)
     if size >= 0xFFFFFFFF or key_size >= 0xFFFFFFFF:
         sys.exit("the wording text outgrows 32-bit offsets")
     source = os.path.join(out_dir, "wording_tables.cpp")
@@ -722,18 +745,26 @@ def write(out_dir, tables):
         out.write("    ;\n\nconst char32_t kKeys[] =\n")
         for key in keys:
             out.write("    U%s\n" % c_string(key))
-        out.write("    ;\n\nconst Row kRows[] = {\n")
+        out.write("    ;\n\nconst char32_t kSecondChars[] =")
+        for k in range(0, len(rows), 32):
+            out.write("\n    U\"")
+            for row in rows[k:k + 32]:
+                second = keys_text[row[0] + 1] if row[1] > 1 else None
+                # A NUL ends its literal, so that a digit after it does not extend its escape.
+                out.write('\\0" U"' if second is None else c_string(second)[1:-1])
+            out.write('"')
+        out.write(";\n\nconst Row kRows[] = {\n")
         for row in rows:
             out.write("    {{%d, %d}, %d, %s, %d, %d},\n" % row)
         out.write("};\n\nconst Group kGroups[] = {\n")
         for group in groups:
-            out.write("    {%d, %d, 0x%X, 0x%X},\n" % tuple(group))
+            out.write("    {%d, %d, 0x%X},\n" % tuple(group))
         out.write("};\n\nconst FirstChars kFirstChars[] = {\n")
         for k in range(0, len(first_chars), 4):
             out.write("   " + "".join(" {0x%X, %d}," % fc for fc in first_chars[k:k + 4]) + "\n")
         out.write("};\n\n")
-        for name, first, count, chars, longest in spans:
-            out.write("const Table %s{{%d}, %d, %d, %d};\n" % (name, first, count, chars, longest))
+        for span in spans:
+            out.write("const Table %s{{%d}, %d, %d, %d, %d};\n" % span)
         out.write("\n}  // namespace hanverto::wording_data\n")
     return ["wording_tables.h", "wording_tables.cpp"]
 

@@ -35,16 +35,19 @@ struct Row {
   uint16_t valueBytes;
   uint8_t weight;
 };
-// The rows of all tables, one table after the other.
+// The rows of all tables, one table after the other; then, of each table again, the rows with a
+// value (which a replacement is looked for among).
 extern const Row kRows[];
+// Per row, its key's second code point (0 for a key of one): the code points that narrowing the
+// keys of a group reads most, side by side.
+extern const char32_t kSecondChars[];
 
-// The rows whose keys start with one code point: kRows[begin..end), and the lengths of those keys
-// (bit m: a key of m code points), of all of them and of those with a value.
+// The rows of an index whose keys start with one code point: kRows[begin..end), and the lengths
+// of those keys (bit m: a key of m code points).
 struct Group {
   uint32_t begin;
   uint32_t end;
-  uint32_t lengthsAny;
-  uint32_t lengthsReplacing;
+  uint32_t lengths;
 };
 extern const Group kGroups[];
 
@@ -66,8 +69,9 @@ struct Entry {
   uint8_t weight;
 };
 
-// A table: size rows from kRows[entries.first], entries[k] reads the k-th of them; its first code
-// points at kFirstChars[firstChars], its longest key in code points.
+// A table: size rows from kRows[entries.first], entries[k] reads the k-th of them; the first code
+// points of its keys at kFirstChars[firstChars], of its keys with a value at
+// kFirstChars[replacingFirstChars]; its longest key in code points.
 struct Table {
   struct Entries {
     uint32_t first;
@@ -79,6 +83,7 @@ struct Table {
   Entries entries;
   size_t size;
   uint32_t firstChars;
+  uint32_t replacingFirstChars;
   uint32_t longest;
 };
 

@@ -145,7 +145,7 @@ bool claimed(const WordingIndex& index, const char32_t* text, size_t size, size_
                             : from == at ? lengthsBetween(length + 1, 31)
                                          : lengthsBetween(end - from + 1, 31);
     if ((lengths & wanted) == 0) continue;
-    index.forEachPrefix(text + from, size - from, lengths & wanted,
+    index.forEachPrefix(text + from, size - from, lengths & wanted, false,
                         [&](const WordingIndex::Word& w) {
                           const size_t to = from + w.key.size();
                           crossing |= from < at ? to < end : from > at;
@@ -163,7 +163,7 @@ bool claimed(const WordingIndex& index, const char32_t* text, size_t size, size_
     const uint32_t lengths =
         index.lengthsFrom(text[from], false) & lengthsBetween(1, reachTo - from);
     if (lengths == 0) continue;
-    index.forEachPrefix(text + from, reachTo - from, lengths,
+    index.forEachPrefix(text + from, reachTo - from, lengths, false,
                         [&](const WordingIndex::Word& w) {
                           words[count++] = {from, from + w.key.size(), readingScore(w.weight)};
                           return false;
@@ -240,7 +240,7 @@ size_t convertUnits(const WordingIndex& index, std::basic_string_view<Char> byte
       // The words starting here, shortest first; tried longest first.
       const WordingIndex::Word* found[WordingIndex::kMaxKey];
       size_t count = 0;
-      index.forEachPrefix(text + i, size - i, lengths, [&](const WordingIndex::Word& word) {
+      index.forEachPrefix(text + i, size - i, lengths, true, [&](const WordingIndex::Word& word) {
         if (WordingIndex::replaces(word)) found[count++] = &word;
         return false;
       });

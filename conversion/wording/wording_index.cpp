@@ -5,7 +5,7 @@ namespace hanverto::wording_detail {
 const WordingIndex::Word* WordingIndex::find(const char32_t* text, size_t length) const {
   if (length == 0 || length > kMaxKey) return nullptr;
   const Word* found = nullptr;
-  forEachPrefix(text, length, uint32_t{1} << length, [&found](const Word& word) {
+  forEachPrefix(text, length, uint32_t{1} << length, false, [&found](const Word& word) {
     found = &word;
     return true;
   });

@@ -4,6 +4,7 @@
 // with a character are a sorted run of rows (its Group), narrowed code point by code point to the
 // keys that go on as the text does, so the search ends as soon as no key does.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -54,17 +55,17 @@ class WordingIndex {
   // Which lengths the keys starting with c have (bit m: a key of m code points), among the words
   // replaced or kept (replacing) or among all.
   uint32_t lengthsFrom(char32_t c, bool replacing) const {
-    const wording_data::Group* group = groupOf(c);
-    if (group == nullptr) return 0;
-    return replacing ? group->lengthsReplacing : group->lengthsAny;
+    const wording_data::Group* group = groupOf(c, replacing);
+    return group == nullptr ? 0 : group->lengths;
   }
 
-  // Calls f(word) for each word whose key starts text[0..avail) with a length in `lengths`,
-  // shortest first; stops when f returns true.
+  // Calls f(word) for each word (of those replaced or kept, or of all) whose key starts
+  // text[0..avail) with a length in `lengths`, shortest first; stops when f returns true.
   template <typename F>
-  void forEachPrefix(const char32_t* text, size_t avail, uint32_t lengths, F&& f) const {
+  void forEachPrefix(const char32_t* text, size_t avail, uint32_t lengths, bool replacing,
+                     F&& f) const {
     if (avail == 0 || lengths == 0) return;
-    const wording_data::Group* group = groupOf(text[0]);
+    const wording_data::Group* group = groupOf(text[0], replacing);
     if (group == nullptr) return;
     const wording_data::Row* rows = wording_data::kRows;
     // [lo, hi): the rows whose keys start with text[0..m), in key order.
@@ -76,8 +77,11 @@ class WordingIndex {
         if (rows[lo].key.length == m - 1) ++lo;
         const char32_t c = text[m - 1];
         lo = firstNotBelow(rows, lo, hi, m - 1, c);
-        hi = firstNotBelow(rows, lo, hi, m - 1, c + 1);
-        if (lo == hi) return;
+        if (lo == hi || codeAt(rows, lo, m - 1) != c) return;
+        // The run is mostly short: its end is found by steps doubling from its start.
+        uint32_t step = 1;
+        while (step < hi - lo && codeAt(rows, lo + step, m - 1) == c) step *= 2;
+        hi = firstNotBelow(rows, lo + step / 2 + 1, std::min(hi, lo + step), m - 1, c + 1);
       }
       if (((lengths >> m) & 1) != 0 && rows[lo].key.length == m && f(rows[lo])) return;
     }
@@ -99,13 +103,27 @@ class WordingIndex {
   Words words() const { return {wording_data::kRows + table_->entries.first, table_->size}; }
 
  private:
-  // The group of the keys starting with c, or nullptr.
-  const wording_data::Group* groupOf(char32_t c) const {
+  // The group of the keys (with a value, or all) starting with c, or nullptr.
+  const wording_data::Group* groupOf(char32_t c, bool replacing) const {
     if (c >= wording_data::kFirstCharLimit) return nullptr;
-    const wording_data::FirstChars& chars = wording_data::kFirstChars[table_->firstChars + c / 64];
+    const uint32_t from = replacing ? table_->replacingFirstChars : table_->firstChars;
+    const wording_data::FirstChars& chars = wording_data::kFirstChars[from + c / 64];
     const uint64_t bit = uint64_t{1} << (c % 64);
     if ((chars.bits & bit) == 0) return nullptr;
-    return &wording_data::kGroups[chars.before + __builtin_popcountll(chars.bits & (bit - 1))];
+    return &wording_data::kGroups[chars.before + bitCount(chars.bits & (bit - 1))];
+  }
+
+  // Code point `at` of row r's key (which has more than `at`).
+  static char32_t codeAt(const wording_data::Row* rows, uint32_t r, size_t at) {
+    return at == 1 ? wording_data::kSecondChars[r] : wording_data::kKeys[rows[r].key.from + at];
+  }
+
+  // The number of bits set in x, without a library call where the target lacks the instruction.
+  static unsigned bitCount(uint64_t x) {
+    x -= (x >> 1) & 0x5555555555555555ULL;
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<unsigned>((x * 0x0101010101010101ULL) >> 56);
   }
 
   // The first row of [lo, hi) whose key's code point `at` is c or more (the keys there all have
@@ -114,7 +132,7 @@ class WordingIndex {
                                 char32_t c) {
     while (lo < hi) {
       const uint32_t mid = lo + (hi - lo) / 2;
-      if (wording_data::kKeys[rows[mid].key.from + at] < c)
+      if (codeAt(rows, mid, at) < c)
         lo = mid + 1;
       else
         hi = mid;
