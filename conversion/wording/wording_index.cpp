@@ -21,27 +21,22 @@ uint8_t WordingIndex::characterWeight(char32_t c) {
 
 const WordingIndex* indexOf(WordingTable table) {
   using namespace wording_data;
-  static constexpr WordingIndex kIndexes[] = {
-      WordingIndex(kToTaiwanPhrases),   WordingIndex(kToHongKong),
-      WordingIndex(kToHongKongPhrases), WordingIndex(kFromTaiwanPhrases),
-      WordingIndex(kFromHongKong),      WordingIndex(kFromHongKongPhrases)};
-  switch (table) {
-    case WordingTable::None:
-      return nullptr;
-    case WordingTable::ToTaiwanPhrases:
-      return &kIndexes[0];
-    case WordingTable::ToHongKong:
-      return &kIndexes[1];
-    case WordingTable::ToHongKongPhrases:
-      return &kIndexes[2];
-    case WordingTable::FromTaiwanPhrases:
-      return &kIndexes[3];
-    case WordingTable::FromHongKong:
-      return &kIndexes[4];
-    case WordingTable::FromHongKongPhrases:
-      return &kIndexes[5];
+  struct Indexed {
+    WordingTable table;
+    WordingIndex index;
+  };
+  static constexpr Indexed kIndexes[] = {
+      {WordingTable::ToTaiwanPhrases, WordingIndex(kToTaiwanPhrases)},
+      {WordingTable::ToHongKong, WordingIndex(kToHongKong)},
+      {WordingTable::ToHongKongPhrases, WordingIndex(kToHongKongPhrases)},
+      {WordingTable::FromTaiwanPhrases, WordingIndex(kFromTaiwanPhrases)},
+      {WordingTable::FromHongKong, WordingIndex(kFromHongKong)},
+      {WordingTable::FromHongKongPhrases, WordingIndex(kFromHongKongPhrases)},
+  };
+  for (const Indexed& indexed : kIndexes) {
+    if (indexed.table == table) return &indexed.index;
   }
-  return nullptr;
+  return nullptr;  // WordingTable::None
 }
 
 }  // namespace hanverto::wording_detail
