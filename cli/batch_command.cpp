@@ -57,7 +57,7 @@ std::string padded(std::string text, size_t width) {
 class CommandLineObserver : public BatchObserver {
  public:
   CommandLineObserver(const Options& options, uint64_t totalBytes) : options_(options) {
-    if (isatty(STDERR_FILENO)) progress_.emplace(STDERR_FILENO, totalBytes, kProgressDelay);
+    if (!options.quiet && isatty(STDERR_FILENO)) progress_.emplace(STDERR_FILENO, totalBytes, kProgressDelay);
   }
 
   void progress(uint64_t doneBytes) override {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "cli/engine_names.h"
-#include "files/failures.h"
-#include "files/script_text_converter.h"
+#include "cli/failures.h"
+#include "cli/script_text_converter.h"
+#include "cli/suggestions.h"
 #include "conversion/codepage_names.h"
 #include "conversion/encodings.h"
 #include "conversion/wording.h"
@@ -15,7 +15,7 @@ namespace {
 
 unsigned codePageArgument(const std::string& name) {
   const std::optional<unsigned> number = parseCodePageName(name);
-  if (!number) throw UsageError{"unknown code page '" + name + "'"};
+  if (!number) throw UsageError{unknownCodePageMessage(name)};
   return *number;
 }
 
@@ -106,6 +106,7 @@ Options:
   --strict           a character the target lacks, or input that forms no character, is an
                      error instead of becoming '?' (or U+FFFD in UTF-8, UTF-16 and GB 18030)
   -s, --silent       do not count on standard error what could not be converted
+  -q, --quiet        no progress line on standard error (shown on a terminal after a second)
   -l, --list         list every encoding with its names and exit
   -h, --help         show this help and exit
   -V, --version      show the version and exit
@@ -187,10 +188,10 @@ void checkManyOutputs(const Options& o) {
 
 }  // namespace
 
-// iconv's way: options first, "-f FROM" or "-t TO" (or --from, --to, -l, -c, -s) among them.
+// iconv's way: options first, "-f FROM" or "-t TO" (or --from, --to, -l, -c, -s, -q) among them.
 bool iconvStyle(const std::string& first) {
   for (const char* option :
-       {"-f", "-t", "--from", "--to", "-l", "--list", "-c", "-s", "--silent"}) {
+       {"-f", "-t", "--from", "--to", "-l", "--list", "-c", "-s", "--silent", "-q", "--quiet"}) {
     const std::string o = option;
     if (first.compare(0, o.size(), o) != 0) continue;
     const char next = first.size() > o.size() ? first[o.size()] : '\0';
@@ -253,7 +254,7 @@ Options parseRenameLine(const std::vector<std::string>& args) {
       options.action = Options::Action::Help;
       return options;
     } else {
-      throw UsageError{"unknown option '" + arg + "' for rename (try 'hanverto-convert --help')"};
+      throw UsageError{unknownOptionMessage(arg, true)};
     }
   }
   if (options.inputs.empty()) throw UsageError{"rename needs a PATH"};
@@ -279,11 +280,7 @@ Options parseCommandLine(const std::vector<std::string>& args) {
   if (detect) options.action = Options::Action::Detect;
   const std::optional<Command> command =
       asIconv || detect ? Command::Transcode : parseCommand(first);
-  if (!command) {
-    throw UsageError{(first.size() > 1 && first[0] == '-' ? "a command must come before '"
-                                                          : "unknown command '") +
-                     first + "' (try 'hanverto-convert --help')"};
-  }
+  if (!command) throw UsageError{unknownCommandMessage(first)};
   options.request.command = *command;
 
   std::optional<std::string> from, to, codePage, fallback, textEncoding, variant;
@@ -349,6 +346,8 @@ Options parseCommandLine(const std::vector<std::string>& args) {
       options.request.dropLacking = true;
     } else if (name == "-s" || (name == "--silent" && !value)) {
       options.silent = true;
+    } else if ((name == "-q" || name == "--quiet") && !value) {
+      options.quiet = true;
     } else if (name == "--in-place" && !value) {
       options.inPlace = true;
     } else if (name == "--output-dir") {
@@ -364,7 +363,7 @@ Options parseCommandLine(const std::vector<std::string>& args) {
     } else if (name == "--dry-run" && !value) {
       options.dryRun = true;
     } else {
-      throw UsageError{"unknown option '" + arg + "' (try 'hanverto-convert --help')"};
+      throw UsageError{unknownOptionMessage(arg)};
     }
   }
   if (options.action == Options::Action::Detect) {

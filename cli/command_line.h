@@ -20,6 +20,7 @@ struct Options {
   std::optional<std::string> output;  // -o OUT; none (or "-") means standard output
   bool strict = false;                // a character that cannot be converted is an error
   bool silent = false;                // -s: no counts of what could not be converted
+  bool quiet = false;                 // -q: no progress line
   bool full = false;                  // detect --full: read whole files, not their first 64 KiB
   bool fromAuto = false;              // transcode -f auto: the source is detected per file
   bool encodingAuto = false;          // chs2cht/cht2chs --encoding auto: likewise the text's

@@ -125,15 +125,15 @@ class Run {
       output_.emplace();
     }
     refuseInputsThatAreTheOutput();
-    if (isatty(STDERR_FILENO)) {
+    if (!options.quiet && isatty(STDERR_FILENO)) {
       progress_.emplace(STDERR_FILENO, totalInputBytes(inputs_), kProgressDelay);
     }
   }
 
   int run() {
     for (const std::string& input : inputs_) convertOne(input);
-    // The final flush of a large output can take a while: the bar stays up and says why.
-    if (progress_) progress_->showWritingToDisk();
+    // The final flush of a large output file can take a while: the bar stays up and says why.
+    if (progress_ && output_->commitWritesToDisk()) progress_->showWritingToDisk();
     output_->commit();
     clearProgress();
     return 0;

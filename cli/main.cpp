@@ -9,8 +9,8 @@
 #include "cli/command_line.h"
 #include "cli/conversion_run.h"
 #include "cli/detect_command.h"
-#include "cli/engine_names.h"
-#include "files/failures.h"
+#include "cli/failures.h"
+#include "cli/known_names.h"
 #include "cli/messages.h"
 #include "cli/standard_descriptors.h"
 #include "files/termination_signals.h"
@@ -24,6 +24,14 @@ int main(int argc, char** argv) {
   if (!occupyClosedStandardDescriptors()) return 1;  // with no standard error to say why
   installTerminationHandlers();
   try {
+    // The shells' completion scripts ask for the names they offer: --list-commands,
+    // --list-options, --list-encodings (not in --help: they are for scripts).
+    if (argc == 2) {
+      if (const auto list = completionList(argv[1])) {
+        std::fputs(list->c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+      }
+    }
     const Options options = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     switch (options.action) {
       case Options::Action::Help:

@@ -28,6 +28,9 @@ class OutputTarget {
   void write(const char* data, size_t n);
   // Makes the written text durable and puts it in place of OUT. Throws RunFailure.
   void commit();
+  // Whether commit() waits for the text to reach the disk: only for a file replaced at the end,
+  // not for a pipe, a terminal, a device or a stream written as it comes.
+  bool commitWritesToDisk() const { return replacement_.has_value(); }
 
   // How messages name this output: "standard output" or OUT as given.
   const std::string& name() const { return name_; }

@@ -1,6 +1,6 @@
 # What `cmake --install` puts where: the two programs, the window's desktop entry, icons and
-# AppStream metainfo, the man pages, and the licences of our code and of the data the programs
-# carry. Included at the end of the top-level CMakeLists.txt, once every target exists. Two
+# AppStream metainfo, the man pages, the converter's shell completion, and the licences of our
+# code and of the data the programs carry. Included at the end of the top-level CMakeLists.txt, once every target exists. Two
 # install components, one Debian package each (Package.cmake): `convert`, the command line and
 # the licences (package hanverto-convert, no Qt), and `window`, the window and its desktop
 # integration (package hanverto, which depends on hanverto-convert).
@@ -81,6 +81,18 @@ if(TARGET hanverto-convert AND EXISTS ${_hanverto_root}/cli/hanverto-convert.1)
     COMPONENT convert)
 endif()
 
+# The shells' completion of the converter, where Debian's bash-completion, zsh and fish look.
+if(TARGET hanverto-convert)
+  set(_hanverto_completion ${_hanverto_root}/cli/completion)
+  install(FILES ${_hanverto_completion}/hanverto-convert.bash
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions
+    RENAME hanverto-convert COMPONENT convert)
+  install(FILES ${_hanverto_completion}/_hanverto-convert
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/zsh/vendor-completions COMPONENT convert)
+  install(FILES ${_hanverto_completion}/hanverto-convert.fish
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/fish/vendor_completions.d COMPONENT convert)
+endif()
+
 # The maintainer, named in the packages and in their changelog: a name and an <address>.
 set(_hanverto_maintainer "The Hanverto developers <hanverto@users.noreply.github.com>")
 set(HANVERTO_PACKAGE_MAINTAINER ${_hanverto_maintainer}
@@ -123,11 +135,13 @@ if(TARGET hanverto)
     DESTINATION ${HANVERTO_WINDOW_DOC_DIR} COMPONENT window)
 endif()
 
-# The installed tree: every file in its place, the desktop entry and metainfo valid.
-if(TARGET hanverto)
-  set(_hanverto_parts --with-window)
+if(HANVERTO_BUILD_TESTS)
+  # The installed tree: every file in its place, the desktop entry and metainfo valid.
+  if(TARGET hanverto)
+    set(_hanverto_parts --with-window)
+  endif()
+  add_test(NAME packaging_install_tree
+    COMMAND ${_hanverto_packaging}/tests/check-install.sh ${CMAKE_BINARY_DIR} ${_hanverto_parts})
+  # The icon set is the window's own picture at every size.
+  add_test(NAME packaging_icons COMMAND ${_hanverto_packaging}/tests/check-icons.sh)
 endif()
-add_test(NAME packaging_install_tree
-  COMMAND ${_hanverto_packaging}/tests/check-install.sh ${CMAKE_BINARY_DIR} ${_hanverto_parts})
-# The icon set is the window's own picture at every size.
-add_test(NAME packaging_icons COMMAND ${_hanverto_packaging}/tests/check-icons.sh)

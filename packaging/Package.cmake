@@ -54,9 +54,10 @@ it (package hanverto-convert).]=])
 # Beyond the libraries dpkg-shlibdeps finds: the converter's package, which holds the licence
 # notices the window's copyright file points to (and the command line the window's users got
 # before the split); Qt's X11 platform plugin, loaded at run time (without it the window cannot
-# open); and the fonts the window asks for by name.
+# open); Qt's translations, which put the file chooser's own words in Chinese; and the fonts
+# the window asks for by name.
 set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS
-  "hanverto-convert (= ${PROJECT_VERSION}), qt6-qpa-plugins, fonts-dejavu-core, fonts-arphic-uming, fonts-wqy-microhei")
+  "hanverto-convert (= ${PROJECT_VERSION}), qt6-qpa-plugins, qt6-translations-l10n, fonts-dejavu-core, fonts-arphic-uming, fonts-wqy-microhei")
 # Chinese input in the panes: fcitx5 needs its Qt 6 module; IBus's Qt 6 module is part of
 # libqt6gui6, which the window already depends on. The engines themselves are suggested:
 # Pinyin for Simplified, Zhuyin (chewing) for Traditional typing.

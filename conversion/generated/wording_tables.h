@@ -7,19 +7,84 @@
 
 namespace hanverto::wording_data {
 
-// key (UTF-8) -> value; value == nullptr: a claimant only (a word that keeps a
-// lighter key from being replaced where it overlaps it); value equal to key: a
-// word that stays as it is. weight: 1 + 4 * log2 of jieba's count, 0 unknown;
-// 255: taken wherever it matches, never claimed.
+// The tables and their index hold offsets into shared arrays, not pointers: read-only data the
+// loader maps as it is, with nothing to relocate or build when the program starts.
+
+// Every key and value of the tables, UTF-8, each ending in a NUL; a text used twice is there once.
+extern const char kText[];
+// Every key's code points, one key after another.
+extern const char32_t kKeys[];
+constexpr uint32_t kNoValue = 0xFFFFFFFF;
+
+// A key's code points in kKeys.
+struct Key {
+  uint32_t from;
+  uint32_t length;
+  const char32_t* data() const { return kKeys + from; }
+  size_t size() const { return length; }
+};
+
+// key -> value; value (an offset into kText) kNoValue: a claimant only (a word that keeps a
+// lighter key from being replaced where it overlaps it); value equal to key: a word that stays as
+// it is. weight: 1 + 4 * log2 of jieba's count, 0 unknown; 255: taken wherever it matches, never
+// claimed. A table's rows are sorted by key, code point by code point.
+struct Row {
+  Key key;
+  uint32_t text;  // the key in kText
+  uint32_t value;
+  uint16_t valueBytes;
+  uint8_t weight;
+};
+// The rows of all tables, one table after the other; then, of each table again, the rows with a
+// value (which a replacement is looked for among).
+extern const Row kRows[];
+// Per row, its key's second code point (0 for a key of one): the code points that narrowing the
+// keys of a group reads most, side by side.
+extern const char32_t kSecondChars[];
+
+// The rows of an index whose keys start with one code point: kRows[begin..end), and the lengths
+// of those keys (bit m: a key of m code points).
+struct Group {
+  uint32_t begin;
+  uint32_t end;
+  uint32_t lengths;
+};
+extern const Group kGroups[];
+
+// First code points below this have a group.
+constexpr char32_t kFirstCharLimit = 0x30000;
+// A bit per first code point, 64 to a word: bits[c % 64] of word c / 64 is set when c has a group,
+// which is kGroups[before + the bits set below it in the word].
+struct FirstChars {
+  uint64_t bits;
+  uint32_t before;
+};
+constexpr size_t kFirstCharWords = kFirstCharLimit / 64;
+extern const FirstChars kFirstChars[];
+
+// A row read: its key and value as texts (value nullptr: a claimant only).
 struct Entry {
   const char* key;
   const char* value;
   uint8_t weight;
 };
 
+// A table: size rows from kRows[entries.first], entries[k] reads the k-th of them; the first code
+// points of its keys at kFirstChars[firstChars], of its keys with a value at
+// kFirstChars[replacingFirstChars]; its longest key in code points.
 struct Table {
-  const Entry* entries;
+  struct Entries {
+    uint32_t first;
+    Entry operator[](size_t k) const {
+      const Row& row = kRows[first + k];
+      return {kText + row.text, row.value == kNoValue ? nullptr : kText + row.value, row.weight};
+    }
+  };
+  Entries entries;
   size_t size;
+  uint32_t firstChars;
+  uint32_t replacingFirstChars;
+  uint32_t longest;
 };
 
 // mainland -> Taiwan wording, on Traditional text in Taiwan forms
@@ -34,7 +99,7 @@ extern const Table kFromTaiwanPhrases;
 extern const Table kFromHongKong;
 // Hong Kong forms and wording -> standard forms and mainland wording
 extern const Table kFromHongKongPhrases;
-// single characters (Taiwan forms) with their weights, values nullptr
+// single characters (Taiwan forms) with their weights, no values
 extern const Table kCharacterWeights;
 
 }  // namespace hanverto::wording_data

@@ -46,6 +46,7 @@ inline void fromGbBytes(const GbProxy& proxy, const unsigned char* bytes, const 
 }  // namespace
 
 void mapScriptUtf16(ScriptTarget target, const char16_t* src, size_t n, char16_t* dst) {
+  if (n == 0) return;  // and the proxy tables need not be built
   const GbProxy& proxy = gbProxy();
   // A decision reads at most kLookBehind units before its character and kLookAhead after it, so
   // each slice is mapped with as many of its neighbours' units around it. Those before it are

@@ -80,8 +80,15 @@ void decode(std::u16string_view text, bool final, Units& units) {
   units.offsets.push_back(i);
 }
 
-void appendValue(std::string& out, const WordingIndex::Word& word) { out.append(word.value); }
-void appendValue(std::u16string& out, const WordingIndex::Word& word) { out.append(word.value16); }
+void appendValue(std::string& out, const WordingIndex::Word& word) {
+  out.append(WordingIndex::valueOf(word), word.valueBytes);
+}
+void appendValue(std::u16string& out, const WordingIndex::Word& word) {
+  wording_detail::forEachCodePoint(WordingIndex::valueOf(word), word.valueBytes, [&out](char32_t c) {
+    char16_t units[2];
+    out.append(units, utf8::putUtf16(units, c));
+  });
+}
 
 // How much likelier, in quarter bits, a reading with a crossing word must be to claim a key: a
 // factor of 16. jieba's counts are of general text, and a word of a field (端口, 字段, 组件) is
@@ -137,8 +144,7 @@ bool claimed(const WordingIndex& index, const char32_t* text, size_t size, size_
     const uint32_t wanted = from < at    ? lengthsBetween(at - from + 1, 31)
                             : from == at ? lengthsBetween(length + 1, 31)
                                          : lengthsBetween(end - from + 1, 31);
-    if ((lengths & wanted) == 0 || !index.mayStart(text + from, size - from, lengths & wanted))
-      continue;
+    if ((lengths & wanted) == 0) continue;
     index.forEachPrefix(text + from, size - from, lengths & wanted, false,
                         [&](const WordingIndex::Word& w) {
                           const size_t to = from + w.key.size();
@@ -235,7 +241,7 @@ size_t convertUnits(const WordingIndex& index, std::basic_string_view<Char> byte
       const WordingIndex::Word* found[WordingIndex::kMaxKey];
       size_t count = 0;
       index.forEachPrefix(text + i, size - i, lengths, true, [&](const WordingIndex::Word& word) {
-        if (word.value != nullptr) found[count++] = &word;
+        if (WordingIndex::replaces(word)) found[count++] = &word;
         return false;
       });
       while (count > 0 && chosen == nullptr) {
@@ -320,6 +326,8 @@ void BasicWordingStream<Char>::finish(std::basic_string<Char>& out) {
 
 template <typename Char>
 void BasicWordingStream<Char>::run(bool final, std::basic_string<Char>& out) {
+  // Nothing held: nothing to write, and no index to build (a run on empty input stays cheap).
+  if (buffer_.empty()) return;
   const WordingIndex* index = wording_detail::indexOf(table_);
   if (index == nullptr) {
     out.append(buffer_);

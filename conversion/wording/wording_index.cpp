@@ -1,148 +1,42 @@
 #include "conversion/wording/wording_index.h"
 
-#include <algorithm>
-#include <cstring>
-#include <stdexcept>
-
-#include "conversion/utf8/utf8_sequence.h"
-
 namespace hanverto::wording_detail {
 
-namespace {
-
-std::u32string decodeKey(const char* utf8) {
-  std::u32string key;
-  const auto* s = reinterpret_cast<const uint8_t*>(utf8);
-  const size_t n = std::strlen(utf8);
-  for (size_t i = 0; i < n;) {
-    if (s[i] < 0x80) {
-      key.push_back(s[i++]);
-      continue;
-    }
-    const utf8::Sequence seq = utf8::readSequence(s + i, n - i);
-    if (seq.error != Utf8Error::None) throw std::logic_error("wording key is not UTF-8");
-    key.push_back(seq.value);
-    i += seq.length;
-  }
-  return key;
-}
-
-uint64_t hashOf(const char32_t* text, size_t length) {
-  uint64_t hash = kHashSeed;
-  for (size_t k = 0; k < length; ++k) hash = mixCodePoint(hash, text[k]);
-  return hash;
-}
-
-}  // namespace
-
-WordingIndex::WordingIndex(const wording_data::Table& table)
-    : startsReplacing_(kFirstCharLimit / 64),
-      startsAny_(kFirstCharLimit / 64),
-      lengthsReplacing_(kFirstCharLimit),
-      lengthsAny_(kFirstCharLimit),
-      pairsReplacing_((1u << 22) / 64),
-      pairsAny_((1u << 22) / 64),
-      prefixes_((1u << 23) / 64) {
-  words_.reserve(table.size);
-  size_t slots = 16;
-  while (slots < table.size * 2) slots *= 2;
-  slots_.assign(slots, Slot{0, 0});
-  slotMask_ = slots - 1;
-  for (size_t k = 0; k < table.size; ++k) {
-    const wording_data::Entry& entry = table.entries[k];
-    Word word{decodeKey(entry.key), entry.value, entry.weight, {}};
-    if (entry.value != nullptr) {
-      char16_t units[2];
-      for (char32_t c : decodeKey(entry.value))
-        word.value16.append(units, utf8::putUtf16(units, c));
-    }
-    const size_t length = word.key.size();
-    if (length == 0 || length > kMaxKey || word.key[0] >= kFirstCharLimit)
-      throw std::logic_error("wording key out of range");
-    uint64_t prefix = kHashSeed;
-    for (size_t m = 1; m <= length; ++m) {
-      prefix = mixCodePoint(prefix, word.key[m - 1]);
-      const uint64_t bit = prefixBit(prefix);
-      if (m >= 2) prefixes_[bit >> 6] |= uint64_t{1} << (bit & 63);
-    }
-    const uint64_t hash = hashOf(word.key.data(), length);
-    uint64_t slot = hash & slotMask_;
-    while (slots_[slot].word != 0) slot = (slot + 1) & slotMask_;
-    slots_[slot] = {hash, words_.size() + 1};
-    const char32_t first = word.key[0];
-    lengthsAny_[first] |= 1u << length;
-    startsAny_[first >> 6] |= uint64_t{1} << (first & 63);
-    if (word.value != nullptr) {
-      lengthsReplacing_[first] |= 1u << length;
-      startsReplacing_[first >> 6] |= uint64_t{1} << (first & 63);
-    }
-    if (length >= 2) {
-      const uint32_t bit = pairBit(first, word.key[1]);
-      pairsAny_[bit >> 6] |= uint64_t{1} << (bit & 63);
-      if (word.value != nullptr) pairsReplacing_[bit >> 6] |= uint64_t{1} << (bit & 63);
-    }
-    longest_ = std::max(longest_, length);
-    words_.push_back(std::move(word));
-  }
-}
-
-const WordingIndex::Word* WordingIndex::at(uint64_t hash, const char32_t* text,
-                                           size_t length) const {
-  for (uint64_t slot = hash & slotMask_; slots_[slot].word != 0; slot = (slot + 1) & slotMask_) {
-    if (slots_[slot].hash != hash) continue;
-    const Word& word = words_[slots_[slot].word - 1];
-    if (word.key.size() == length && std::equal(text, text + length, word.key.data())) return &word;
-  }
-  return nullptr;
-}
-
 const WordingIndex::Word* WordingIndex::find(const char32_t* text, size_t length) const {
-  return at(hashOf(text, length), text, length);
+  if (length == 0 || length > kMaxKey) return nullptr;
+  const Word* found = nullptr;
+  forEachPrefix(text, length, uint32_t{1} << length, false, [&found](const Word& word) {
+    found = &word;
+    return true;
+  });
+  return found;
 }
 
 uint8_t WordingIndex::characterWeight(char32_t c) {
-  static const std::vector<uint8_t> weights = [] {
-    std::vector<uint8_t> table(kFirstCharLimit);
-    for (size_t k = 0; k < wording_data::kCharacterWeights.size; ++k) {
-      const wording_data::Entry& entry = wording_data::kCharacterWeights.entries[k];
-      table[decodeKey(entry.key)[0]] = entry.weight;
-    }
-    return table;
-  }();
-  return c < kFirstCharLimit ? weights[c] : 0;
+  // Each key of the table is one character, the only row of its group.
+  static constexpr WordingIndex weights(wording_data::kCharacterWeights);
+  const Word* word = weights.find(&c, 1);
+  return word == nullptr ? 0 : word->weight;
 }
 
 const WordingIndex* indexOf(WordingTable table) {
   using namespace wording_data;
-  switch (table) {
-    case WordingTable::None:
-      return nullptr;
-    case WordingTable::ToTaiwanPhrases: {
-      static const WordingIndex index(kToTaiwanPhrases);
-      return &index;
-    }
-    case WordingTable::ToHongKong: {
-      static const WordingIndex index(kToHongKong);
-      return &index;
-    }
-    case WordingTable::ToHongKongPhrases: {
-      static const WordingIndex index(kToHongKongPhrases);
-      return &index;
-    }
-    case WordingTable::FromTaiwanPhrases: {
-      static const WordingIndex index(kFromTaiwanPhrases);
-      return &index;
-    }
-    case WordingTable::FromHongKong: {
-      static const WordingIndex index(kFromHongKong);
-      return &index;
-    }
-    case WordingTable::FromHongKongPhrases: {
-      static const WordingIndex index(kFromHongKongPhrases);
-      return &index;
-    }
+  struct Indexed {
+    WordingTable table;
+    WordingIndex index;
+  };
+  static constexpr Indexed kIndexes[] = {
+      {WordingTable::ToTaiwanPhrases, WordingIndex(kToTaiwanPhrases)},
+      {WordingTable::ToHongKong, WordingIndex(kToHongKong)},
+      {WordingTable::ToHongKongPhrases, WordingIndex(kToHongKongPhrases)},
+      {WordingTable::FromTaiwanPhrases, WordingIndex(kFromTaiwanPhrases)},
+      {WordingTable::FromHongKong, WordingIndex(kFromHongKong)},
+      {WordingTable::FromHongKongPhrases, WordingIndex(kFromHongKongPhrases)},
+  };
+  for (const Indexed& indexed : kIndexes) {
+    if (indexed.table == table) return &indexed.index;
   }
-  return nullptr;
+  return nullptr;  // WordingTable::None
 }
 
 }  // namespace hanverto::wording_detail

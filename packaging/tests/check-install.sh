@@ -23,10 +23,14 @@ cd "$stage/usr"
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
-# The converter's part: the program, its man page, the changelog, the licences and notices.
+# The converter's part: the program, its man page, its shell completion, the changelog, the
+# licences and notices.
 doc=share/doc/hanverto-convert
 expected=(
   bin/hanverto-convert
+  share/bash-completion/completions/hanverto-convert
+  share/zsh/vendor-completions/_hanverto-convert
+  share/fish/vendor_completions.d/hanverto-convert.fish
   "$doc/LICENSE"
   "$doc/OPENCC-NOTICE.txt"
   "$doc/JIEBA-NOTICE.txt"

@@ -691,17 +691,21 @@ TEST_F(OutputSafety, EmptyOutputNameIsAUsageError) {
   }
 }
 
-// On a terminal, a run long enough to show the bar keeps it up, saying it is writing to disk,
-// until the output is in place; then it is erased.
-TEST_F(OutputSafety, ProgressBarStaysUpWhileWritingToDisk) {
+class ProgressOnTerminal : public OutputSafety {
+ protected:
+  // What a run shows on a terminal: the converter with `l`'s arguments, standard error on a
+  // pseudo-terminal, fed a character every 20 ms for 1.5 s, longer than the bar's delay.
+  std::string drawnOnTerminal(Launch l, int* status);
+};
+
+std::string ProgressOnTerminal::drawnOnTerminal(Launch l, int* status) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
+  EXPECT_GE(master, 0);
+  EXPECT_EQ(grantpt(master), 0);
+  EXPECT_EQ(unlockpt(master), 0);
   const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(terminal, 0);
+  EXPECT_GE(terminal, 0);
   Pipe input;
-  Launch l{{"chs2cht", "-o", (dir_ / "out.txt").string()}};
   l.inputFd = input.read;
   l.stderrFd = terminal;
   const pid_t pid = start(l);
@@ -713,16 +717,48 @@ TEST_F(OutputSafety, ProgressBarStaysUpWhileWritingToDisk) {
     std::this_thread::sleep_for(20ms);
   }
   input.closeWrite();
-  const Outcome o = finish(pid, l);
-  EXPECT_EQ(o.status, 0);
+  *status = finish(pid, l).status;
   std::string drawn;
   char buffer[4096];
   fcntl(master, F_SETFL, O_NONBLOCK);
   for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) drawn.append(buffer, n);
   close(master);
+  return drawn;
+}
+
+// On a terminal, a run long enough to show the bar keeps it up, saying it is writing to disk,
+// until the output is in place; then it is erased.
+TEST_F(ProgressOnTerminal, StaysUpWhileWritingToDisk) {
+  int status = -1;
+  const std::string drawn =
+      drawnOnTerminal(Launch{{"chs2cht", "-o", (dir_ / "out.txt").string()}}, &status);
+  EXPECT_EQ(status, 0);
   const size_t writing = drawn.rfind("writing to disk...\033[K");
   ASSERT_NE(writing, std::string::npos) << drawn;
   EXPECT_EQ(drawn.substr(writing), "writing to disk...\033[K\r\033[K");
+}
+
+// -q draws nothing at all; the bar says it is writing to disk only where a file replaced at the
+// end is flushed, never for standard output or a device.
+TEST_F(ProgressOnTerminal, QuietAndWithoutADisk) {
+  const std::string out = (dir_ / "out.txt").string();
+  struct Case {
+    std::vector<std::string> args;
+    bool bar;
+    bool writingToDisk;
+  } cases[] = {
+      {{"chs2cht", "-o", out, "-q"}, false, false},
+      {{"--quiet", "-f", "gbk", "-t", "utf-8", "-o", out}, false, false},
+      {{"chs2cht"}, true, false},  // standard output: the test's file, written as it comes
+      {{"chs2cht", "-o", "/dev/null"}, true, false},
+  };
+  for (const Case& c : cases) {
+    int status = -1;
+    const std::string drawn = drawnOnTerminal(Launch{c.args}, &status);
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    EXPECT_EQ(drawn.find("\r") != std::string::npos, c.bar) << drawn;
+    EXPECT_EQ(drawn.find("writing to disk") != std::string::npos, c.writingToDisk) << drawn;
+  }
 }
 
 }  // namespace

@@ -105,7 +105,14 @@ TEST_F(Program, UsageErrorsExitTwoWithOneLine) {
       {{"big52gb", "--codepage", "936"}, "--codepage belongs to gb2utf8 and utf82gb"},
       {{"gb2big5", "--fast"}, "unknown option '--fast'"},
       {{"gb2big5", "-o"}, "option '-o' needs a value"},
-      {{"gb2big5", "--strict=yes"}, "unknown option '--strict=yes'"},
+      {{"gb2big5", "--strict=yes"}, "option '--strict' takes no value"},
+      // A mistyped name gets the one meant, before or after the command.
+      {{"--form", "gbk", "-t", "utf-8"}, "unknown option '--form' (did you mean '--from'?)"},
+      {{"transcode", "--to", "utf-8", "--form", "gbk"}, "(did you mean '--from'?)"},
+      {{"gb2utf", "x"}, "unknown command 'gb2utf' (did you mean 'gb2utf8'?)"},
+      {{"chs2cht", "--encodnig=utf-8"}, "(did you mean '--encoding'?)"},
+      {{"rename", "--form", "gbk", "x"}, "unknown option '--form' for rename (did you mean '--from'?)"},
+      {{"-f", "GKB", "-t", "utf-8"}, "unknown code page 'GKB' (did you mean 'gbk'?)"},
       {{"chs2cht", "--phrases"}, "which GB and Big5 text cannot take"},
       {{"cht2chs", "--encoding", "utf-8", "--variant", "mo"}, "--variant takes tw"},
   };

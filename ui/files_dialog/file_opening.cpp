@@ -10,20 +10,23 @@
 
 namespace hanverto {
 
+void setUpFileChooser(QFileDialog& chooser) {
+  chooser.setWindowTitle(QStringLiteral("选择要转换的文件"));
+  chooser.setFileMode(QFileDialog::ExistingFiles);
+  chooser.setNameFilter(QStringLiteral("所有文件 (*)"));
+  chooser.setLabelText(QFileDialog::LookIn, QStringLiteral("查找范围:"));
+  chooser.setLabelText(QFileDialog::FileName, QStringLiteral("文件名(&N):"));
+  chooser.setLabelText(QFileDialog::FileType, QStringLiteral("文件类型:"));
+  chooser.setLabelText(QFileDialog::Accept, QStringLiteral("打开(&O)"));
+  chooser.setLabelText(QFileDialog::Reject, QStringLiteral("取消"));
+}
+
 FileOpening::FileOpening(QWidget* window, const QList<QWidget*>& dropTargets)
     : QObject(window), window_(window) {
   setObjectName(QStringLiteral("FileOpening"));
   chooser_ = [](QWidget* parent) {
-    // Qt's own chooser, captioned in Chinese like the rest of the window (Qt's catalogs of
-    // translations are not something the program can count on being installed).
-    QFileDialog chooser(parent, QStringLiteral("选择要转换的文件"));
-    chooser.setFileMode(QFileDialog::ExistingFiles);
-    chooser.setNameFilter(QStringLiteral("所有文件 (*)"));
-    chooser.setLabelText(QFileDialog::LookIn, QStringLiteral("查找范围:"));
-    chooser.setLabelText(QFileDialog::FileName, QStringLiteral("文件名(&N):"));
-    chooser.setLabelText(QFileDialog::FileType, QStringLiteral("文件类型:"));
-    chooser.setLabelText(QFileDialog::Accept, QStringLiteral("打开(&O)"));
-    chooser.setLabelText(QFileDialog::Reject, QStringLiteral("取消"));
+    QFileDialog chooser(parent);
+    setUpFileChooser(chooser);
     return chooser.exec() == QDialog::Accepted ? chooser.selectedFiles() : QStringList();
   };
   auto* drops = new FileDropFilter(this);

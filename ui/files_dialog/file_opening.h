@@ -9,9 +9,14 @@
 #include <QStringList>
 #include <functional>
 
+class QFileDialog;
 class QWidget;
 
 namespace hanverto {
+
+// Makes `chooser` the file chooser Ctrl+O opens: any existing files, captioned and labelled in
+// the Windows wording of the window (the rest of its words come from the toolkit's translations).
+void setUpFileChooser(QFileDialog& chooser);
 
 class FilesDialog;
 

@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLibraryInfo>
 #include <QList>
 #include <QString>
+#include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -50,10 +52,25 @@ void installFontSubstitutions() {
   QFont::insertSubstitutions(kFamilySongTi, {QStringLiteral("AR PL UMing CN"), chineseFallback});
 }
 
+bool installToolkitTranslations(QApplication& app) {
+  auto* translator = new QTranslator(&app);
+  if (!translator->load(QStringLiteral("qtbase_zh_CN"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete translator;
+    return false;
+  }
+  return app.installTranslator(translator);
+}
+
 void prepareApplication(QApplication& app) {
   // Each command allocates and frees buffers the size of the text; keep that memory for the next.
   keepFreedMemoryForReuse();
   installFontSubstitutions();
+  if (!installToolkitTranslations(app)) {
+    std::fprintf(stderr, "hanverto: Qt's Chinese translations (qtbase_zh_CN.qm, Debian package "
+                         "qt6-translations-l10n) are not installed: the file chooser's own words "
+                         "stay in English\n");
+  }
   app.setWindowIcon(appIcon());
 }
 

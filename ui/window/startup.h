@@ -14,7 +14,8 @@ class TForm1;
 // The application title (shown on the taskbar and on error reports), held as Unicode.
 inline QString applicationTitle() { return QStringLiteral("Hanverto"); }
 
-// Installs the font substitutions, then gives `app` its icon. The title is each window's own
+// Installs the font substitutions and the toolkit's Chinese translations, then gives `app` its
+// icon. The title is each window's own
 // caption: the application gets no display name, which the toolkit would append to every caption
 // on some window systems (X11: "关于本程序 — Hanverto").
 void prepareApplication(QApplication& app);
@@ -31,5 +32,11 @@ int runProgram(int argc, char* argv[], const std::function<void(TForm1&)>& shown
 // Tahoma's, and AR PL UMing CN - with WenQuanYi Micro Hei for Chinese characters the first one
 // lacks, whatever else is installed.
 void installFontSubstitutions();
+
+// The toolkit's own words - the file chooser's columns, buttons, tooltips and menus, the editors'
+// context menus - in Simplified Chinese like the rest of the window: Qt's qtbase_zh_CN catalog
+// from its translations folder (Debian package qt6-translations-l10n). False when it is missing;
+// those words then stay in English.
+bool installToolkitTranslations(QApplication& app);
 
 }  // namespace hanverto
