@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <string>
 
-#include "cli/failures.h"
-#include "cli/script_text_converter.h"
+#include "cli/engine_names.h"
 #include "cli/suggestions.h"
 #include "conversion/codepage_names.h"
 #include "conversion/encodings.h"
 #include "conversion/wording.h"
+#include "files/failures.h"
+#include "files/script_text_converter.h"
 
 namespace hanverto::cli {
 namespace {

@@ -9,10 +9,11 @@
 #include "cli/command_line.h"
 #include "cli/conversion_run.h"
 #include "cli/detect_command.h"
-#include "cli/failures.h"
+#include "cli/engine_names.h"
 #include "cli/known_names.h"
 #include "cli/messages.h"
 #include "cli/standard_descriptors.h"
+#include "files/failures.h"
 #include "files/termination_signals.h"
 
 #ifndef HANVERTO_VERSION

@@ -9,7 +9,7 @@
 #include <QToolButton>
 #include <QTreeView>
 
-#include "ui/file_opening.h"
+#include "ui/files_dialog/file_opening.h"
 #include "window_test_support.h"
 
 using namespace hanverto;
