@@ -13,6 +13,13 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# A library built with the sanitizers needs their run-time first in every program, which a
+# program built as outsiders build it does not have: nothing to learn from such a build.
+if readelf -d "$BUILD/libhanverto.so.1" | grep -Eq 'libasan|libubsan'; then
+  echo "skipped: the library is built with the sanitizers (HANVERTO_SANITIZE)"
+  exit 77
+fi
+
 stage=$work/stage
 for component in library dev; do
   DESTDIR=$stage cmake --install "$BUILD" --prefix /usr --component $component >/dev/null
