@@ -20,7 +20,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTextCursor>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QUrl>
 #include <atomic>
 
@@ -51,12 +51,26 @@ bool idle(FilesDialog* dialog) {
   return QTest::qWaitFor([dialog] { return !dialog->busy(); }, 20000);
 }
 
-QTreeWidgetItem* rowNamed(FilesDialog* dialog, const QString& path) {
-  QTreeWidget* list = dialog->files();
-  for (int i = 0; i < list->topLevelItemCount(); ++i) {
-    if (list->topLevelItem(i)->text(FilesDialog::FileColumn) == path) return list->topLevelItem(i);
+// A row of the list, found by the file's path; `i` is -1 when none lists it.
+struct Row {
+  FilesDialog* dialog;
+  int i;
+  QString text(int column) const { return dialog->list()->text(i, column); }
+  QString toolTip(int column) const {
+    return dialog->list()->data(dialog->list()->index(i, column), Qt::ToolTipRole).toString();
   }
-  return nullptr;
+};
+
+Row rowNamed(FilesDialog* dialog, const QString& path) {
+  const QByteArray bytes = QFile::encodeName(path);
+  for (int i = 0; i < dialog->list()->rowCount(); ++i) {
+    if (dialog->list()->row(i).path == bytes) return {dialog, i};
+  }
+  return {dialog, -1};
+}
+
+void select(FilesDialog* dialog, const Row& row) {
+  dialog->files()->setCurrentIndex(dialog->list()->index(row.i, 0));
 }
 
 void chooseConversion(FilesDialog* dialog, const QString& caption) {
@@ -67,11 +81,9 @@ void chooseConversion(FilesDialog* dialog, const QString& caption) {
 
 QStringList listed(FilesDialog* dialog) {
   QStringList rows;
-  QTreeWidget* list = dialog->files();
-  for (int i = 0; i < list->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* item = list->topLevelItem(i);
-    rows << item->text(FilesDialog::FileColumn) + u'|' + item->text(FilesDialog::EncodingColumn) +
-                u'|' + item->text(FilesDialog::ResultColumn);
+  for (int i = 0; i < dialog->list()->rowCount(); ++i) {
+    const hanverto::FileRow& row = dialog->list()->row(i);
+    rows << row.fullName + u'|' + row.encoding + u'|' + row.result;
   }
   return rows;
 }
@@ -211,8 +223,8 @@ class FilesDialogTest : public QObject {
     auto* dialog = form.findChild<FilesDialog*>();
     QVERIFY(dialog != nullptr);
     QVERIFY(idle(dialog));
-    QCOMPARE(dialog->files()->topLevelItemCount(), 1);
-    QCOMPARE(dialog->files()->topLevelItem(0)->text(FilesDialog::ResultColumn),
+    QCOMPARE(dialog->list()->rowCount(), 1);
+    QCOMPARE(dialog->list()->text(0, FilesDialog::ResultColumn),
              QStringLiteral("将转换"));
     QCOMPARE(dialog->before()->toPlainText(), QStringLiteral("汉字"));
     QTest::mouseClick(dialog->convertButton(), Qt::LeftButton);
@@ -302,14 +314,14 @@ class FilesDialogTest : public QObject {
     FilesDialog dialog;
     dialog.addPaths({dir_ + "/in/sub/b.txt", dir_ + "/in/a.txt"});
     QVERIFY(idle(&dialog));
-    QTreeWidgetItem* b = rowNamed(&dialog, dir_ + "/in/sub/b.txt");
-    QVERIFY(b != nullptr);
-    QVERIFY2(b->text(FilesDialog::SizeColumn).startsWith(u'5'),
-             qPrintable(b->text(FilesDialog::SizeColumn)));
-    QCOMPARE(dialog.files()->topLevelItem(0), b);  // in the order given
+    const Row b = rowNamed(&dialog, dir_ + "/in/sub/b.txt");
+    QVERIFY(b.i >= 0);
+    QVERIFY2(b.text(FilesDialog::SizeColumn).startsWith(u'5'),
+             qPrintable(b.text(FilesDialog::SizeColumn)));
+    QCOMPARE(b.i, 0);  // in the order given
     // The encoding read follows the conversion: the chosen one for the two "转为" rows.
     chooseConversion(&dialog, QStringLiteral("BIG5 转 GB2312"));
-    QCOMPARE(b->text(FilesDialog::EncodingColumn), QStringLiteral("Big5"));
+    QCOMPARE(b.text(FilesDialog::EncodingColumn), QStringLiteral("Big5"));
     QVERIFY(!dialog.sources()->isEnabled());
     QCOMPARE(dialog.sources()->currentText(), QStringLiteral("Big5"));
     // The script changes in any encoding that holds both scripts, and in GB.
@@ -321,7 +333,7 @@ class FilesDialogTest : public QObject {
     chooseConversion(&dialog, QStringLiteral("转为 UTF-8"));
     QVERIFY(dialog.sources()->isEnabled());
     dialog.sources()->setCurrentIndex(dialog.sources()->findText(QStringLiteral("GB18030")));
-    QCOMPARE(b->text(FilesDialog::EncodingColumn), QStringLiteral("GB18030"));
+    QCOMPARE(b.text(FilesDialog::EncodingColumn), QStringLiteral("GB18030"));
     QVERIFY(idle(&dialog));
   }
 
@@ -354,13 +366,13 @@ class FilesDialogTest : public QObject {
     dialog.addPaths({dir_ + "/in"});
     QVERIFY(idle(&dialog));
     auto detected = [&](const char* name) {
-      return rowNamed(&dialog, dir_ + "/in/" + name)->text(FilesDialog::DetectedColumn);
+      return rowNamed(&dialog, dir_ + "/in/" + name).text(FilesDialog::DetectedColumn);
     };
     QCOMPARE(detected("gb.txt"), QStringLiteral("GBK 简体"));
     QCOMPARE(detected("big5.txt"), QStringLiteral("Big5 繁体"));
     QCOMPARE(detected("utf8.txt"), QStringLiteral("UTF-8 简体"));
     QCOMPARE(detected("zero.bin"), QStringLiteral("二进制"));
-    dialog.files()->setCurrentItem(rowNamed(&dialog, dir_ + "/in/big5.txt"));
+    select(&dialog, rowNamed(&dialog, dir_ + "/in/big5.txt"));
     QCOMPARE(dialog.before()->toPlainText(), traditional);
     QCOMPARE(dialog.after()->toPlainText(), traditional);
     QTest::mouseClick(dialog.convertButton(), Qt::LeftButton);
@@ -373,9 +385,9 @@ class FilesDialogTest : public QObject {
     QCOMPARE(readBytes(dir_ + "/in/zero.bin"), QByteArray("\x01\x00\x02\x00"
                                                           "abc",
                                                           7));
-    QCOMPARE(rowNamed(&dialog, dir_ + "/in/utf8.txt")->text(FilesDialog::ResultColumn),
+    QCOMPARE(rowNamed(&dialog, dir_ + "/in/utf8.txt").text(FilesDialog::ResultColumn),
              QStringLiteral("已是目标编码"));
-    QCOMPARE(rowNamed(&dialog, dir_ + "/in/zero.bin")->text(FilesDialog::ResultColumn),
+    QCOMPARE(rowNamed(&dialog, dir_ + "/in/zero.bin").text(FilesDialog::ResultColumn),
              QStringLiteral("跳过：二进制文件"));
 
     // The script changes in each file's own encoding: UTF-8 stays UTF-8, Big5 cannot hold both
@@ -388,7 +400,7 @@ class FilesDialogTest : public QObject {
     QVERIFY(idle(&dialog));
     QCOMPARE(readBytes(dir_ + "/in/utf8.txt"), traditional.toUtf8());
     QCOMPARE(readBytes(dir_ + "/in/big5.txt"), encoded(traditional, 950));
-    QCOMPARE(rowNamed(&dialog, dir_ + "/in/big5.txt")->text(FilesDialog::ResultColumn),
+    QCOMPARE(rowNamed(&dialog, dir_ + "/in/big5.txt").text(FilesDialog::ResultColumn),
              QStringLiteral("跳过：无法判断编码"));
   }
 
@@ -447,10 +459,10 @@ class FilesDialogTest : public QObject {
       dialog.sources()->setCurrentIndex(dialog.sources()->findText(source));
     }
     dialog.addPaths({dir_ + "/in/a.txt"});
+    QVERIFY(idle(&dialog));
     QCOMPARE(dialog.previewProblem()->text(), QString());
     QCOMPARE(dialog.before()->toPlainText(), QString(before).replace("\r\n", "\n"));
     QCOMPARE(dialog.after()->toPlainText(), QString(after).replace("\r\n", "\n"));
-    QVERIFY(idle(&dialog));
   }
 
   // Regional wording where the script changes in an encoding that holds both scripts; not on
@@ -479,8 +491,8 @@ class FilesDialogTest : public QObject {
     QVERIFY(dialog.wordings()->isEnabled());
     dialog.wordings()->setCurrentIndex(dialog.wordings()->findText(wording));
     dialog.addPaths({dir_ + "/in/a.txt"});
-    QCOMPARE(dialog.after()->toPlainText(), after);
     QVERIFY(idle(&dialog));
+    QCOMPARE(dialog.after()->toPlainText(), after);
     QTest::mouseClick(dialog.convertButton(), Qt::LeftButton);
     QVERIFY(idle(&dialog));
     QCOMPARE(readBytes(dir_ + "/in/a.txt"), after.toUtf8());
@@ -492,7 +504,7 @@ class FilesDialogTest : public QObject {
     QVERIFY(idle(&dialog));
     QVERIFY(QFile::remove(dir_ + "/in/a.txt"));
     QVERIFY(mkfifo(QFile::encodeName(dir_ + "/in/a.txt").constData(), 0600) == 0);
-    dialog.files()->setCurrentItem(rowNamed(&dialog, dir_ + "/in/a.txt"));
+    select(&dialog, rowNamed(&dialog, dir_ + "/in/a.txt"));
     QVERIFY(dialog.previewProblem()->text().contains(QStringLiteral("不是普通文件")));
     QCOMPARE(dialog.after()->toPlainText(), QString());
   }
@@ -504,11 +516,11 @@ class FilesDialogTest : public QObject {
     chooseConversion(&dialog, QStringLiteral("UTF8 转 GB2312"));
     dialog.addPaths({dir_ + "/in/a.txt", dir_ + "/in/sub/b.txt"});
     QVERIFY(idle(&dialog));
-    QTreeWidgetItem* a = rowNamed(&dialog, dir_ + "/in/a.txt");
-    QTreeWidgetItem* b = rowNamed(&dialog, dir_ + "/in/sub/b.txt");
-    QCOMPARE(a->text(FilesDialog::LostColumn), QStringLiteral("2"));
-    QVERIFY(!a->toolTip(FilesDialog::LostColumn).isEmpty());
-    QCOMPARE(b->text(FilesDialog::LostColumn), QStringLiteral("0"));
+    const Row a = rowNamed(&dialog, dir_ + "/in/a.txt");
+    const Row b = rowNamed(&dialog, dir_ + "/in/sub/b.txt");
+    QCOMPARE(a.text(FilesDialog::LostColumn), QStringLiteral("2"));
+    QVERIFY(!a.toolTip(FilesDialog::LostColumn).isEmpty());
+    QCOMPARE(b.text(FilesDialog::LostColumn), QStringLiteral("0"));
     QVERIFY(dialog.summary()->text().contains(QStringLiteral("将丢失 2 个字符")));
     // The check wrote nothing.
     QCOMPARE(readBytes(dir_ + "/in/a.txt"), kUtf8ZhongWen + kUtf8Emoji + kUtf8Emoji + "\n");
@@ -517,7 +529,7 @@ class FilesDialogTest : public QObject {
     chooseConversion(&dialog, QStringLiteral("转为 GB18030"));
     dialog.sources()->setCurrentIndex(dialog.sources()->findText(QStringLiteral("UTF-8")));
     QVERIFY(idle(&dialog));
-    QCOMPARE(a->text(FilesDialog::LostColumn), QStringLiteral("0"));
+    QCOMPARE(a.text(FilesDialog::LostColumn), QStringLiteral("0"));
   }
 
   // A file the conversion fails on says why in the list and is left as it was; the others are
@@ -531,7 +543,7 @@ class FilesDialogTest : public QObject {
     QVERIFY(idle(&dialog));
     QTest::mouseClick(dialog.convertButton(), Qt::LeftButton);
     QVERIFY(idle(&dialog));
-    const QString result = rowNamed(&dialog, dir_ + "/in/a.txt")->text(FilesDialog::ResultColumn);
+    const QString result = rowNamed(&dialog, dir_ + "/in/a.txt").text(FilesDialog::ResultColumn);
     QVERIFY2(result.startsWith(QStringLiteral("失败：")) && result.contains(QLatin1String("UTF-8")),
              qPrintable(result));
     QCOMPARE(readBytes(dir_ + "/in/a.txt"), QByteArray("ok \xC3\x41\n"));
@@ -554,8 +566,9 @@ class FilesDialogTest : public QObject {
     QCOMPARE(readBytes(dir_ + "/in/sub/b.txt.bak"), kGbHanZi + "\n");
     // The link was not followed: it is still a link to a.txt.
     QCOMPARE(QFile::symLinkTarget(dir_ + "/in/link.txt"), dir_ + "/in/a.txt");
-    QCOMPARE(rowNamed(&dialog, dir_ + "/in/a.txt")->text(FilesDialog::ResultColumn),
-             QStringLiteral("已转换"));
+    // The list shows the file as it is now, and its backup.
+    QCOMPARE(rowNamed(&dialog, dir_ + "/in/a.txt").text(FilesDialog::ResultColumn),
+             QStringLiteral("已转换，备份为 a.txt.bak"));
     QVERIFY2(dialog.summary()->text().startsWith(QStringLiteral("已转换 2 个文件")),
              qPrintable(dialog.summary()->text()));
     QCOMPARE(dialog.progress()->value(), dialog.progress()->maximum());
@@ -570,7 +583,7 @@ class FilesDialogTest : public QObject {
     QCOMPARE(readBytes(dir_ + "/in/a.txt.bak"), kGbZhongWen + "\r\n");
     QCOMPARE(readBytes(dir_ + "/in/a.txt.bak.1"), kUtf8ZhongWen + "\r\n");
     // Earlier backups are not listed, so they are not converted as files.
-    QVERIFY(rowNamed(&dialog, dir_ + "/in/a.txt.bak") == nullptr);
+    QCOMPARE(rowNamed(&dialog, dir_ + "/in/a.txt.bak").i, -1);
   }
 
   void convertsIntoAFolder() {
@@ -626,7 +639,7 @@ class FilesDialogTest : public QObject {
     QCOMPARE(readBytes(dir_ + "/in/c.txt"), kGbHanZi + "\n");
     QVERIFY(!QFile::exists(dir_ + "/in/sub/b.txt.bak"));
     QVERIFY(!QFile::exists(dir_ + "/in/c.txt.bak"));
-    QCOMPARE(rowNamed(&dialog, dir_ + "/in/sub/b.txt")->text(FilesDialog::ResultColumn),
+    QCOMPARE(rowNamed(&dialog, dir_ + "/in/sub/b.txt").text(FilesDialog::ResultColumn),
              QStringLiteral("已取消，未改动"));
     QVERIFY(dialog.summary()->text().startsWith(QStringLiteral("已取消")));
     QVERIFY(!dialog.cancelButton()->isEnabled());
