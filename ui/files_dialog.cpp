@@ -565,6 +565,15 @@ void FilesDialog::filesFinished(const std::vector<BatchRunner::FileOutcome>& out
 
 void FilesDialog::runFinished(const cli::BatchSummary& summary,
                               const std::optional<std::string>& failure, bool dryRun) {
+  if (!dryRun && summary.cancelled) {
+    // The files the run did not reach are as they were.
+    for (int i = 0; i < model_->rowCount(); ++i) {
+      FileRow& row = model_->editRow(i);
+      if (row.convertible && row.result.isEmpty())
+        row.result = outcomeText(Outcome::Cancelled, false);
+    }
+    model_->updateAll();
+  }
   if (!dryRun) {
     converting_ = false;
     showPreview();  // of the file as it is now
