@@ -189,6 +189,7 @@ void BatchRunner::launch(std::unique_ptr<Run> run) {
     } catch (const std::exception& e) {
       run->failure = e.what();
     }
+    workerEnd_ = std::chrono::steady_clock::now().time_since_epoch().count();
     working_ = false;
     QMetaObject::invokeMethod(
         this, [this] { ended(); }, Qt::QueuedConnection);

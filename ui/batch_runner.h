@@ -12,6 +12,7 @@
 
 #include <QObject>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -71,6 +72,13 @@ class BatchRunner : public QObject {
     workerHook_ = std::move(hook);
   }
 
+  // When the last run's thread finished its work (steady clock), for the benchmark that
+  // measures how soon the results are shown after it.
+  std::chrono::steady_clock::time_point lastWorkerEnd() const {
+    return std::chrono::steady_clock::time_point(
+        std::chrono::steady_clock::duration(workerEnd_.load()));
+  }
+
   // For the end of the program (a terminating signal, the display lost): asks every run of the
   // process to stop and waits for them, up to `milliseconds`, so that each removes the files it
   // was writing. Safe from any thread. True when no run is left going.
@@ -88,6 +96,7 @@ class BatchRunner : public QObject {
   std::thread worker_;
   std::atomic<bool> cancelled_{false};
   std::atomic<bool> working_{false};
+  std::atomic<std::chrono::steady_clock::rep> workerEnd_{0};
   std::function<void(const cli::PlannedFile&)> workerHook_;
 };
 
