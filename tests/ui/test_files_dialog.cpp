@@ -20,6 +20,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTextCursor>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QTreeView>
 #include <QUrl>
 #include <atomic>
@@ -623,7 +625,9 @@ class FilesDialogTest : public QObject {
     // The run is held as b.txt starts, until Cancel has been clicked.
     QSemaphore reached, resume;
     const std::string held = QFile::encodeName(dir_ + "/in/sub/b.txt").toStdString();
+    std::atomic<bool> startedAfter{false};
     dialog.runner()->setFileStartedOnWorker([&](const hanverto::cli::PlannedFile& file) {
+      if (dialog.runner()->cancelRequested()) startedAfter = true;
       if (file.path != held) return;
       reached.release();
       resume.acquire();
@@ -637,6 +641,7 @@ class FilesDialogTest : public QObject {
     QCOMPARE(readBytes(dir_ + "/in/a.txt"), kUtf8ZhongWen + "\r\n");  // done before Cancel
     QCOMPARE(readBytes(dir_ + "/in/sub/b.txt"), kGbHanZi + "\n");
     QCOMPARE(readBytes(dir_ + "/in/c.txt"), kGbHanZi + "\n");
+    QVERIFY(!startedAfter);  // the file after it was not even opened
     QVERIFY(!QFile::exists(dir_ + "/in/sub/b.txt.bak"));
     QVERIFY(!QFile::exists(dir_ + "/in/c.txt.bak"));
     QCOMPARE(rowNamed(&dialog, dir_ + "/in/sub/b.txt").text(FilesDialog::ResultColumn),
@@ -669,6 +674,169 @@ class FilesDialogTest : public QObject {
     QVERIFY(dialog.conversions()->isEnabled());
     QVERIFY(!dialog.cancelButton()->isEnabled());
     QVERIFY(dialog.summary()->text().startsWith(QStringLiteral("已取消")));
+  }
+
+  // After a run the preview shows the file read from (the backup, in its old encoding) and the
+  // file written (in its new one), and the list shows the file as it is now.
+  void afterARunThePreviewAndListShowTheNewFile() {
+    const QString text = QStringLiteral("这是一个用来检测编码的句子，里面有足够多的汉字。\n");
+    hanverto::cli::ConversionRequest toGb;
+    toGb.command = hanverto::Command::Transcode;
+    toGb.from = hanverto::kCodePageUtf8;
+    toGb.to = 936;
+    const QByteArray gb =
+        QByteArray::fromStdString(hanverto::cli::convertWhole(toGb, text.toUtf8().toStdString()));
+    QVERIFY(writeBytes(dir_ + "/in/a.txt", gb));
+    FilesDialog dialog;
+    dialog.addPaths({dir_ + "/in/a.txt"});
+    QVERIFY(idle(&dialog));
+    const Row a = rowNamed(&dialog, dir_ + "/in/a.txt");
+    QVERIFY(a.text(FilesDialog::DetectedColumn).startsWith(QStringLiteral("GBK")));
+    const QString sizeBefore = a.text(FilesDialog::SizeColumn);
+    QTest::mouseClick(dialog.convertButton(), Qt::LeftButton);
+    QVERIFY(idle(&dialog));
+    QCOMPARE(readBytes(dir_ + "/in/a.txt"), text.toUtf8());
+    QCOMPARE(dialog.previewProblem()->text(), QString());
+    QCOMPARE(dialog.before()->toPlainText(), text);
+    QCOMPARE(dialog.after()->toPlainText(), text);
+    QVERIFY2(a.text(FilesDialog::DetectedColumn).startsWith(QStringLiteral("UTF-8")),
+             qPrintable(a.text(FilesDialog::DetectedColumn)));
+    QVERIFY(a.text(FilesDialog::SizeColumn) != sizeBefore);
+    QCOMPARE(a.text(FilesDialog::ResultColumn), QStringLiteral("已转换，备份为 a.txt.bak"));
+  }
+
+  // With "自动检测" the encoding column says what each file is read in.
+  void detectedEncodingsAreShown_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("encoding");
+    const QString text = QStringLiteral("這是一個用來檢測編碼的句子，裡面有足夠多的漢字。今天天氣很好。\n");
+    auto encoded = [&](unsigned codePage) {
+      hanverto::cli::ConversionRequest r;
+      r.command = hanverto::Command::Transcode;
+      r.from = hanverto::kCodePageUtf8;
+      r.to = codePage;
+      return QByteArray::fromStdString(hanverto::cli::convertWhole(r, text.toUtf8().toStdString()));
+    };
+    QTest::newRow("GBK") << encoded(936) << "GBK";
+    QTest::newRow("Big5") << encoded(950) << "Big5";
+    QTest::newRow("UTF-16LE") << QByteArray("\xFF\xFE") + encoded(hanverto::kCodePageUtf16Le)
+                              << "UTF-16LE";
+    QTest::newRow("UTF-8") << text.toUtf8() << "UTF-8";
+  }
+  void detectedEncodingsAreShown() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, encoding);
+    QVERIFY(writeBytes(dir_ + "/in/a.txt", bytes));
+    FilesDialog dialog;
+    chooseConversion(&dialog, QStringLiteral("转为 GB18030"));
+    dialog.sources()->setCurrentIndex(dialog.sources()->findText(QStringLiteral("自动检测")));
+    dialog.addPaths({dir_ + "/in/a.txt"});
+    QVERIFY(idle(&dialog));
+    QCOMPARE(rowNamed(&dialog, dir_ + "/in/a.txt").text(FilesDialog::EncodingColumn), encoding);
+  }
+
+  // Why a file is not converted: short, in Chinese, without the path the list shows already.
+  void reasonsAreShortAndInChinese_data() {
+    QTest::addColumn<QString>("conversion");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("not UTF-8") << "UTF8 转 GB2312"
+                               << "bad.txt"
+                               << "失败：不是有效的 UTF-8（第 2 行）";
+    QTest::newRow("a chosen link to a file") << "GB2312 转 UTF8"
+                                             << "link.txt"
+                                             << "将转换";
+    QTest::newRow("a chosen link to nothing") << "GB2312 转 UTF8"
+                                              << "dangling.txt"
+                                              << "失败：文件不存在";
+    QTest::newRow("a link in a chosen folder") << "GB2312 转 UTF8"
+                                               << "folder/link.txt"
+                                               << "跳过：符号链接";
+  }
+  void reasonsAreShortAndInChinese() {
+    QFETCH(QString, conversion);
+    QFETCH(QString, name);
+    QFETCH(QString, result);
+    QVERIFY(writeBytes(dir_ + "/in/bad.txt", "ok\nok \xC3\x41\n"));
+    QVERIFY(symlink("nowhere", QFile::encodeName(dir_ + "/in/dangling.txt").constData()) == 0);
+    QVERIFY(QDir().mkpath(dir_ + "/in/folder"));
+    QVERIFY(symlink("../a.txt", QFile::encodeName(dir_ + "/in/folder/link.txt").constData()) == 0);
+    FilesDialog dialog;
+    chooseConversion(&dialog, conversion);
+    dialog.addPaths({name.startsWith(QLatin1String("folder/")) ? dir_ + "/in/folder"
+                                                                : dir_ + "/in/" + name});
+    QVERIFY(idle(&dialog));
+    const Row row = rowNamed(&dialog, dir_ + "/in/" + name);
+    QVERIFY(row.i >= 0);
+    QCOMPARE(row.text(FilesDialog::ResultColumn), result);
+    // A link chosen itself is looked at where it leads, as the conversion reaches it.
+    if (name == "link.txt") QCOMPARE(row.text(FilesDialog::DetectedColumn), QStringLiteral("GBK 简体"));
+    if (result.startsWith(QStringLiteral("失败"))) {
+      QTest::mouseClick(dialog.convertButton(), Qt::LeftButton);
+      QVERIFY(idle(&dialog));
+      QCOMPARE(row.text(FilesDialog::ResultColumn), result);
+    }
+  }
+
+  // At the default size the names and the results are shown whole, without a scroll bar.
+  void namesAndResultsFitAtTheDefaultSize() {
+    QVERIFY(writeBytes(dir_ + "/in/bad.txt", "ok \xC3\x41\n"));
+    FilesDialog dialog;
+    chooseConversion(&dialog, QStringLiteral("UTF8 转 GB2312"));
+    dialog.addPaths({dir_ + "/in"});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(idle(&dialog));
+    QTest::mouseClick(dialog.convertButton(), Qt::LeftButton);
+    QVERIFY(idle(&dialog));
+    QTreeView* view = dialog.files();
+    QCoreApplication::processEvents();
+    QVERIFY(!view->horizontalScrollBar()->isVisible());
+    const QFontMetrics metrics = view->fontMetrics();
+    for (int i = 0; i < dialog.list()->rowCount(); ++i) {
+      for (int column : {int(FilesDialog::FileColumn), int(FilesDialog::ResultColumn)}) {
+        const QString text = dialog.list()->text(i, column);
+        QVERIFY2(metrics.horizontalAdvance(text) + 8 <= view->header()->sectionSize(column),
+                 qPrintable(text));
+      }
+    }
+    QCOMPARE(rowNamed(&dialog, dir_ + "/in/bad.txt").text(FilesDialog::ResultColumn),
+             QStringLiteral("失败：不是有效的 UTF-8（第 1 行）"));
+    // Nothing is measured over the rows: no column sizes itself to its contents.
+    QVERIFY(view->uniformRowHeights());
+    for (int c = 0; c < dialog.list()->columnCount(); ++c)
+      QVERIFY(view->header()->sectionResizeMode(c) != QHeaderView::ResizeToContents);
+  }
+
+  // The encoding box grows to its longest item when the conversion offers more.
+  void theEncodingBoxFitsItsLongestItem() {
+    FilesDialog dialog;
+    chooseConversion(&dialog, QStringLiteral("GB2312 转 UTF8"));  // GBK alone
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    chooseConversion(&dialog, QStringLiteral("转为 UTF-8"));
+    dialog.sources()->setCurrentIndex(dialog.sources()->findText(QStringLiteral("自动检测")));
+    QTRY_VERIFY(dialog.sources()->width() >= dialog.sources()->sizeHint().width());
+    QVERIFY(dialog.sources()->sizeHint().width() >
+            dialog.sources()->fontMetrics().horizontalAdvance(QStringLiteral("自动检测")) + 8);
+  }
+
+  // Names that are not UTF-8 are written as the command line writes them, so two never look
+  // alike.
+  void namesNotUtf8AreShownWithEscapes() {
+    const QByteArray folder = QFile::encodeName(dir_) + "/in/";
+    for (const QByteArray& name : {kGbZhongWen, kGbHanZi}) {
+      FILE* f = fopen((folder + name + ".txt").constData(), "wb");
+      QVERIFY(f != nullptr);
+      fclose(f);
+    }
+    FilesDialog dialog;
+    dialog.addPaths(QByteArrayList{folder + kGbZhongWen + ".txt", folder + kGbHanZi + ".txt"});
+    QVERIFY(idle(&dialog));
+    QCOMPARE(dialog.list()->text(0, FilesDialog::FileColumn), QStringLiteral("\\xD6\\xD0\\xCE\\xC4.txt"));
+    QCOMPARE(dialog.list()->text(1, FilesDialog::FileColumn), QStringLiteral("\\xBA\\xBA\\xD7\\xD6.txt"));
+    for (const QByteArray& name : {kGbZhongWen, kGbHanZi})
+      QCOMPARE(unlink((folder + name + ".txt").constData()), 0);
   }
 
   void closingDuringARunLeavesTheFileAsItWas() {
