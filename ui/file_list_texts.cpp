@@ -75,7 +75,7 @@ constexpr EngineReason kEngineReasons[] = {
     {"is no longer a folder", u"所在文件夹已被替换，未跟随"},
     {"not a regular file, not replaced", u"不是普通文件，未替换"},
     {"not a regular file", u"不是普通文件"},
-    {"the same file as", u"与列表中另一项是同一个文件，只转换一次"},
+    {"the same file as", u"与前面一项是同一文件，只转换一次"},
     {"binary", u"二进制文件"},
     {"the encoding cannot be told for sure", u"无法判断编码"},
     {"the encoding is unclear", u"无法判断编码"},
