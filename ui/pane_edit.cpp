@@ -90,7 +90,12 @@ void PaneEdit::reportLater(const std::exception& error) const {
 class SelectionOnRequest : public QMimeData {
  public:
   SelectionOnRequest(const PaneEdit* pane, const QTextCursor& selection)
-      : pane_(pane), selection_(selection) {}
+      : pane_(pane), selection_(selection) {
+    // A copy made for one request goes with the next edit: an emptied pane keeps no copy of
+    // its old text here.
+    if (QTextDocument* document = selection.document())
+      connect(document, &QTextDocument::contentsChanged, this, [this] { copy_.reset(); });
+  }
 
   QStringList formats() const override {
     return {QLatin1String(kPaneTextMimeType), QStringLiteral("text/plain")};

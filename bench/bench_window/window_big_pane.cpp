@@ -4,6 +4,9 @@
 // Prints each in milliseconds. On a real X server the selection is also offered as the
 // primary selection, so run it there too:
 //
+// Then both panes are emptied with Ctrl+A and Delete and the window left idle: its resident
+// memory against the start (target: at most twice).
+//
 // Run: QT_QPA_PLATFORM=offscreen build/hanverto-window-big-pane
 //      xvfb-run -a build/hanverto-window-big-pane
 
@@ -13,12 +16,29 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <cstdio>
+#include <fstream>
+#include <string>
 
 #include "bench/bench_window/simplified_chinese_window.h"
 #include "ui/main_window.h"
 #include "ui/startup.h"
 
 namespace {
+
+double residentMiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024;
+  }
+  return 0;
+}
+
+void idle(int milliseconds) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < milliseconds) QApplication::processEvents(QEventLoop::AllEvents, 50);
+}
 
 template <typename F>
 long long timed(F f) {
@@ -39,6 +59,8 @@ int main(int argc, char* argv[]) {
   form.show();
   form.activateWindow();
   if (!QTest::qWaitForWindowExposed(&form)) return 1;
+  idle(3000);
+  const double start = residentMiB();
 
   const QString line = QStringLiteral("中文信息处理是计算机应用的重要领域，简体字与繁体字的转换。0123\n");
   QString text;
@@ -74,5 +96,18 @@ int main(int argc, char* argv[]) {
       "into an empty pane %lld ms, over the whole text %lld ms (%d and %d characters)\n",
       selectAll, ctrlA, click, paste, pasteOver, int(form.Memo1->document()->characterCount()),
       int(form.Memo2->document()->characterCount()));
+  // Both panes emptied as the user empties them, with keys, and the window left idle.
+  for (QPlainTextEdit* pane : {form.Memo1, form.Memo2}) {
+    pane->setFocus();
+    QTest::keyClick(pane, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(pane, Qt::Key_Delete);
+  }
+  QApplication::clipboard()->clear();  // what the user copied is the clipboard's to keep
+  text.clear();
+  idle(8000);
+  const double emptied = residentMiB();
+  std::printf("resident MiB: at start %.0f, both panes emptied and idle %.0f (%.2f times; target at "
+              "most 2)\n",
+              start, emptied, emptied / start);
   return 0;
 }
