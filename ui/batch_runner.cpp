@@ -73,13 +73,10 @@ class GatheringObserver : public cli::BatchObserver {
       index = waited ? open.front() : open.back();
       waited ? open.pop_front() : open.pop_back();
     }
-    if (result.outcome == cli::FileResult::Outcome::Converted) converted.push_back({index, result});
     std::lock_guard lock(outbox_.mutex);
     outbox_.outcomes.push_back({index, result});
     postLocked();
   }
-
-  std::vector<BatchRunner::FileOutcome> converted;  // the files written, to look at again
 
  private:
   void postLocked() {
@@ -173,12 +170,13 @@ void BatchRunner::launch(std::unique_ptr<Run> run) {
       GatheringObserver observer(run->plan, run->outbox, post, cancelled_, workerHook_);
       run->summary = cli::runBatch(run->plan, run->job.settings, observer);
       if (!run->job.settings.dryRun) {
-        // The files written, as they are now: their encoding, size and place.
-        for (const FileOutcome& o : observer.converted) {
-          const std::string& written = o.result.output.empty() ? o.result.path : o.result.output;
-          FileLook look{o.index, detectFile(written, files[o.index].below.empty()), 0};
+        // The files listed, as they are now: converted in place, or reached through a link to
+        // one that was.
+        for (size_t i = 0; i < files.size(); ++i) {
+          if (files[i].status != cli::PlannedFile::Status::Convert) continue;
+          FileLook look{i, detectFile(files[i].path, files[i].below.empty()), files[i].size};
           struct stat st;
-          if (stat(written.c_str(), &st) == 0) look.size = uint64_t(st.st_size);
+          if (stat(files[i].path.c_str(), &st) == 0) look.size = uint64_t(st.st_size);
           hand([&] { run->outbox.looks.push_back(std::move(look)); });
         }
       }

@@ -2,7 +2,7 @@
 // Runs a job over many files on a thread of its own, so the window keeps answering: lists the
 // files (cli/batch_plan.h), detects each one's encoding for the list, converts them with the
 // engine of the command line (cli/batch) or checks what converting would lose, and after a
-// conversion looks again at the files it wrote. What the thread finds is gathered and handed
+// conversion looks again at the files listed. What the thread finds is gathered and handed
 // to the GUI thread in batches: the callbacks run there, each with all that came since the last
 // one, so thousands of files cost the GUI thread a few dozen updates, not one per file.
 //
