@@ -39,6 +39,7 @@ namespace {
 // The runners alive in the process, for stopAllRuns.
 std::mutex gRunnersMutex;
 std::vector<BatchRunner*> gRunners;
+std::atomic<bool> gStopping{false};  // the program is ending: no run starts any more
 
 // On the run's thread: gathers the engine's reports into the outbox, and asks the GUI thread to
 // take them when no such request is on its way already.
@@ -111,6 +112,7 @@ BatchRunner::~BatchRunner() {
 }
 
 bool BatchRunner::stopAllRuns(int milliseconds) {
+  gStopping = true;
   std::lock_guard lock(gRunnersMutex);
   for (BatchRunner* runner : gRunners) runner->cancelled_ = true;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
@@ -142,7 +144,7 @@ void BatchRunner::cancel() {
 }
 
 void BatchRunner::launch(std::unique_ptr<Run> run) {
-  cancelled_ = false;
+  cancelled_ = gStopping.load();
   working_ = true;
   current_ = std::move(run);
   worker_ = std::thread([this, run = current_.get()] {

@@ -776,7 +776,8 @@ void PaneEdit::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void PaneEdit::mouseMoveEvent(QMouseEvent* event) {
-  const QScopedValueRollback onRequest(selectionOnRequest_, true);
+  // Not on request here: a drag starts from a move, and a move within the pane takes the
+  // selection out before the dropped text is read.
   if (!longMode_) {
     QPlainTextEdit::mouseMoveEvent(event);
     return;
