@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string_view>
 
 #include "cli/script_text_converter.h"
 #include "cli/unique_fd.h"
 #include "conversion/detection.h"
 #include "ui/file_conversions.h"
+#include "ui/file_list_texts.h"
 
 namespace hanverto {
 namespace {
@@ -72,18 +74,25 @@ cli::FileEncoding detectForEngine(const cli::ConversionRequest& request, const c
   return e;
 }
 
-DetectedFile detectFile(const std::string& path) {
-  cli::UniqueFd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  struct stat st;
-  if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    return {0, QStringLiteral("无法读取"), {}};
+DetectedFile detectFile(const std::string& path, bool followLinks) {
+  // Non-blocking, so that a pipe put in the file's place cannot hold up the run.
+  cli::UniqueFd fd(open(path.c_str(),
+                        O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW)));
+  if (!fd.valid()) {
+    struct stat link;
+    if (errno == ELOOP && lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+      return {0, QStringLiteral("符号链接"), {}};
+    return {0, shortReason(std::strerror(errno), {}), {}};
   }
+  struct stat st;
+  if (fstat(fd.get(), &st) != 0) return {0, shortReason(std::strerror(errno), {}), {}};
+  if (!S_ISREG(st.st_mode)) return {0, QStringLiteral("不是普通文件"), {}};
   std::string sample(cli::kDetectionSampleBytes + 1, '\0');
   size_t got = 0;
   while (got < sample.size()) {
     const ssize_t n = read(fd.get(), sample.data() + got, sample.size() - got);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return {0, QStringLiteral("无法读取"), {}};
+    if (n < 0) return {0, shortReason(std::strerror(errno), {}), {}};
     if (n == 0) break;
     got += static_cast<size_t>(n);
   }

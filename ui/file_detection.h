@@ -13,12 +13,14 @@ namespace hanverto {
 struct DetectedFile {
   unsigned codePage = 0;  // the encoding found, 0 when none
   QString encoding;  // "GBK", "UTF-8", "ASCII", "无法判断", "二进制", "空文件", or why unreadable
+  // ("符号链接", "不是普通文件", the system's reason)
   QString script;  // "简体", "繁体", "简繁混合", or empty
 };
 
-// Reads the first cli::kDetectionSampleBytes of the regular file at `path` (links are not
-// followed) and detects its encoding and script.
-DetectedFile detectFile(const std::string& path);
+// Reads the first cli::kDetectionSampleBytes of the regular file at `path` and detects its
+// encoding and script. A link is followed only with `followLinks` (a file named itself, which
+// the engine reaches through a link as well); else it is said to be one.
+DetectedFile detectFile(const std::string& path, bool followLinks = false);
 
 // The engine's hook (BatchSettings::detect) for `request`, as --from auto and --encoding auto on
 // the command line: the encoding to read the file in; for a transcode, the target itself for text

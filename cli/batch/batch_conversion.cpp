@@ -250,6 +250,8 @@ class BatchRun {
 
   BatchSummary run() {
     for (const PlannedFile& file : plan_.files) {
+      // Cancelled between files: the next one is not started.
+      if (!summary_.cancelled && observer_.cancelled()) summary_.cancelled = true;
       if (summary_.cancelled) break;
       observer_.fileStarted(file);
       std::optional<FileResult> result = convertOne(file);

@@ -44,10 +44,14 @@ class Watcher : public BatchObserver {
   void fileStarted(const PlannedFile& file) override {
     if (onStart) onStart(file);
   }
+  void progress(uint64_t) override {
+    if (onProgress) onProgress();
+  }
   bool cancelled() override { return cancelWhen && cancelWhen(); }
   void fileFinished(const FileResult& r) override { results[r.path] = r; }
 
   std::function<void(const PlannedFile&)> onStart;
+  std::function<void()> onProgress;  // after each file
   std::function<bool()> cancelWhen;
   std::map<std::string, FileResult> results;
 };
@@ -318,6 +322,23 @@ TEST_F(Batch, CancelledFileIsUntouched) {
   expected.erase("1.txt");
   EXPECT_EQ(after, expected);
   EXPECT_EQ(watcher_.results.count((dir_ / "tree/3.txt").string()), 0u);
+}
+
+// Cancel between two files: the next file is not started at all, and the one done is kept.
+TEST_F(Batch, CancelBetweenFilesStartsNoOther) {
+  put("tree/1.txt", kGbGuoJia);
+  put("tree/2.txt", kGbGuoJia);
+  std::vector<std::string> started;
+  bool cancel = false;
+  watcher_.onStart = [&](const PlannedFile& f) { started.push_back(f.path); };
+  watcher_.onProgress = [&] { cancel = true; };
+  watcher_.cancelWhen = [&] { return cancel; };
+  const BatchSummary summary = run({(dir_ / "tree").string()}, inPlace());
+  EXPECT_TRUE(summary.cancelled);
+  EXPECT_EQ(started, std::vector<std::string>{(dir_ / "tree/1.txt").string()});
+  EXPECT_EQ(readFile(dir_ / "tree/1.txt"), kUtf8GuoJia);
+  EXPECT_EQ(readFile(dir_ / "tree/2.txt"), kGbGuoJia);
+  EXPECT_EQ(watcher_.results.count((dir_ / "tree/2.txt").string()), 0u);
 }
 
 // An earlier backup is never overwritten: the next free number is taken.
