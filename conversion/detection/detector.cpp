@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "conversion/codepage.h"
 #include "conversion/detection.h"
@@ -28,17 +29,28 @@ constexpr int64_t kNat = 8;
 constexpr int64_t kHopeless = 40 * kNat;
 // The best must lead the next by this much to be named; else the detector is unsure.
 constexpr int64_t kUnsureMargin = 3 * kNat;
+// Each character of several bytes in well-formed UTF-8 weighs this much for the UTF-8 reading:
+// text in another encoding is seldom well-formed UTF-8 for long.
+constexpr int64_t kUtf8SequenceWeight = 2 * kNat;
+// A Han, kana or Hangul character between two ASCII letters: Chinese, Japanese and Korean text
+// seldom has one, a Latin word read in the wrong code page often.
+constexpr int64_t kInsideLatinWordWeight = -6 * kNat;
 // Below this mean weight per character the best decoding does not read as text.
 constexpr int64_t kTextFloor = -12 * kNat;
 
 // The language a family's text is weighed as: Chinese by the model; Korean and Japanese text
 // (code pages 949 and 932, which read much Chinese text too) gets a flat weight for its own
 // syllables so that it competes, and the model's for the rest.
-enum class Language { Chinese, Korean, Japanese };
+// Text of a single-byte code page is weighed by the page's own model of byte pairs.
+enum class Language { Chinese, Korean, Japanese, SingleByte };
 constexpr int16_t kHangulWeight = -10 * kNat;  // about 1 in 20,000
 constexpr int16_t kKanaWeight = -6 * kNat;     // about 1 in 400
 // Their text starts this far behind: a detector for Chinese text meets Chinese text far more.
 constexpr int64_t kOtherLanguagePrior = -12 * kNat;
+// Single-byte readings weigh a byte of 0x80 and above by its share among those bytes after the one
+// before; this is what their being such bytes weighs on top (the share of letters outside ASCII
+// in those languages' text).
+constexpr int64_t kHighByteWeight = -2 * kNat;
 
 // The encodings a family tries in turn: the next only when one cannot decode the window (GBK
 // before GB 18030). Big5 reads Big5-HKSCS's characters as private-use ones: a Big5 reading with
@@ -47,6 +59,7 @@ struct Family {
   unsigned pages[3];
   size_t count;
   Language language;
+  int prior = 0;  // single-byte code pages: how far behind Chinese text they start, in nats
 };
 constexpr Family kFamilies[] = {
     {{kCodePageUtf8}, 1, Language::Chinese},
@@ -56,16 +69,28 @@ constexpr Family kFamilies[] = {
     {{kCodePageUtf16Be}, 1, Language::Chinese},
     {{949}, 1, Language::Korean},
     {{932}, 1, Language::Japanese},
+    // Most used first: where two read the text alike, the first is named.
+    {{1252}, 1, Language::SingleByte, -3},
+    {{1250}, 1, Language::SingleByte, -4},
+    {{1251}, 1, Language::SingleByte, -4},
+    {{1253}, 1, Language::SingleByte, -5},
+    {{1254}, 1, Language::SingleByte, -5},
+    {{1255}, 1, Language::SingleByte, -5},
+    {{1256}, 1, Language::SingleByte, -5},
+    {{1257}, 1, Language::SingleByte, -5},
+    {{1258}, 1, Language::SingleByte, -5},
+    {{874}, 1, Language::SingleByte, -5},
 };
-// Tried when no family decodes the window: named only as candidates.
-constexpr unsigned kOtherPages[] = {1252};
 
 struct Candidate {
   const Family* family;
   size_t pageIndex = 0;
   const CodePage* page = nullptr;
   const CodePageData* table = nullptr;  // a table code page's, decoded without CodePage
-  size_t start = 0;                     // after a byte-order mark
+  const detection::SingleByteModel* model = nullptr;  // Language::SingleByte
+  uint8_t previousClass = 0;                          // of the byte before pos
+  uint8_t previousFlags[2] = {};                      // of the two units before pos
+  size_t start = 0;                                   // after a byte-order mark
   size_t pos = 0;                       // bytes decoded so far
   bool alive = true;
   bool finished = false;
@@ -85,13 +110,43 @@ struct Candidate {
     table = findEncoding(family->pages[page])->table;
     pos = start;
     finished = false;
-    score = family->language == Language::Chinese ? 0 : kOtherLanguagePrior;
+    score = family->language == Language::Chinese      ? 0
+            : family->language == Language::SingleByte ? family->prior * kNat
+                                                       : kOtherLanguagePrior;
+    model = family->language == Language::SingleByte ? detection::singleByteModel(family->pages[0])
+                                                     : nullptr;
+    previousClass = 0;
+    previousFlags[0] = previousFlags[1] = 0;
     units = controls = nuls = han = simplifiedOnly = traditionalOnly = 0;
     lean = 0;
   }
 };
 
-void weigh(Candidate& c, const char16_t* units, size_t n, const CharacterTables& t) {
+// A single-byte reading: ASCII weighs as in every other reading, a byte of 0x80 or above by the
+// page's model of byte pairs, and ASCII after such a byte by how much more (or less) likely that
+// byte makes it.
+int64_t singleByteScore(Candidate& c, const unsigned char* bytes, const char16_t* units, size_t n,
+                        const CharacterTables& t) {
+  const detection::SingleByteModel& m = *c.model;
+  int64_t score = 0;
+  unsigned previous = c.previousClass;
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char b = bytes[i];
+    const unsigned cls = m.byteClass[b];
+    if (b < 0x80) {
+      score += t.entry[units[i]].weight;
+      score += m.pair[previous][cls];
+    } else {
+      score += kHighByteWeight + m.pair[previous][cls] + m.emit[b];
+    }
+    previous = cls;
+  }
+  c.previousClass = static_cast<uint8_t>(previous);
+  return score;
+}
+
+void weigh(Candidate& c, const unsigned char* bytes, const char16_t* units, size_t n,
+           const CharacterTables& t) {
   int64_t score = 0;
   int64_t lean = 0;
   size_t nuls = 0, controls = 0, han = 0, simplifiedOnly = 0, traditionalOnly = 0;
@@ -107,8 +162,30 @@ void weigh(Candidate& c, const char16_t* units, size_t n, const CharacterTables&
     simplifiedOnly += e.flags & detection::kSimplifiedOnly;
     traditionalOnly += (e.flags & detection::kTraditionalOnly) != 0;
   }
+  if (language == Language::SingleByte) {
+    score = singleByteScore(c, bytes, units, n, t);
+  } else {
+    // Characters of several bytes in UTF-8, and CJK characters inside Latin words.
+    size_t inside = 0;
+    uint8_t before = c.previousFlags[0], last = c.previousFlags[1];
+    size_t multibyte = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const uint8_t flags = t.entry[units[i]].flags;
+      inside += (before & detection::kAsciiLetter) && (last & detection::kCjk) &&
+                (flags & detection::kAsciiLetter);
+      multibyte += units[i] >= 0x80 && (units[i] < 0xDC00 || units[i] > 0xDFFF);
+      before = last;
+      last = flags;
+    }
+    c.previousFlags[0] = before;
+    c.previousFlags[1] = last;
+    score += static_cast<int64_t>(inside) * kInsideLatinWordWeight;
+    if (c.page->number() == kCodePageUtf8) {
+      score += static_cast<int64_t>(multibyte) * kUtf8SequenceWeight;
+    }
+  }
   // Korean and Japanese readings: their own syllables in place of the model's weights.
-  if (language != Language::Chinese) {
+  if (language == Language::Korean || language == Language::Japanese) {
     for (size_t i = 0; i < n; ++i) {
       const char16_t u = units[i];
       if (language == Language::Korean && u >= 0xAC00 && u <= 0xD7A3) {
@@ -180,21 +257,31 @@ void advance(Candidate& c, std::string_view window, bool wholeText, size_t limit
       }
       continue;
     }
-    if (weighed) weigh(c, units, r.written, t);
+    if (weighed) {
+      weigh(c, reinterpret_cast<const unsigned char*>(window.data()) + c.pos, units, r.written, t);
+    }
     c.pos += r.read;
     // A window that is not the whole text may end inside a character: its bytes stay unread.
     if (atEnd) c.finished = true;
   }
 }
 
-// Whether the page decodes the whole window strictly.
-bool decodesStrictly(const CodePage& page, std::string_view window, bool wholeText) {
-  const Family family{{page.number()}, 1, Language::Chinese};
-  Candidate c;
-  c.family = &family;
-  c.restart(0);
-  advance(c, window, wholeText, window.size(), 0, characterTables());
-  return c.alive;
+// The bytes of 0x80 and above that a window holds.
+struct HighBytes {
+  bool has[256] = {};
+  explicit HighBytes(std::string_view window) {
+    for (const char ch : window) has[static_cast<unsigned char>(ch)] = true;
+  }
+};
+
+// Whether two single-byte readings give the window the same text: each byte of 0x80 and above in
+// it is the same character in both.
+bool readsAlike(const Candidate& a, const Candidate& b, const HighBytes& bytes) {
+  if (a.model == nullptr || b.model == nullptr) return false;
+  for (unsigned byte = 0x80; byte < 0x100; ++byte) {
+    if (bytes.has[byte] && a.table->singleByte[byte] != b.table->singleByte[byte]) return false;
+  }
+  return true;
 }
 
 DetectedScript scriptOf(const Candidate& c) {
@@ -239,6 +326,11 @@ bool detectByMark(std::string_view window, bool wholeText, Detection& d) {
     c.restart(0);
     advance(c, window, wholeText, window.size(), 0, characterTables());
     if (!c.alive || c.nuls != 0) return false;
+    // FF FE and FE FF also start single-byte text ("яю" in windows-1251): a UTF-16 mark decides
+    // only when what follows reads as text.
+    if (mark.number != kCodePageUtf8 && c.score < kTextFloor * static_cast<int64_t>(c.units)) {
+      return false;
+    }
     d.kind = Detection::Kind::Encoding;
     d.encoding = findEncoding(mark.number);
     d.confidence = 100;
@@ -265,9 +357,53 @@ struct EvidenceBytes {
 };
 constexpr EvidenceBytes kEvidenceByte;
 
-bool hasControlBytes(std::string_view window) {
-  return std::any_of(window.begin(), window.end(),
-                     [](char c) { return isControlByte(static_cast<unsigned char>(c)); });
+bool hasNul(std::string_view window) { return window.find('\0') != std::string_view::npos; }
+
+// UTF-8 text but for a stray byte or a few: at least this many well-formed sequences of several
+// bytes per ill-formed one.
+constexpr size_t kMostlyUtf8Ratio = 32;
+
+// UTF-8's well-formed sequences of several bytes in a window, and its ill-formed ones; it stops
+// counting (invalid stays above the ratio) once the rest cannot bring the ratio back.
+struct Utf8Census {
+  size_t multibyte = 0;
+  size_t invalid = 0;
+  size_t firstInvalid = 0;
+};
+
+Utf8Census utf8Census(std::string_view window, bool wholeText) {
+  Utf8Census census;
+  const auto* p = reinterpret_cast<const unsigned char*>(window.data());
+  const size_t n = window.size();
+  size_t i = 0;
+  while (i < n) {
+    const unsigned char b = p[i];
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    const size_t length = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3
+                          : b >= 0xF0 && b <= 0xF4                         ? 4
+                                                                           : 0;
+    size_t k = 1;
+    // The second byte's range depends on the first (no overlong forms, surrogates or values
+    // past U+10FFFF).
+    const unsigned char low = b == 0xE0 ? 0xA0 : b == 0xF0 ? 0x90 : 0x80;
+    const unsigned char high = b == 0xED ? 0x9F : b == 0xF4 ? 0x8F : 0xBF;
+    while (length != 0 && k < length && i + k < n &&
+           p[i + k] >= (k == 1 ? low : 0x80) && p[i + k] <= (k == 1 ? high : 0xBF)) {
+      ++k;
+    }
+    if (length != 0 && (k == length || (i + k == n && !wholeText))) {
+      ++census.multibyte;
+      i += k;
+      continue;
+    }
+    if (census.invalid++ == 0) census.firstInvalid = i;
+    i += std::max<size_t>(1, k);
+    if (census.invalid * kMostlyUtf8Ratio > census.multibyte + (n - i) / 2) break;
+  }
+  return census;
 }
 
 }  // namespace
@@ -304,7 +440,8 @@ Detection detectEncoding(std::string_view window, bool wholeText) {
       pending |= c.alive && !c.finished;
     }
     for (Candidate& c : candidates) {
-      if (c.alive && c.score < best - kHopeless) c.alive = false;
+      // A reading with a NUL character is not text: the window is binary if every reading has one.
+      if (c.alive && (c.score < best - kHopeless || c.nuls != 0)) c.alive = false;
     }
     if (!pending) break;
   }
@@ -316,18 +453,40 @@ Detection detectEncoding(std::string_view window, bool wholeText) {
   std::stable_sort(alive.begin(), alive.end(),
                    [](const Candidate* a, const Candidate* b) { return a->score > b->score; });
 
-  if (alive.empty()) {
-    for (const unsigned number : kOtherPages) {
-      const CodePage* page = CodePage::find(number);
-      if (page && !hasControlBytes(window) && decodesStrictly(*page, window, wholeText)) {
-        d.candidates.push_back(findEncoding(number));
+  // UTF-8 with a few sequences that are not: no reading of the whole window is likely, and the
+  // user needs to hear that it is UTF-8 but for those bytes, and where they are.
+  if (!candidates[0].alive) {
+    const Utf8Census census = utf8Census(window, wholeText);
+    if (census.invalid != 0 && census.multibyte >= kMostlyUtf8Ratio * census.invalid &&
+        !hasNul(window)) {
+      d.kind = Detection::Kind::Unsure;
+      d.invalidUtf8Sequences = census.invalid;
+      d.firstInvalidUtf8Byte = census.firstInvalid;
+      for (const Candidate& c : candidates) {
+        if (c.alive) d.candidates.push_back(findEncoding(c.page->number()));
       }
+      d.encoding = findEncoding(kCodePageUtf8);
+      return d;
     }
-    d.kind = d.candidates.empty() ? Detection::Kind::Binary : Detection::Kind::Unsure;
-    if (!d.candidates.empty()) d.encoding = d.candidates.front();
+  }
+  if (alive.empty()) {
+    d.kind = Detection::Kind::Binary;
     return d;
   }
 
+  // Single-byte readings of the same text: the most used code page of them is named.
+  std::optional<HighBytes> highBytes;
+  const int64_t topScore = alive.front()->score;
+  if (std::any_of(alive.begin(), alive.end(), [](const Candidate* c) { return c->model; })) {
+    highBytes.emplace(window);
+  }
+  if (alive.front()->model != nullptr) {
+    for (size_t i = 1; i < alive.size(); ++i) {
+      if (alive[i] < alive[0] && readsAlike(*alive[0], *alive[i], *highBytes)) {
+        std::swap(alive[0], alive[i]);
+      }
+    }
+  }
   const Candidate& best = *alive.front();
   if (best.nuls != 0 || 50 * best.controls > best.units) {
     d.kind = Detection::Kind::Binary;
@@ -336,18 +495,31 @@ Detection detectEncoding(std::string_view window, bool wholeText) {
   d.encoding = findEncoding(best.page->number());
   d.script = scriptOf(best);
   d.characters = best.units;
-  const int64_t margin = alive.size() > 1 ? best.score - alive[1]->score : INT64_MAX;
+  // A rival that reads the window as the same text is no rival: the margin is to the first that
+  // reads it otherwise.
+  const Candidate* rival = nullptr;
+  for (size_t i = 1; i < alive.size() && rival == nullptr; ++i) {
+    if (!highBytes || !readsAlike(best, *alive[i], *highBytes)) rival = alive[i];
+  }
+  const int64_t margin = rival ? topScore - rival->score : INT64_MAX;
   // Well-formed UTF-8 with characters of several bytes is text by its form alone, however rare
   // the characters.
   const bool readsAsText = best.page->number() == kCodePageUtf8 ||
                            best.score >= kTextFloor * static_cast<int64_t>(best.units);
   if (margin < kUnsureMargin || !readsAsText) {
     d.kind = Detection::Kind::Unsure;
-    for (const Candidate* c : alive) d.candidates.push_back(findEncoding(c->page->number()));
+    // One of each set of single-byte readings that give the same text.
+    for (size_t i = 0; i < alive.size(); ++i) {
+      bool repeat = false;
+      for (size_t k = 0; k < i && !repeat; ++k) {
+        repeat = highBytes && readsAlike(*alive[k], *alive[i], *highBytes);
+      }
+      if (!repeat) d.candidates.push_back(findEncoding(alive[i]->page->number()));
+    }
     return d;
   }
   d.kind = Detection::Kind::Encoding;
-  d.confidence = alive.size() > 1 ? confidenceOf(margin) : 100;
+  d.confidence = rival ? confidenceOf(margin) : 100;
   return d;
 }
 
