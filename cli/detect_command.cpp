@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -83,8 +83,8 @@ std::string candidateList(const Detection& d) {
   if (d.invalidUtf8Sequences != 0) {
     const size_t n = d.invalidUtf8Sequences;
     list = "UTF-8 but for " + std::to_string(n) +
-           (n == 1 ? " invalid byte sequence" : " invalid byte sequences") + ", the first at byte " +
-           std::to_string(d.firstInvalidUtf8Byte);
+           (n == 1 ? " invalid byte sequence" : " invalid byte sequences") +
+           ", the first at byte " + std::to_string(d.firstInvalidUtf8Byte);
   }
   for (const Encoding* e : d.candidates) list += (list.empty() ? "" : ", ") + std::string(e->name);
   return list;

@@ -136,11 +136,12 @@ def legacy_bytes(text, page):
         except UnicodeEncodeError:
             pass
         parts = unicodedata.normalize("NFD", ch)
-        # The base with the first mark where 1258 has that letter (ơ, ư, â ...), then the marks.
-        for k in range(len(parts), 0, -1):
-            head = unicodedata.normalize("NFC", parts[:k])
+        # The base with one of its marks where 1258 has that letter (ơ, ư, â ...), then the
+        # others (the tone marks).
+        for k in range(1, len(parts) + 1):
+            head = unicodedata.normalize("NFC", parts[0] + parts[k:k + 1])
             try:
-                encoded = head.encode(codec) + parts[k:].encode(codec)
+                encoded = head.encode(codec) + (parts[1:k] + parts[k + 1:]).encode(codec)
             except UnicodeEncodeError:
                 continue
             out += encoded

@@ -49,7 +49,7 @@ PINNED_TRAIN_SHA256 = {
 }
 # SHA-256 of the other languages' training texts, each language's UTF-8 text followed by a line
 # feed, in the order of detection_languages.LANGUAGES.
-PINNED_OTHER_SHA256 = None
+PINNED_OTHER_SHA256 = "bf3eb0749c1e63a138464799aa3c97e4eca06b7c2b6418c6883fd7dbf14bffce"
 # The single-byte code pages with a model of their own, and how many of each page's most frequent
 # bytes of 0x80 and above get a class of their own (the rest share one).
 SINGLE_BYTE_PAGES = [1252, 1250, 1251, 1253, 1254, 1255, 1256, 1257, 1258, 874]
@@ -171,8 +171,10 @@ def other_texts():
 
 
 def other_rows(other):
-    """(code, weight) of the characters of the other languages that are neither ASCII nor Han:
-    their log-probability in a mix of the languages' texts, each language an equal share."""
+    """(code, weight) of the letters of the other languages' alphabets (U+0080 to U+1FFF: Latin,
+    Greek, Cyrillic, Hebrew, Arabic, Thai, Vietnamese ...): their log-probability in a mix of the
+    languages' texts, each language an equal share. Kana and Hangul keep the weights the Japanese
+    and Korean readings give them, so that those readings of Chinese text gain nothing."""
     shares = {}
     for train, _ in other.values():
         counts = {}
@@ -185,14 +187,10 @@ def other_rows(other):
     rows = []
     for ch in sorted(shares):
         code = ord(ch)
-        if code < 0x80 or code > 0xFFFF or is_han(code) or 0xD800 <= code <= 0xDFFF:
+        if code < 0x80 or code >= 0x2000:
             continue
         rows.append((code, max(-255, round(SCALE * math.log(shares[ch])))))
     return rows
-
-
-def is_han(code):
-    return 0x3400 <= code <= 0x4DBF or 0x4E00 <= code <= 0x9FFF or 0xF900 <= code <= 0xFAFF
 
 
 def eighths(x):

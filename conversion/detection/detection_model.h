@@ -17,8 +17,8 @@ struct ModelRow {
   ModelScript script;
 };
 
-// A character of another language than Chinese, neither ASCII nor Han: its log-probability in a
-// mix of those languages' texts, in eighths of a nat. Weighs UTF-8 and UTF-16 readings of their
+// A letter of another language's alphabet (U+0080 to U+1FFF): its log-probability in a mix of
+// those languages' texts, in eighths of a nat. Weighs UTF-8 and UTF-16 readings of their
 // text, where it beats what the Chinese text gives the character.
 struct OtherRow {
   char16_t code;
@@ -34,7 +34,7 @@ constexpr uint8_t kSharedHighClass = kByteClasses - 1;
 struct SingleByteModel {
   uint16_t page;
   uint8_t byteClass[256];
-  int8_t emit[256];                        // log P(byte | its class), 0 for a class of its own
+  int8_t emit[256];  // log P(byte | its class), 0 for a class of its own
   // After a class: log P(class | the class before, a byte of 0x80 and above) for those classes;
   // for the ASCII classes after one of those, log P(class | the class before, ASCII) / P(class |
   // ASCII), at most one nat.

@@ -91,7 +91,7 @@ struct Candidate {
   uint8_t previousClass = 0;                          // of the byte before pos
   uint8_t previousFlags[2] = {};                      // of the two units before pos
   size_t start = 0;                                   // after a byte-order mark
-  size_t pos = 0;                       // bytes decoded so far
+  size_t pos = 0;                                     // bytes decoded so far
   bool alive = true;
   bool finished = false;
   bool privateUse = false;  // Big5 failed on a private-use character, not on invalid bytes
@@ -305,8 +305,9 @@ int confidenceOf(int64_t margin) {
   return std::min(99, static_cast<int>(std::lround(100 * p)));
 }
 
-// A byte-order mark decides, when the rest decodes.
-bool detectByMark(std::string_view window, bool wholeText, Detection& d) {
+// A byte-order mark decides, when the rest decodes (and, for UTF-16, readsAsText says whether it
+// reads as text).
+bool detectByMark(std::string_view window, bool wholeText, Detection& d, bool& readsAsText) {
   struct Mark {
     const char* bytes;
     size_t size;
@@ -326,11 +327,10 @@ bool detectByMark(std::string_view window, bool wholeText, Detection& d) {
     c.restart(0);
     advance(c, window, wholeText, window.size(), 0, characterTables());
     if (!c.alive || c.nuls != 0) return false;
-    // FF FE and FE FF also start single-byte text ("яю" in windows-1251): a UTF-16 mark decides
-    // only when what follows reads as text.
-    if (mark.number != kCodePageUtf8 && c.score < kTextFloor * static_cast<int64_t>(c.units)) {
-      return false;
-    }
+    // FF FE and FE FF also start single-byte text ("яю" in windows-1251): the caller weighs the
+    // whole when what follows the mark does not read as text.
+    readsAsText =
+        mark.number == kCodePageUtf8 || c.score >= kTextFloor * static_cast<int64_t>(c.units);
     d.kind = Detection::Kind::Encoding;
     d.encoding = findEncoding(mark.number);
     d.confidence = 100;
@@ -382,16 +382,17 @@ Utf8Census utf8Census(std::string_view window, bool wholeText) {
       ++i;
       continue;
     }
-    const size_t length = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3
-                          : b >= 0xF0 && b <= 0xF4                         ? 4
-                                                                           : 0;
+    const size_t length = b >= 0xC2 && b <= 0xDF   ? 2
+                          : b >= 0xE0 && b <= 0xEF ? 3
+                          : b >= 0xF0 && b <= 0xF4 ? 4
+                                                   : 0;
     size_t k = 1;
     // The second byte's range depends on the first (no overlong forms, surrogates or values
     // past U+10FFFF).
     const unsigned char low = b == 0xE0 ? 0xA0 : b == 0xF0 ? 0x90 : 0x80;
     const unsigned char high = b == 0xED ? 0x9F : b == 0xF4 ? 0x8F : 0xBF;
-    while (length != 0 && k < length && i + k < n &&
-           p[i + k] >= (k == 1 ? low : 0x80) && p[i + k] <= (k == 1 ? high : 0xBF)) {
+    while (length != 0 && k < length && i + k < n && p[i + k] >= (k == 1 ? low : 0x80) &&
+           p[i + k] <= (k == 1 ? high : 0xBF)) {
       ++k;
     }
     if (length != 0 && (k == length || (i + k == n && !wholeText))) {
@@ -406,12 +407,9 @@ Utf8Census utf8Census(std::string_view window, bool wholeText) {
   return census;
 }
 
-}  // namespace
-
-Detection detectEncoding(std::string_view window, bool wholeText) {
+// Detection by what the text reads as, a byte-order mark aside.
+Detection detectByContent(std::string_view window, bool wholeText) {
   Detection d;
-  if (window.empty()) return d;
-  if (detectByMark(window, wholeText, d)) return d;
 
   // The first byte that is not printable ASCII: there is none in ASCII text, and ASCII before
   // it tells the encodings apart by nothing, so weighing starts at its chunk.
@@ -465,7 +463,7 @@ Detection detectEncoding(std::string_view window, bool wholeText) {
       for (const Candidate& c : candidates) {
         if (c.alive) d.candidates.push_back(findEncoding(c.page->number()));
       }
-      d.encoding = findEncoding(kCodePageUtf8);
+      if (!d.candidates.empty()) d.encoding = d.candidates.front();
       return d;
     }
   }
@@ -521,6 +519,21 @@ Detection detectEncoding(std::string_view window, bool wholeText) {
   d.kind = Detection::Kind::Encoding;
   d.confidence = rival ? confidenceOf(margin) : 100;
   return d;
+}
+
+}  // namespace
+
+Detection detectEncoding(std::string_view window, bool wholeText) {
+  Detection d;
+  if (window.empty()) return d;
+  bool readsAsText = true;
+  if (detectByMark(window, wholeText, d, readsAsText)) {
+    if (readsAsText) return d;
+    // A UTF-16 mark followed by what is not text: a reading of the whole that is sure wins.
+    Detection plain = detectByContent(window, wholeText);
+    return plain.kind == Detection::Kind::Encoding ? plain : d;
+  }
+  return detectByContent(window, wholeText);
 }
 
 size_t firstNonAsciiTextByte(std::string_view bytes) {
