@@ -5,8 +5,9 @@
     python3 tools/gen_detection_model.py --check        (fails when the committed file differs)
     python3 tools/gen_detection_model.py --test-text DIR (writes the held-out text, for bench/)
 
-Sources, Debian packages read where they are installed (bench/make-corpus installs them; their
-versions and the SHA-256 of the text read are pinned below, and the generator refuses others):
+Sources, Debian packages read where they are installed (bench/make-corpus and
+bench/detect-languages install them; their versions and the SHA-256 of the text read are pinned
+below and in tools/detection_languages.py, and the generator refuses others):
 - manpages-zh: the zh_CN man pages (Simplified) and the zh_TW ones (Traditional), reduced to
   their running text as bench/corpus_from_packages.py does;
 - fortunes-zh: the Chinese fortunes, classical poems (Simplified).
@@ -31,6 +32,7 @@ import gzip
 import hashlib
 import math
 import os
+import subprocess
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -368,7 +370,18 @@ def main():
     parser.add_argument("--opencc", default=os.path.join(ROOT, "tools", "opencc-1.4.2"))
     parser.add_argument("--check", action="store_true")
     parser.add_argument("--test-text", metavar="DIR")
+    parser.add_argument("--missing-sources", action="store_true",
+                        help="print the pinned packages not installed at their versions, and exit")
     args = parser.parse_args()
+    if args.missing_sources:
+        pinned = dict(PINNED_PACKAGES, **languages.packages())
+        missing = ["%s %s" % (p, v) for p, v in sorted(pinned.items())
+                   if subprocess.run(["dpkg-query", "-W", "-f=${Version}", p], capture_output=True,
+                                     text=True).stdout != v]
+        if not os.path.exists("/usr/share/man/zh_CN"):
+            missing.append("/usr/share/man (a dpkg path-exclude?)")
+        print(", ".join(missing))
+        return
 
     by_script = texts()
     digests = {s: hashlib.sha256(train.encode("utf-8")).hexdigest()

@@ -35,8 +35,11 @@ constexpr CharacterTables buildTables() {
   }
   // Other languages' letters, where their text has them more often than Chinese text does.
   for (const OtherRow& row : kOtherRows) {
-    CharacterEntry& e = t.entry[row.code];
-    if (row.weight > e.weight) e.weight = row.weight;
+    const int16_t weight = t.entry[row.code].weight;
+    if (row.weight > weight) {
+      t.otherLanguageGain[row.code - CharacterTables::kFirstLetter] =
+          static_cast<int16_t>(row.weight - weight);
+    }
   }
   // Carriage returns were dropped from the corpus; in CR LF text they come with the line feeds.
   t.entry[u'\r'].weight = t.entry[u'\n'].weight;

@@ -69,6 +69,12 @@ struct CharacterEntry {
 // only touches the pages of it that its text needs.
 struct CharacterTables {
   CharacterEntry entry[0x10000];
+  // UTF-8 and UTF-16 readings: how much more the other languages' text has each letter of
+  // U+0080 to U+1FFF than Chinese text (never less than nothing). Readings in the Chinese,
+  // Japanese and Korean code pages, whose Greek, Cyrillic and Latin letters are Chinese text's
+  // symbols, do without.
+  static constexpr char16_t kFirstLetter = 0x80, kEndLetter = 0x2000;
+  int16_t otherLanguageGain[kEndLetter - kFirstLetter];
 };
 const CharacterTables& characterTables();
 

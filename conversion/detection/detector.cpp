@@ -145,11 +145,17 @@ int64_t singleByteScore(Candidate& c, const unsigned char* bytes, const char16_t
   return score;
 }
 
+static_assert(detection::kAsciiLetter == detection::kCjk << 1);
+
 void weigh(Candidate& c, const unsigned char* bytes, const char16_t* units, size_t n,
            const CharacterTables& t) {
   int64_t score = 0;
   int64_t lean = 0;
   size_t nuls = 0, controls = 0, han = 0, simplifiedOnly = 0, traditionalOnly = 0;
+  // CJK characters inside Latin words, and characters outside ASCII (UTF-8's of several bytes).
+  size_t inside = 0, nonAscii = 0;
+  int64_t otherLanguageGain = 0;
+  uint8_t before = c.previousFlags[0], last = c.previousFlags[1];
   const Language language = c.family->language;
   for (size_t i = 0; i < n; ++i) {
     const char16_t u = units[i];
@@ -161,27 +167,26 @@ void weigh(Candidate& c, const unsigned char* bytes, const char16_t* units, size
     han += (e.flags & detection::kHan) != 0;
     simplifiedOnly += e.flags & detection::kSimplifiedOnly;
     traditionalOnly += (e.flags & detection::kTraditionalOnly) != 0;
+    // An ASCII letter, a CJK character and an ASCII letter (the middle one's flag shifted onto
+    // the letters').
+    inside += (before & last << 1 & e.flags & detection::kAsciiLetter) != 0;
+    nonAscii += u >= 0x80 && (u < 0xDC00 || u > 0xDFFF);  // a pair's high half counts
+    if (u >= CharacterTables::kFirstLetter && u < CharacterTables::kEndLetter) {
+      otherLanguageGain += t.otherLanguageGain[u - CharacterTables::kFirstLetter];
+    }
+    before = last;
+    last = e.flags;
   }
+  c.previousFlags[0] = before;
+  c.previousFlags[1] = last;
   if (language == Language::SingleByte) {
     score = singleByteScore(c, bytes, units, n, t);
   } else {
-    // Characters of several bytes in UTF-8, and CJK characters inside Latin words.
-    size_t inside = 0;
-    uint8_t before = c.previousFlags[0], last = c.previousFlags[1];
-    size_t multibyte = 0;
-    for (size_t i = 0; i < n; ++i) {
-      const uint8_t flags = t.entry[units[i]].flags;
-      inside += (before & detection::kAsciiLetter) && (last & detection::kCjk) &&
-                (flags & detection::kAsciiLetter);
-      multibyte += units[i] >= 0x80 && (units[i] < 0xDC00 || units[i] > 0xDFFF);
-      before = last;
-      last = flags;
-    }
-    c.previousFlags[0] = before;
-    c.previousFlags[1] = last;
     score += static_cast<int64_t>(inside) * kInsideLatinWordWeight;
-    if (c.page->number() == kCodePageUtf8) {
-      score += static_cast<int64_t>(multibyte) * kUtf8SequenceWeight;
+    const unsigned number = c.page->number();
+    if (number == kCodePageUtf8) score += static_cast<int64_t>(nonAscii) * kUtf8SequenceWeight;
+    if (number == kCodePageUtf8 || number == kCodePageUtf16Le || number == kCodePageUtf16Be) {
+      score += otherLanguageGain;
     }
   }
   // Korean and Japanese readings: their own syllables in place of the model's weights.
