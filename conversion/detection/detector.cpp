@@ -122,33 +122,9 @@ struct Candidate {
   }
 };
 
-// A single-byte reading: ASCII weighs as in every other reading, a byte of 0x80 or above by the
-// page's model of byte pairs, and ASCII after such a byte by how much more (or less) likely that
-// byte makes it.
-int64_t singleByteScore(Candidate& c, const unsigned char* bytes, const char16_t* units, size_t n,
-                        const CharacterTables& t) {
-  const detection::SingleByteModel& m = *c.model;
-  int64_t score = 0;
-  unsigned previous = c.previousClass;
-  for (size_t i = 0; i < n; ++i) {
-    const unsigned char b = bytes[i];
-    const unsigned cls = m.byteClass[b];
-    if (b < 0x80) {
-      score += t.entry[units[i]].weight;
-      score += m.pair[previous][cls];
-    } else {
-      score += kHighByteWeight + m.pair[previous][cls] + m.emit[b];
-    }
-    previous = cls;
-  }
-  c.previousClass = static_cast<uint8_t>(previous);
-  return score;
-}
-
 static_assert(detection::kAsciiLetter == detection::kCjk << 1);
 
-void weigh(Candidate& c, const unsigned char* bytes, const char16_t* units, size_t n,
-           const CharacterTables& t) {
+void weigh(Candidate& c, const char16_t* units, size_t n, const CharacterTables& t) {
   int64_t score = 0;
   int64_t lean = 0;
   size_t nuls = 0, controls = 0, han = 0, simplifiedOnly = 0, traditionalOnly = 0;
@@ -179,15 +155,11 @@ void weigh(Candidate& c, const unsigned char* bytes, const char16_t* units, size
   }
   c.previousFlags[0] = before;
   c.previousFlags[1] = last;
-  if (language == Language::SingleByte) {
-    score = singleByteScore(c, bytes, units, n, t);
-  } else {
-    score += static_cast<int64_t>(inside) * kInsideLatinWordWeight;
-    const unsigned number = c.page->number();
-    if (number == kCodePageUtf8) score += static_cast<int64_t>(nonAscii) * kUtf8SequenceWeight;
-    if (number == kCodePageUtf8 || number == kCodePageUtf16Le || number == kCodePageUtf16Be) {
-      score += otherLanguageGain;
-    }
+  score += static_cast<int64_t>(inside) * kInsideLatinWordWeight;
+  const unsigned number = c.page->number();
+  if (number == kCodePageUtf8) score += static_cast<int64_t>(nonAscii) * kUtf8SequenceWeight;
+  if (number == kCodePageUtf8 || number == kCodePageUtf16Le || number == kCodePageUtf16Be) {
+    score += otherLanguageGain;
   }
   // Korean and Japanese readings: their own syllables in place of the model's weights.
   if (language == Language::Korean || language == Language::Japanese) {
@@ -232,8 +204,57 @@ bool mayReadWhatFailed(const Candidate& c, std::string_view window, size_t faile
 // Decodes c's window up to byte `limit` (or its end), weighing the chunks that overlap
 // [weighFrom, weighFrom + kWeighedBytes). A replacement moves the candidate to its family's next
 // encoding, or drops it.
+// A single-byte reading up to byte `limit`, decoded and weighed in one pass: ASCII weighs as in
+// every other reading, a byte of 0x80 and above by the page's model of byte pairs, and ASCII after
+// such a byte by how much more (or less) likely that byte makes it.
+void advanceSingleByte(Candidate& c, std::string_view window, size_t limit, size_t weighFrom,
+                       const CharacterTables& t) {
+  const auto* p = reinterpret_cast<const unsigned char*>(window.data());
+  const size_t end = std::min(limit, window.size());
+  const detection::SingleByteModel& m = *c.model;
+  const uint16_t* characters = c.table->singleByte;
+  const size_t weighStart = std::min(std::max(c.pos, weighFrom), end);
+  const size_t weighEnd = std::max(weighStart, std::min(end, weighFrom + kWeighedBytes));
+  size_t i = c.pos;
+  for (; i < weighStart; ++i) {
+    if (p[i] >= 0x80 && characters[p[i]] == kInvalidByte) break;
+  }
+  int64_t score = 0;
+  size_t nuls = 0, controls = 0;
+  unsigned previous = c.previousClass;
+  for (; i < weighEnd; ++i) {
+    const unsigned char b = p[i];
+    const char16_t u = b < 0x80 ? b : characters[b];
+    if (u == kInvalidByte) break;
+    const unsigned cls = m.byteClass[b];
+    score += (b < 0x80 ? t.entry[b].weight : kHighByteWeight + m.emit[b]) + m.pair[previous][cls];
+    nuls += b == 0;
+    controls += (t.entry[u].flags & detection::kControlCharacter) != 0;
+    previous = cls;
+  }
+  const size_t weighedHere = i - std::min(i, weighStart);
+  for (; i < end && i >= weighEnd; ++i) {
+    if (p[i] >= 0x80 && characters[p[i]] == kInvalidByte) break;
+  }
+  if (i < end) {  // a byte the page lacks
+    c.alive = false;
+    return;
+  }
+  c.previousClass = static_cast<uint8_t>(previous);
+  c.score += score;
+  c.units += weighedHere;
+  c.nuls += nuls;
+  c.controls += controls;
+  c.pos = end;
+  c.finished = end == window.size();
+}
+
 void advance(Candidate& c, std::string_view window, bool wholeText, size_t limit, size_t weighFrom,
              const CharacterTables& t) {
+  if (c.model != nullptr) {
+    if (c.alive && !c.finished) advanceSingleByte(c, window, limit, weighFrom, t);
+    return;
+  }
   char16_t units[kChunkBytes];
   const size_t n = window.size();
   while (c.alive && !c.finished && c.pos < limit) {
@@ -262,13 +283,44 @@ void advance(Candidate& c, std::string_view window, bool wholeText, size_t limit
       }
       continue;
     }
-    if (weighed) {
-      weigh(c, reinterpret_cast<const unsigned char*>(window.data()) + c.pos, units, r.written, t);
-    }
+    if (weighed) weigh(c, units, r.written, t);
     c.pos += r.read;
     // A window that is not the whole text may end inside a character: its bytes stay unread.
     if (atEnd) c.finished = true;
   }
+}
+
+// Reads candidates [begin, end) in rounds up to the end of the window, dropping those that fail or
+// fall hopelessly behind the best of them (or `otherBest`, the best of others). Returns the best
+// score of those left. Rounds grow from 1 KiB: most wrong readings fail or fall hopelessly behind
+// within it.
+int64_t runRounds(Candidate* begin, Candidate* end, int64_t otherBest, std::string_view window,
+                  bool wholeText, size_t weighFrom, const CharacterTables& tables) {
+  int64_t best = otherBest;
+  for (size_t limit = kFirstRoundBytes;; limit += std::min(limit, kChunkBytes)) {
+    bool pending = false;
+    best = otherBest;
+    for (Candidate* c = begin; c != end; ++c) {
+      advance(*c, window, wholeText, limit, weighFrom, tables);
+      if (c->alive) best = std::max(best, c->score);
+      pending |= c->alive && !c->finished;
+    }
+    for (Candidate* c = begin; c != end; ++c) {
+      // A reading with a NUL character is not text: the window is binary if every reading has one.
+      if (c->alive && (c->score < best - kHopeless || c->nuls != 0)) c->alive = false;
+    }
+    if (!pending) break;
+  }
+  return best;
+}
+
+// Whether a reading is plainly Chinese text: many Han characters, and likely ones. Single-byte
+// code pages read such text as a jumble; they need not be weighed.
+constexpr size_t kPlainlyChineseCharacters = 8;
+constexpr int64_t kPlainlyChineseWeight = -8 * kNat;  // the mean per character, at least
+bool plainlyChinese(const Candidate& c) {
+  return c.family->language == Language::Chinese && c.han >= kPlainlyChineseCharacters &&
+         c.score >= kPlainlyChineseWeight * static_cast<int64_t>(c.units);
 }
 
 // The bytes of 0x80 and above that a window holds.
@@ -369,7 +421,7 @@ bool hasNul(std::string_view window) { return window.find('\0') != std::string_v
 constexpr size_t kMostlyUtf8Ratio = 32;
 
 // UTF-8's well-formed sequences of several bytes in a window, and its ill-formed ones; it stops
-// counting (invalid stays above the ratio) once the rest cannot bring the ratio back.
+// counting (invalid stays above the ratio) once the ill-formed ones are no longer rare.
 struct Utf8Census {
   size_t multibyte = 0;
   size_t invalid = 0;
@@ -407,7 +459,8 @@ Utf8Census utf8Census(std::string_view window, bool wholeText) {
     }
     if (census.invalid++ == 0) census.firstInvalid = i;
     i += std::max<size_t>(1, k);
-    if (census.invalid * kMostlyUtf8Ratio > census.multibyte + (n - i) / 2) break;
+    // Ill-formed sequences must stay rare from the start (a few may come early).
+    if (census.invalid * kMostlyUtf8Ratio > census.multibyte + 4 * kMostlyUtf8Ratio) break;
   }
   return census;
 }
@@ -433,20 +486,30 @@ Detection detectByContent(std::string_view window, bool wholeText) {
     candidates[i].family = &kFamilies[i];
     candidates[i].restart(0);
   }
-  // Rounds grow from 1 KiB: most wrong readings fail or fall hopelessly behind within it.
-  for (size_t limit = kFirstRoundBytes;; limit += std::min(limit, kChunkBytes)) {
-    bool pending = false;
+  // The Chinese, Japanese and Korean code pages and Unicode first; the single-byte code pages
+  // then, unless the best reading so far is plainly Chinese text.
+  Candidate* const firstSingleByte =
+      std::find_if(std::begin(candidates), std::end(candidates),
+                   [](const Candidate& c) { return c.family->language == Language::SingleByte; });
+  const int64_t multiByteBest = runRounds(std::begin(candidates), firstSingleByte, INT64_MIN,
+                                          window, wholeText, weighFrom, tables);
+  const Candidate* leader = nullptr;
+  for (const Candidate* c = std::begin(candidates); c != firstSingleByte; ++c) {
+    if (c->alive && (leader == nullptr || c->score > leader->score)) leader = c;
+  }
+  if (leader != nullptr && plainlyChinese(*leader)) {
+    for (Candidate* c = firstSingleByte; c != std::end(candidates); ++c) c->alive = false;
+  } else {
+    runRounds(firstSingleByte, std::end(candidates), multiByteBest, window, wholeText, weighFrom,
+              tables);
+    // The single-byte readings' best may leave multi-byte ones hopelessly behind.
     int64_t best = INT64_MIN;
-    for (Candidate& c : candidates) {
-      advance(c, window, wholeText, limit, weighFrom, tables);
+    for (const Candidate& c : candidates) {
       if (c.alive) best = std::max(best, c.score);
-      pending |= c.alive && !c.finished;
     }
     for (Candidate& c : candidates) {
-      // A reading with a NUL character is not text: the window is binary if every reading has one.
-      if (c.alive && (c.score < best - kHopeless || c.nuls != 0)) c.alive = false;
+      if (c.alive && c.score < best - kHopeless) c.alive = false;
     }
-    if (!pending) break;
   }
 
   std::vector<const Candidate*> alive;
@@ -457,8 +520,10 @@ Detection detectByContent(std::string_view window, bool wholeText) {
                    [](const Candidate* a, const Candidate* b) { return a->score > b->score; });
 
   // UTF-8 with a few sequences that are not: no reading of the whole window is likely, and the
-  // user needs to hear that it is UTF-8 but for those bytes, and where they are.
-  if (!candidates[0].alive) {
+  // user needs to hear that it is UTF-8 but for those bytes, and where they are. (Plainly Chinese
+  // text in another encoding is not such text: it need not be counted.)
+  const bool clearMultiByteReading = !alive.empty() && plainlyChinese(*alive[0]);
+  if (!candidates[0].alive && !clearMultiByteReading) {
     const Utf8Census census = utf8Census(window, wholeText);
     if (census.invalid != 0 && census.multibyte >= kMostlyUtf8Ratio * census.invalid &&
         !hasNul(window)) {
