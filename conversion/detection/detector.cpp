@@ -100,6 +100,7 @@ struct Candidate {
   size_t controls = 0;
   size_t nuls = 0;
   size_t han = 0;
+  int64_t hanScore = 0;  // what the Han characters weigh
   size_t simplifiedOnly = 0;
   size_t traditionalOnly = 0;
   int64_t lean = 0;
@@ -118,6 +119,7 @@ struct Candidate {
     previousClass = 0;
     previousFlags[0] = previousFlags[1] = 0;
     units = controls = nuls = han = simplifiedOnly = traditionalOnly = 0;
+    hanScore = 0;
     lean = 0;
   }
 };
@@ -130,7 +132,7 @@ void weigh(Candidate& c, const char16_t* units, size_t n, const CharacterTables&
   size_t nuls = 0, controls = 0, han = 0, simplifiedOnly = 0, traditionalOnly = 0;
   // CJK characters inside Latin words, and characters outside ASCII (UTF-8's of several bytes).
   size_t inside = 0, nonAscii = 0;
-  int64_t otherLanguageGain = 0;
+  int64_t otherLanguageGain = 0, hanScore = 0;
   uint8_t before = c.previousFlags[0], last = c.previousFlags[1];
   const Language language = c.family->language;
   for (size_t i = 0; i < n; ++i) {
@@ -141,6 +143,7 @@ void weigh(Candidate& c, const char16_t* units, size_t n, const CharacterTables&
     nuls += u == 0;
     controls += (e.flags & detection::kControlCharacter) != 0;
     han += (e.flags & detection::kHan) != 0;
+    hanScore += (e.flags & detection::kHan) != 0 ? e.weight : 0;
     simplifiedOnly += e.flags & detection::kSimplifiedOnly;
     traditionalOnly += (e.flags & detection::kTraditionalOnly) != 0;
     // An ASCII letter, a CJK character and an ASCII letter (the middle one's flag shifted onto
@@ -178,6 +181,7 @@ void weigh(Candidate& c, const char16_t* units, size_t n, const CharacterTables&
   c.nuls += nuls;
   c.controls += controls;
   c.han += han;
+  c.hanScore += hanScore;
   c.simplifiedOnly += simplifiedOnly;
   c.traditionalOnly += traditionalOnly;
 }
@@ -314,13 +318,16 @@ int64_t runRounds(Candidate* begin, Candidate* end, int64_t otherBest, std::stri
   return best;
 }
 
-// Whether a reading is plainly Chinese text: many Han characters, and likely ones. Single-byte
-// code pages read such text as a jumble; they need not be weighed.
+// Whether a reading is plainly Chinese text: many Han characters, a good share of all, and
+// common ones. Single-byte code pages read such text as a jumble; they need not be weighed. (Text
+// of other languages read in a Chinese code page has a few rare Han characters among letters.)
 constexpr size_t kPlainlyChineseCharacters = 8;
-constexpr int64_t kPlainlyChineseWeight = -8 * kNat;  // the mean per character, at least
+constexpr size_t kPlainlyChineseShare = 4;            // at least one character in this many
+constexpr int64_t kPlainlyChineseWeight = -9 * kNat;  // the mean per Han character, at least
 bool plainlyChinese(const Candidate& c) {
   return c.family->language == Language::Chinese && c.han >= kPlainlyChineseCharacters &&
-         c.score >= kPlainlyChineseWeight * static_cast<int64_t>(c.units);
+         kPlainlyChineseShare * c.han >= c.units &&
+         c.hanScore >= kPlainlyChineseWeight * static_cast<int64_t>(c.han);
 }
 
 // The bytes of 0x80 and above that a window holds.
