@@ -97,6 +97,20 @@ TEST(DetectionLanguages, OtherLanguagesUtf8IsUtf8) {
   }
 }
 
+// File names and single words with one or two letters outside ASCII: a Chinese, Korean or
+// Japanese code page reads those bytes as one likely-looking character, but well-formed UTF-8 is
+// the better reading.
+TEST(DetectionLanguages, ShortUtf8NamesAreUtf8) {
+  for (const char* text : {"café", "naïve", "São Paulo", "Dvořák", "Ångström", "Ελλάδα",
+                           "Москва", "résumé.txt", "Müller.txt", "Bücher", "ünlü", "Łódź",
+                           "Kraków"}) {
+    SCOPED_TRACE(text);
+    const Detection d = detectEncoding(text, true);
+    ASSERT_EQ(d.kind, Kind::Encoding) << (d.encoding ? d.encoding->name : "");
+    EXPECT_EQ(d.encoding->number, kCodePageUtf8);
+  }
+}
+
 TEST(DetectionLanguages, LegacyTextIsItsPageOrUnsureWithIt) {
   for (const Sentence& s : sentences()) {
     SCOPED_TRACE(s.language);
