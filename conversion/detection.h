@@ -42,6 +42,10 @@ struct Detection {
   // Unsure: per candidate, how likely its reading is against the others', per cent (they add up
   // to about 100): the weighed likelihoods, each against their sum.
   std::vector<int> candidateShares;
+  // Unsure: UTF-8 text but for a few byte sequences that are not UTF-8 (a stray byte, a cut
+  // file joined to another); how many there are and where the first starts. 0 otherwise.
+  size_t invalidUtf8Sequences = 0;
+  size_t firstInvalidUtf8Byte = 0;
 };
 
 // Detects the encoding of window, the first bytes of a text; wholeText says whether it is all of
