@@ -403,11 +403,7 @@ void FilesDialog::convertFiles() {
 void FilesDialog::startRun(bool dryRun) {
   cli::BatchSettings settings;
   settings.request = request();
-  if (detecting()) {
-    settings.detect = [request = settings.request](const char* sample, size_t n, bool whole) {
-      return detectForEngine(request, sample, n, whole);
-    };
-  }
+  settings.source.detect = detecting();
   settings.dryRun = dryRun;
   if (intoFolder_->isChecked() && !folder_->text().isEmpty()) {
     settings.outputFolder = QFile::encodeName(folder_->text()).toStdString();
@@ -438,6 +434,9 @@ void FilesDialog::startRun(bool dryRun) {
       item->setText(ResultColumn, r.outcome == Outcome::Skipped && !planned.isEmpty()
                                       ? planned
                                       : outcomeText(r.outcome, dryRun));
+      if (const QString verdict = verdictText(r); !verdict.isEmpty()) {
+        item->setText(ResultColumn, verdict);
+      }
       // The engine's reason for a failure, in full: a tooltip alone is out of the keyboard's reach.
       if (r.outcome == Outcome::Failed && !r.reason.empty()) {
         item->setText(ResultColumn, QStringLiteral("失败：") + displayed(r.reason));
