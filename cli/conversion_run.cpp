@@ -320,7 +320,10 @@ class Run {
         throw RunFailure{name + ": not text in any encoding (binary); name its code page with " +
                          naming};
       case Kind::Unsure:
-        throw RunFailure{name + ": " + v.reason + "; name it with " + naming +
+        throw RunFailure{name + ": " +
+                         (v.candidates.empty() ? v.reason
+                                               : "the encoding is unclear (" + v.candidates + ")") +
+                         "; name it with " + naming +
                          ", or give --fallback " + (options_.fromAuto ? "CP" : "NAME")};
       case Kind::OtherEncoding:
         break;

@@ -535,14 +535,15 @@ class BatchRun {
                                 : checkSource(request, settings_.source, window.bytes, window.whole);
     result.verdict = v.kind;
     if (v.found != nullptr) result.encoding = v.found->name;
+    if (detecting && looksBinary(pending_.data(), probe,
+                                 v.codePage != 0 ? v.codePage : sourceCodePage(request))) {
+      throw FileSkip{Outcome::SkippedBinary, file.path + ": binary (a NUL byte), not converted"};
+    }
     switch (v.kind) {
       case Kind::Read:
         if (!detecting) return false;
         setSourceCodePage(request, v.codePage);
         result.encoding = findEncoding(v.codePage)->name;
-        if (looksBinary(pending_.data(), probe, v.codePage)) {
-          throw FileSkip{Outcome::SkippedBinary, file.path + ": binary (a NUL byte), not converted"};
-        }
         return false;
       case Kind::AlreadyInTarget:
         if (v.found == nullptr) result.encoding = findEncoding(v.codePage)->name;

@@ -195,12 +195,12 @@ HanCount countHan(std::string_view utf8) {
 struct Decoded {
   std::string utf8;
   uint64_t invalid = 0;  // sequences that formed no character
-  // Whether more of the text is lost than read: a stray byte in a text that reads well (UTF-8
-  // with one broken character) is not.
+  // Whether more of the text is lost than read, twice at least: a stray byte in a text that
+  // reads well (UTF-8 with one broken character), or one cut character, is not.
   bool lossy() const {
     size_t read = 0;
     for (const char c : utf8) read += (static_cast<unsigned char>(c) & 0xC0) == 0xC0;
-    return invalid > read - std::min<size_t>(read, invalid);
+    return invalid >= 2 && invalid > read - std::min<size_t>(read, invalid);
   }
 };
 
@@ -229,9 +229,20 @@ bool onlyAscii(std::string_view window) {
   return true;
 }
 
-// The detector's word overrules a named source when it is this sure, on this many characters.
+// The detector's word overrules a named source when it is this sure, on this many characters
+// beyond ASCII; the loss of a named source counts when the other reading has this many.
 constexpr int kSureConfidence = 99;
 constexpr size_t kFewestCharacters = 3;
+constexpr size_t kFewestLossCharacters = 2;
+
+// Characters beyond ASCII in the reading of a text in `codePage`.
+size_t charactersBeyondAscii(std::string_view window, bool whole, unsigned codePage) {
+  size_t n = 0;
+  for (const char c : decoded(window, whole, codePage).utf8) {
+    n += (static_cast<unsigned char>(c) & 0xC0) == 0xC0;
+  }
+  return n;
+}
 
 // The encoding the text plainly is in instead of `source`, or nullptr.
 const Encoding* plainlyOther(unsigned source, const Detection& d, std::string_view window,
@@ -250,17 +261,24 @@ const Encoding* plainlyOther(unsigned source, const Detection& d, std::string_vi
   if (d.kind == Detection::Kind::Encoding && familyOf(d.encoding->number) != named) {
     const bool chineseOrUnicode = named != Family::Other;
     const bool detectedChineseOrUnicode = familyOf(d.encoding->number) != Family::Other;
+    const size_t evidence = charactersBeyondAscii(window, whole, d.encoding->number);
     if (chineseOrUnicode && detectedChineseOrUnicode && d.confidence >= kSureConfidence &&
-        d.characters >= kFewestCharacters) {
+        evidence >= kFewestCharacters) {
       return d.encoding;
     }
-    if (decoded(window, whole, source).lossy()) return d.encoding;
+    if (evidence >= kFewestLossCharacters && decoded(window, whole, source).lossy()) {
+      return d.encoding;
+    }
   }
   if (d.kind == Detection::Kind::Unsure && !d.candidates.empty()) {
     for (const Encoding* c : d.candidates) {
       if (familyOf(c->number) == named) return nullptr;
     }
-    if (decoded(window, whole, source).lossy()) return d.candidates.front();
+    const Encoding* likeliest = d.candidates.front();
+    if (charactersBeyondAscii(window, whole, likeliest->number) >= kFewestLossCharacters &&
+        decoded(window, whole, source).lossy()) {
+      return likeliest;
+    }
   }
   return nullptr;
 }
@@ -379,9 +397,13 @@ SourceVerdict detectedSource(const ConversionRequest& request, const SourceChoic
   }
   if (choice.fallback) return readIn(request, *choice.fallback, false, window, whole);
   std::string candidates;
-  for (const Encoding* c : d.candidates) candidates += (candidates.empty() ? "" : ", ") + std::string(c->name);
-  return verdict(Kind::Unsure, 0, d.encoding,
-                 "the encoding cannot be told for sure (" + candidates + ")");
+  for (const Encoding* c : d.candidates) {
+    candidates += (candidates.empty() ? "" : ", ") + std::string(c->name);
+  }
+  SourceVerdict v = verdict(Kind::Unsure, 0, d.encoding,
+                            "the encoding cannot be told for sure (" + candidates + ")");
+  v.candidates = candidates;
+  return v;
 }
 
 }  // namespace
@@ -435,10 +457,15 @@ bool legacyReadingLooksChinese(std::string_view bytes, unsigned codePage) {
       i += 4;
       continue;
     }
+    if (trail < 0x40 || trail == 0x7F || trail == 0xFF) {  // forms no character: not counted
+      ++i;
+      continue;
+    }
     ++pairs;
     if (big5) {
-      // Symbols and level 1, the 5,401 frequent characters.
-      frequent += lead >= 0xA1 && lead <= 0xC6;
+      // Symbols and level 1 (the 5,401 frequent characters), and HKSCS's Hong Kong characters
+      // under lead bytes 87-A0 (bytes that Western text rarely holds).
+      frequent += lead <= 0xC6;
     } else {
       // GB2312's symbols and characters, and GBK's plane of Traditional characters.
       frequent += (trail >= 0xA1 && ((lead >= 0xA1 && lead <= 0xA9) || (lead >= 0xB0 && lead <= 0xF7))) ||

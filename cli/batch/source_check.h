@@ -14,7 +14,8 @@
 //   text is left alone (or is already in the target, when that is what it is in).
 // - Not Chinese text, for the conversions that exist for Chinese: a legacy Chinese reading (GB or
 //   Big5) whose double-byte characters are mostly outside the frequent planes (GB2312, GBK's
-//   Traditional plane, Big5's symbols and level 1) is the bytes of another language read wrong;
+//   Traditional plane, Big5's symbols, level 1 and HKSCS's
+//   plane below them) is the bytes of another language read wrong;
 //   Unicode text without Han characters, or with more kana and hangul than Han characters, is not
 //   Chinese (Japanese and Korean text borrow Han characters; Chinese text does not lean on kana).
 //
@@ -53,6 +54,7 @@ struct SourceVerdict {
   const Encoding* found = nullptr;
   // Not Read or AlreadyInTarget: why, worded to follow "FILE: ", with what to do instead.
   std::string reason;
+  std::string candidates;  // Unsure on the detector's word: the encodings it weighed, "A, B"
 };
 
 // The code page the request reads its input in (chs2cht and cht2chs: their textEncoding).

@@ -340,5 +340,24 @@ TEST_F(SourceRule, SkippedFilesAreToldTruly) {
   EXPECT_NE(row.find(" - "), std::string::npos) << row;
 }
 
+// Finding 19: -c leaves out a U+FFFD of the text, which GBK lacks, as it says; input that forms
+// no character still becomes '?'.
+TEST_F(SourceRule, LeavingOutLeavesOutTheReplacementCharacter) {
+  const std::string replacement = "a\xEF\xBF\xBD" "b\n";
+  Result r = run({"-f", "utf-8", "-t", "gbk", "-c"}, &replacement);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "ab\n");
+  EXPECT_NE(r.err.find("1 character not in code page 936 was left out (the first is U+FFFD"),
+            std::string::npos)
+      << r.err;
+  const std::string invalid = "a\xFF" "b\xEF\xBF\xBD\n";
+  r = run({"-f", "utf-8", "-t", "gbk", "-c"}, &invalid);
+  EXPECT_EQ(r.out, "a?b\n");
+  EXPECT_NE(r.err.find("1 invalid byte sequence in UTF-8 input became '?'"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("1 character not in code page 936 was left out"), std::string::npos)
+      << r.err;
+}
+
 }  // namespace
 }  // namespace hanverto::cli
