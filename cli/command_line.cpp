@@ -92,8 +92,9 @@ Options:
   --encoding NAME    the encoding chs2cht and cht2chs read and write the text in: gbk (936),
                      gb18030, utf-8, utf-16le, utf-16be or utf-16 (its byte-order mark, kept,
                      decides; little-endian without one), or auto to detect it per FILE as -f
-                     auto does. Not given: detected per input, GB when the detector cannot tell. Characters GB lacks pass unchanged; input that forms
-                     no character becomes U+FFFD and is counted
+                     auto does; not given, each input's as auto finds it, GB when the
+                     detector cannot tell. Characters GB lacks pass unchanged; input that
+                     forms no character becomes U+FFFD and is counted
   --phrases          chs2cht and cht2chs on UTF-8, UTF-16 or GB 18030 (--encoding, named):
                      mainland words to Taiwan ones (软件 网络 打印机: 軟體 網路 印表機) and
                      back, where they stand as words

@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -183,6 +185,43 @@ TEST_F(SourceRule, ScriptCommandsDetectTheirInput) {
   const std::string late = "hello\nworld\n" + kSimplified;
   r = run({"chs2cht"}, &late);
   EXPECT_EQ(r.out, "hello\nworld\n" + kTraditional);
+}
+
+// Detecting never holds a pipe's output back: an ASCII line comes out at once, and the lines that
+// decide the encoding come out before the input ends (the change of script itself keeps the last
+// few dozen characters back until more text or the end shows how they go on).
+TEST_F(SourceRule, ScriptCommandsConvertAPipeAsItComes) {
+  int in[2], out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    close(in[1]);
+    close(out[0]);
+    execConverter({"chs2cht"});
+  }
+  close(in[0]);
+  close(out[1]);
+  // Each line is written, and its conversion read back, while the input stays open.
+  const auto exchange = [&](const std::string& line) {
+    if (write(in[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+      return std::string("(not written)");
+    }
+    pollfd ready{out[0], POLLIN, 0};
+    if (poll(&ready, 1, 10000) != 1) return std::string("(no output before the input ended)");
+    std::string got(256, '\0');
+    const ssize_t n = read(out[0], &got[0], got.size());
+    return got.substr(0, n > 0 ? size_t(n) : 0);
+  };
+  const std::string first = exchange("hello\n");
+  const std::string second = exchange("头发干净\n" + std::string(200, '-') + "\n");
+  close(in[1]);
+  waitExitStatus(pid);
+  close(out[0]);
+  EXPECT_EQ(first, "hello\n");
+  EXPECT_EQ(second.substr(0, std::string("頭髮乾淨\n").size()), "頭髮乾淨\n") << second;
 }
 
 // Finding 1: other languages' UTF-8 is never garbled by the commands that detect or read GB.
