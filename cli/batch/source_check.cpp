@@ -79,6 +79,14 @@ struct Utf8Shape {
   size_t long_ = 0;      // of three or four bytes
   bool oneScript = true;  // every two-byte character a common letter of one script, or neutral
   int script = 0;         // that script (0: none yet)
+
+  // Legacy double-byte text stops being well-formed UTF-8 after a few characters: this many,
+  // of any kind, are UTF-8 by their form alone.
+  static constexpr size_t kManyCharacters = 8;
+  bool plainly() const {
+    return wellFormed && multibyte != 0 &&
+           (long_ != 0 || oneScript || multibyte >= kManyCharacters);
+  }
 };
 
 // 0: neutral (punctuation of Latin-1, combining accents); -1: anything else; else a script.
@@ -86,6 +94,7 @@ int letterScript(char32_t c) {
   switch (c) {
     case 0xA0: case 0xA1: case 0xA7: case 0xA9: case 0xAB: case 0xAE: case 0xB0: case 0xB7:
     case 0xBB: case 0xBF:
+    case 0x2BC:  // ʼ, the apostrophe of Ukrainian
       return 0;
     case 0xD7: case 0xF7:                      // × ÷
     case 0x138: case 0x13F: case 0x140: case 0x149: case 0x17F:  // ĸ Ŀ ŀ ŉ ſ: rare
@@ -254,8 +263,7 @@ const Encoding* plainlyOther(unsigned source, const Detection& d, std::string_vi
   const Utf8Shape shape = utf8Shape(window, whole);
   if (named == Family::Utf8) {
     if (shape.wellFormed) return nullptr;  // well-formed UTF-8 is UTF-8
-  } else if (shape.wellFormed && shape.multibyte != 0 && (shape.long_ != 0 || shape.oneScript) &&
-             (named != Family::Utf16 || !d.byteOrderMark)) {
+  } else if (shape.plainly() && (named != Family::Utf16 || !d.byteOrderMark)) {
     return findEncoding(kCodePageUtf8);
   }
   if (d.kind == Detection::Kind::Encoding && familyOf(d.encoding->number) != named) {
@@ -385,8 +393,7 @@ SourceVerdict detectedSource(const ConversionRequest& request, const SourceChoic
     case Detection::Kind::Unsure: {
       const Utf8Shape shape = utf8Shape(window, whole);
       // Well-formed UTF-8 that no legacy text forms is UTF-8, whatever the detector weighed.
-      if (!d.byteOrderMark && shape.wellFormed && shape.multibyte != 0 &&
-          (shape.long_ != 0 || shape.oneScript)) {
+      if (!d.byteOrderMark && shape.plainly()) {
         return detected(request, choice, kCodePageUtf8, false, window, whole);
       }
       if (d.kind == Detection::Kind::Encoding) {
@@ -437,7 +444,7 @@ SourceVerdict checkSource(const ConversionRequest& request, const SourceChoice& 
 
 bool plainlyUtf8(std::string_view bytes, bool whole) {
   const Utf8Shape shape = utf8Shape(bytes, whole);
-  return shape.wellFormed && shape.multibyte != 0 && (shape.long_ != 0 || shape.oneScript);
+  return shape.plainly();
 }
 
 bool legacyReadingLooksChinese(std::string_view bytes, unsigned codePage) {

@@ -68,8 +68,9 @@ SourceVerdict checkSource(const ConversionRequest& request, const SourceChoice& 
                           std::string_view window, bool whole);
 
 // Whether bytes are plainly UTF-8: well-formed, with characters of several bytes, and either one
-// of three or four bytes (legacy Chinese text forms those only by freak) or only letters of one
-// script that a language writes today (Latin, Greek, Cyrillic, Hebrew, Arabic: "Müller", "Привет").
+// of three or four bytes (legacy Chinese text forms those only by freak), eight or more of them,
+// or only letters of one script that a language writes today (Latin, Greek, Cyrillic, Hebrew,
+// Arabic: "Müller", "Привет").
 // GBK names such as 图片, 学习, 目录 are well-formed UTF-8 too, but of rare letters of mixed
 // scripts ("ͼƬ", "ѧϰ", "Ŀ¼"): they are not plainly UTF-8. Two common letters of one script
 // ("лл", also GBK 谢谢) are, and win: leaving a name or a file alone loses nothing.

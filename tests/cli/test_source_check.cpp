@@ -48,7 +48,9 @@ TEST(PlainlyUtf8, OnlyWhatLegacyChineseTextDoesNotForm) {
       {in(kCodePageGbk, "通讯录"), true, false},
       {in(kCodePageGbk, kSimplified), true, false},  // not well-formed
       {in(1252, kGerman), true, false},
-      {"αβγ и", true, false},  // Greek and Cyrillic letters mixed
+      {"αβγ и", true, false},  // Greek and Cyrillic letters mixed, too few to tell
+      {"ώ OMEGA, ü, ý, ţ, ˙, ħ, ö and ÷", true, true},  // eight or more, of any kind
+      {"звʼязку нащадок", true, true},  // the Ukrainian apostrophe belongs
   };
   for (const auto& c : cases) {
     EXPECT_EQ(plainlyUtf8(c.bytes, c.whole), c.plainly) << testing::PrintToString(c.bytes);
