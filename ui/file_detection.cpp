@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "cli/script_text_converter.h"
+#include "cli/batch/source_check.h"
 #include "cli/unique_fd.h"
 #include "conversion/detection.h"
 #include "ui/file_conversions.h"
@@ -33,45 +33,28 @@ QString scriptText(DetectedScript script) {
 
 }  // namespace
 
-cli::FileEncoding detectForEngine(const cli::ConversionRequest& request, const char* sample,
-                                  size_t n, bool whole) {
-  const Detection d = detectEncoding(std::string_view(sample, n), whole);
-  const bool script = request.command != Command::Transcode;
-  cli::FileEncoding e;
-  e.kind = cli::FileEncoding::Kind::Found;
-  switch (d.kind) {
-    case Detection::Kind::Binary:
-      e.kind = cli::FileEncoding::Kind::Binary;
-      return e;
-    case Detection::Kind::Empty:
-    case Detection::Kind::Ascii:
-      // ASCII passes through every path unchanged.
-      e.codePage =
-          script ? kCodePageGbk
-          : d.kind == Detection::Kind::Empty || isByteString(findEncoding(request.to)->scheme)
-              ? request.to
-              : kCodePageUtf8;
-      return e;
-    case Detection::Kind::Encoding: {
-      const unsigned number = d.encoding->number;
-      if (!script) {
-        // UTF-16LE with its mark is what "UTF-16" writes.
-        e.codePage = request.to == kCodePageUtf16 && number == kCodePageUtf16Le && d.byteOrderMark
-                         ? request.to
-                         : number;
-        return e;
-      }
-      if (number == kCodePageGbk || cli::isScriptTextEncoding(number)) {
-        e.codePage = number;
-        return e;
-      }
-      break;  // an encoding the script commands do not read (Big5)
-    }
-    case Detection::Kind::Unsure:
+QString verdictText(const cli::FileResult& result) {
+  using Kind = cli::SourceVerdict::Kind;
+  using Outcome = cli::FileResult::Outcome;
+  if (result.outcome != Outcome::SkippedUnsure && result.outcome != Outcome::Skipped &&
+      result.outcome != Outcome::SkippedBinary) {
+    return {};
+  }
+  switch (result.verdict) {
+    case Kind::OtherEncoding:
+      return QStringLiteral("跳过：实为 %1 编码，不是此转换读取的编码")
+          .arg(QString::fromStdString(result.encoding));
+    case Kind::NotChinese:
+      return QStringLiteral("跳过：不是中文文本");
+    case Kind::Unsure:
+      return QStringLiteral("跳过：无法判断编码");
+    case Kind::Binary:
+      return QStringLiteral("跳过：二进制文件");
+    case Kind::Read:
+    case Kind::AlreadyInTarget:
       break;
   }
-  e.kind = cli::FileEncoding::Kind::Unsure;
-  return e;
+  return {};
 }
 
 DetectedFile detectFile(const std::string& path, bool followLinks) {
@@ -87,18 +70,9 @@ DetectedFile detectFile(const std::string& path, bool followLinks) {
   struct stat st;
   if (fstat(fd.get(), &st) != 0) return {0, shortReason(std::strerror(errno), {}), {}};
   if (!S_ISREG(st.st_mode)) return {0, QStringLiteral("不是普通文件"), {}};
-  std::string sample(cli::kDetectionSampleBytes + 1, '\0');
-  size_t got = 0;
-  while (got < sample.size()) {
-    const ssize_t n = read(fd.get(), sample.data() + got, sample.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return {0, shortReason(std::strerror(errno), {}), {}};
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
-  const bool whole = got <= cli::kDetectionSampleBytes;
-  sample.resize(std::min(got, cli::kDetectionSampleBytes));
-  const Detection d = detectEncoding(sample, whole);
+  const std::optional<cli::SourceWindow> window = cli::readSourceWindow(fd.get());
+  if (!window) return {0, shortReason(std::strerror(errno), {}), {}};
+  const Detection d = detectEncoding(window->bytes, window->whole);
   switch (d.kind) {
     case Detection::Kind::Encoding:
       return {d.encoding->number, encodingName(d.encoding->number), scriptText(d.script)};

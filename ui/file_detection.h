@@ -17,16 +17,15 @@ struct DetectedFile {
   QString script;  // "简体", "繁体", "简繁混合", or empty
 };
 
-// Reads the first cli::kDetectionSampleBytes of the regular file at `path` and detects its
-// encoding and script. A link is followed only with `followLinks` (a file named itself, which
-// the engine reaches through a link as well); else it is said to be one.
+// Reads the window of the regular file at `path` that decides its encoding, as the engine reads
+// it (cli::readSourceWindow), and detects its encoding and script. A link is followed only with
+// `followLinks` (a file named itself, which the engine reaches through a link as well); else it
+// is said to be one.
 DetectedFile detectFile(const std::string& path, bool followLinks = false);
 
-// The engine's hook (BatchSettings::detect) for `request`, as --from auto and --encoding auto on
-// the command line: the encoding to read the file in; for a transcode, the target itself for text
-// already in it (ASCII in any target of bytes); for chs2cht and cht2chs GBK or an encoding that
-// holds both scripts, else unsure.
-cli::FileEncoding detectForEngine(const cli::ConversionRequest& request, const char* sample,
-                                  size_t n, bool whole);
+// What the list says of a file the engine left alone for what its text is (cli::FileResult's
+// verdict: plainly in another encoding than the conversion reads, not Chinese text, an encoding
+// that cannot be told, not text), or an empty string for any other result.
+QString verdictText(const cli::FileResult& result);
 
 }  // namespace hanverto

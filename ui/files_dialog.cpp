@@ -74,6 +74,8 @@ QString lastName(const std::string& path) {
 
 // The result column of a file the engine is done with.
 QString resultText(const cli::FileResult& r, const QString& planned, bool dryRun) {
+  // Left alone for what its text is: the rule's own reason.
+  if (const QString verdict = verdictText(r); !verdict.isEmpty()) return verdict;
   switch (r.outcome) {
     case Outcome::Converted:
       if (!dryRun && !r.backup.empty())
@@ -402,11 +404,7 @@ void FilesDialog::convertFiles() {
 cli::BatchSettings FilesDialog::batchSettings(bool dryRun) const {
   cli::BatchSettings settings;
   settings.request = request();
-  if (detecting()) {
-    settings.detect = [request = settings.request](const char* sample, size_t n, bool whole) {
-      return detectForEngine(request, sample, n, whole);
-    };
-  }
+  settings.source.detect = detecting();
   settings.dryRun = dryRun;
   if (intoFolder_->isChecked() && !folder_->text().isEmpty()) {
     settings.outputFolder = QFile::encodeName(folder_->text()).toStdString();

@@ -548,14 +548,16 @@ TEST_F(Batch, DetectedEncodingDecidesEachFile) {
   BatchSettings s;
   s.request.command = Command::Transcode;
   s.request.to = kCodePageUtf8;
-  s.detect = [&](const char* sample, size_t n, bool whole) {
+  s.source.detect = true;
+  s.judge = [&](std::string_view window, bool whole) {
     EXPECT_TRUE(whole);
-    const std::optional<unsigned> found = byContent.at(std::string(sample, n));
-    FileEncoding e;
-    if (found) e.kind = FileEncoding::Kind::Found;
-    if (std::string(sample, n) == "binary by the detector") e.kind = FileEncoding::Kind::Binary;
-    e.codePage = found.value_or(0);
-    return e;
+    const std::optional<unsigned> found = byContent.at(std::string(window));
+    SourceVerdict v;
+    v.kind = found ? SourceVerdict::Kind::Read : SourceVerdict::Kind::Unsure;
+    if (found == kCodePageUtf8) v.kind = SourceVerdict::Kind::AlreadyInTarget;  // the target
+    if (window == "binary by the detector") v.kind = SourceVerdict::Kind::Binary;
+    v.codePage = found.value_or(0);
+    return v;
   };
   const BatchSummary summary = run(paths, s, false);
   EXPECT_EQ(summary.unsure, 1u);

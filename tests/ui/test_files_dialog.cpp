@@ -393,7 +393,7 @@ class FilesDialogTest : public QObject {
              QStringLiteral("跳过：二进制文件"));
 
     // The script changes in each file's own encoding: UTF-8 stays UTF-8, Big5 cannot hold both
-    // scripts and is skipped.
+    // scripts and is skipped, for that reason.
     QVERIFY(writeBytes(dir_ + "/in/big5.txt", encoded(traditional, 950)));
     chooseConversion(&dialog, QStringLiteral("简体 => 繁体"));
     dialog.sources()->setCurrentIndex(dialog.sources()->findText(QStringLiteral("自动检测")));
@@ -403,7 +403,7 @@ class FilesDialogTest : public QObject {
     QCOMPARE(readBytes(dir_ + "/in/utf8.txt"), traditional.toUtf8());
     QCOMPARE(readBytes(dir_ + "/in/big5.txt"), encoded(traditional, 950));
     QCOMPARE(rowNamed(&dialog, dir_ + "/in/big5.txt").text(FilesDialog::ResultColumn),
-             QStringLiteral("跳过：无法判断编码"));
+             QStringLiteral("跳过：实为 Big5 编码，不是此转换读取的编码"));
   }
 
   void previewsTheFirstLines_data() {
