@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "cli/engine_names.h"
+#include "cli/messages.h"
+#include "cli/progress_bar.h"
+#include "conversion/detection.h"
+#include "conversion/encodings.h"
 #include "files/batch/batch_conversion.h"
 #include "files/batch/name_renaming.h"
 #include "files/loss_messages.h"
-#include "cli/messages.h"
-#include "cli/progress_bar.h"
 #include "files/script_text_converter.h"
-#include "conversion/detection.h"
-#include "conversion/encodings.h"
 
 namespace hanverto::cli {
 namespace {
@@ -113,51 +113,6 @@ class CommandLineObserver : public BatchObserver {
   size_t encodingWidth_ = 0;
 };
 
-// What --from auto (transcode) and --encoding auto (chs2cht, cht2chs) make of a file's start:
-// the encoding to read it in, the target itself for text already in it (ASCII, for instance, in
-// any target of bytes), --fallback when the detector is unsure, else unsure.
-FileEncoding detectFileEncoding(const Options& options, std::string_view sample, bool whole) {
-  const Detection d = detectEncoding(sample, whole);
-  FileEncoding e;
-  e.kind = FileEncoding::Kind::Found;
-  const bool script = options.encodingAuto;
-  const unsigned to = options.request.to;
-  switch (d.kind) {
-    case Detection::Kind::Binary:
-      e.kind = FileEncoding::Kind::Binary;
-      return e;
-    case Detection::Kind::Empty:
-    case Detection::Kind::Ascii:
-      // ASCII passes through every path unchanged.
-      e.codePage = script ? kCodePageGbk
-                   : d.kind == Detection::Kind::Empty || isByteString(findEncoding(to)->scheme)
-                       ? to
-                       : kCodePageUtf8;
-      return e;
-    case Detection::Kind::Encoding: {
-      const unsigned n = d.encoding->number;
-      if (!script) {
-        // UTF-16LE with its mark is what "UTF-16" writes.
-        e.codePage = to == kCodePageUtf16 && n == kCodePageUtf16Le && d.byteOrderMark ? to : n;
-        return e;
-      }
-      if (n == kCodePageGbk || isScriptTextEncoding(n)) {
-        e.codePage = n;
-        return e;
-      }
-      break;  // an encoding the script commands do not read
-    }
-    case Detection::Kind::Unsure:
-      break;
-  }
-  if (options.fallback) {
-    e.codePage = *options.fallback;
-  } else {
-    e.kind = FileEncoding::Kind::Unsure;
-  }
-  return e;
-}
-
 std::string summaryText(const BatchSummary& s, bool dryRun) {
   std::string text = std::to_string(s.converted) + (dryRun ? " to convert, " : " converted, ") +
                      std::to_string(s.alreadyInTarget) + " already in the target, " +
@@ -188,11 +143,9 @@ int runManyOutputs(const Options& options) {
   settings.outputFolder = options.outputDir;
   settings.backupSuffix = options.backupSuffix;
   settings.dryRun = options.dryRun;
-  if (options.fromAuto || options.encodingAuto) {
-    settings.detect = [&options](const char* sample, size_t n, bool whole) {
-      return detectFileEncoding(options, std::string_view(sample, n), whole);
-    };
-  }
+  settings.source.detect = options.fromAuto || options.encodingAuto;
+  settings.source.fallback = options.fallback;
+  settings.force = options.force;
   CommandLineObserver observer(options, plan.totalBytes);
   if (options.dryRun) observer.printTableHeader();
   BatchSummary summary;

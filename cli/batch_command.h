@@ -1,5 +1,5 @@
 #pragma once
-// The command line's face of the engines in cli/batch/: --in-place, --output-dir and --dry-run
+// The command line's face of the engines in files/batch/: --in-place, --output-dir and --dry-run
 // over many files, and `rename`. They print the messages, the dry run's table, the progress bar
 // and the summary line, and give the exit status.
 

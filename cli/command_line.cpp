@@ -91,11 +91,12 @@ Options:
   --full             detect: read whole FILEs, not their first 64 KiB
   --codepage CP      the code page of the GB side of gb2utf8 and utf82gb (default 936; 54936
                      is GB 18030)
-  --encoding NAME    the encoding chs2cht and cht2chs read and write the text in: gbk (936,
-                     the default), gb18030, utf-8, utf-16le, utf-16be or utf-16 (its byte-order
-                     mark, kept, decides; little-endian without one), or auto to detect it per
-                     FILE as -f auto does. Characters GB lacks pass unchanged; input that forms
-                     no character becomes U+FFFD and is counted
+  --encoding NAME    the encoding chs2cht and cht2chs read and write the text in: gbk (936),
+                     gb18030, utf-8, utf-16le, utf-16be or utf-16 (its byte-order mark, kept,
+                     decides; little-endian without one), or auto to detect it per FILE as -f
+                     auto does; not given, each input's as auto finds it, GB when the
+                     detector cannot tell. Characters GB lacks pass unchanged; input that
+                     forms no character becomes U+FFFD and is counted
   --phrases          chs2cht and cht2chs on UTF-8, UTF-16 or GB 18030 (--encoding, named):
                      mainland words to Taiwan ones (软件 网络 打印机: 軟體 網路 印表機) and
                      back, where they stand as words
@@ -106,6 +107,8 @@ Options:
                      counted; invalid input still becomes U+FFFD or '?')
   --strict           a character the target lacks, or input that forms no character, is an
                      error instead of becoming '?' (or U+FFFD in UTF-8, UTF-16 and GB 18030)
+  --force            read each input in the encoding named, even one plainly in another or
+                     not Chinese text (otherwise refused: nothing converted, exit 1)
   -s, --silent       do not count on standard error what could not be converted
   -q, --quiet        no progress line on standard error (shown on a terminal after a second)
   -l, --list         list every encoding with its names and exit
@@ -129,8 +132,9 @@ left as it was; a summary line at the end; exit 1 when any failed):
   --dry-run          print for each file its encoding, what would be done and the characters
                      that would be lost, and write nothing
 Files whose first 8000 bytes hold a NUL byte (a NUL unit in UTF-16) are binary, skipped and
-listed. A command that reads GB leaves a file that is plainly UTF-8 or UTF-16 alone: already in
-the target for gb2utf8, else skipped as unsure.
+listed. A file plainly in another encoding than the command reads, or not Chinese text for a
+conversion of Chinese, is left alone and listed (already in the target when it is: copied
+unchanged under --output-dir).
 
 rename [--from CP|auto] [--to utf-8] [--chs2cht|--cht2chs] [-r] [--dry-run] PATH...
   Renames each PATH (with -r, what is in it first) whose name is not UTF-8, from the encoding CP
@@ -146,8 +150,9 @@ utf-16 output is little-endian after a byte-order mark.
 detect prints a line for each FILE: its encoding and how sure it is, NAME (NN %), and for Chinese
 text Simplified, Traditional or mixed; unsure with the candidates when the evidence is too weak
 (A, B); binary; or empty.
-Its exit status is 0 when every FILE's encoding was found, 1 otherwise. The GB commands warn when
-their input is plainly UTF-8 or UTF-16, and with --strict refuse it.
+Its exit status is 0 when every FILE's encoding was found, 1 otherwise. Every command refuses
+input plainly in another encoding than it reads (a byte-order mark, well-formed UTF-8, the
+detector sure of another, or characters the named encoding would lose), naming the command to use.
 
 Exit status: 0 on success, 1 when the conversion failed (OUT is then left as it was), 2 for a
 wrong command line.
@@ -349,6 +354,8 @@ Options parseCommandLine(const std::vector<std::string>& args) {
       options.silent = true;
     } else if ((name == "-q" || name == "--quiet") && !value) {
       options.quiet = true;
+    } else if (name == "--force" && !value) {
+      options.force = true;
     } else if (name == "--in-place" && !value) {
       options.inPlace = true;
     } else if (name == "--output-dir") {
@@ -370,7 +377,8 @@ Options parseCommandLine(const std::vector<std::string>& args) {
   if (options.action == Options::Action::Detect) {
     if (from || to || codePage || fallback || textEncoding || phrases || variant ||
         options.strict || options.request.dropLacking || options.output ||
-        options.manyOutputs() || options.walk.recursive || options.backupSuffix) {
+        options.manyOutputs() || options.walk.recursive || options.backupSuffix ||
+        options.force) {
       throw UsageError{"detect takes only --full and files"};
     }
     return options;
@@ -407,6 +415,10 @@ Options parseCommandLine(const std::vector<std::string>& args) {
     }
     options.encodingAuto = *textEncoding == "auto";
     if (!options.encodingAuto) options.request.textEncoding = textEncodingArgument(*textEncoding);
+  } else if (changesScriptOnly(*command)) {
+    // Each input's own encoding, written back as it was; GB when it cannot be told.
+    options.encodingAuto = options.encodingDefault = true;
+    options.fallback = kCodePageGbk;
   }
   if (fallback) {
     if (options.fromAuto) {

@@ -24,6 +24,8 @@ struct Options {
   bool full = false;                  // detect --full: read whole files, not their first 64 KiB
   bool fromAuto = false;              // transcode -f auto: the source is detected per file
   bool encodingAuto = false;          // chs2cht/cht2chs --encoding auto: likewise the text's
+  bool encodingDefault = false;       // chs2cht/cht2chs without --encoding: as auto, GB if unsure
+  bool force = false;                 // --force: read the encoding named, whatever the text is
   std::optional<unsigned> fallback;   // --fallback CP: the encoding when detection is unsure
   // Each FILE its own output (batch_conversion.h): replaced, or written under a folder.
   bool inPlace = false;

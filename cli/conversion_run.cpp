@@ -12,14 +12,16 @@
 #include <string>
 
 #include "cli/detect_command.h"
+#include "cli/messages.h"
+#include "cli/progress_bar.h"
+#include "conversion/codepage.h"
+#include "conversion/detection.h"
+#include "conversion/encodings.h"
+#include "files/batch/source_check.h"
 #include "files/failures.h"
 #include "files/loss_messages.h"
-#include "cli/messages.h"
 #include "files/output_target.h"
-#include "cli/progress_bar.h"
 #include "files/stream_converter.h"
-#include "conversion/codepage.h"
-#include "conversion/encodings.h"
 
 namespace hanverto::cli {
 namespace {
@@ -49,69 +51,22 @@ uint64_t totalInputBytes(const std::vector<std::string>& inputs) {
   return total;
 }
 
-bool isGb(unsigned number) { return number == kCodePageGbk || number == kCodePageGb18030; }
-
-// The commands that read GB text (their GB side, or the text they change the script of, being
-// in a GB code page).
-bool readsGb(const ConversionRequest& r) {
-  switch (r.command) {
-    case Command::Gb2Utf8:
-      return isGb(r.gbCodePage);
-    case Command::Gb2Big5:
-      return true;
-    case Command::Chs2Cht:
-    case Command::Cht2Chs:
-      return isGb(r.textEncoding);
-    default:
-      return false;
+// The bytes of the byte-order mark that `text` in `codePage` starts with, or 0.
+size_t byteOrderMarkLength(std::string_view text, unsigned codePage) {
+  const Encoding* e = findEncoding(codePage);
+  if (codePage == kCodePageUtf8) return text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+  if (codePage == kCodePageUtf16 || (e != nullptr && !isByteString(e->scheme))) {
+    const std::string_view mark = text.substr(0, 2);
+    return mark == "\xFF\xFE" || mark == "\xFE\xFF" ? 2 : 0;
   }
+  return 0;
 }
 
-// What to run instead of a GB command on text in `e`.
-std::string insteadOfGb(Command command, const Encoding& e) {
-  const std::string name = e.name;
-  switch (command) {
-    case Command::Gb2Utf8:
-      if (e.number == kCodePageUtf8) return "it is UTF-8 already";
-      return "use 'hanverto-convert transcode -f " + name + " -t UTF-8'";
-    case Command::Chs2Cht:
-    case Command::Cht2Chs:
-      return "use 'hanverto-convert " + std::string(commandName(command)) + " --encoding " + name +
-             "' (or --encoding auto)";
-    default:
-      return "convert it to GB first with 'hanverto-convert transcode -f " + name + " -t GBK'";
-  }
-}
-
-// The encoding chs2cht and cht2chs read text detected as `d` in, or 0 when they cannot.
-unsigned scriptTextEncodingOf(const Detection& d) {
-  switch (d.kind) {
-    case Detection::Kind::Empty:
-    case Detection::Kind::Ascii:
-      return kCodePageGbk;  // ASCII passes through either path unchanged
-    case Detection::Kind::Encoding: {
-      const unsigned number = d.encoding->number;
-      return number == kCodePageGbk || isScriptTextEncoding(number) ? number : 0;
-    }
-    default:
-      return 0;
-  }
-}
-
-// Whether text detected as `d` is already in the target code page byte for byte.
-bool alreadyInTarget(const Detection& d, unsigned to) {
-  const Encoding& target = *findEncoding(to);
-  switch (d.kind) {
-    case Detection::Kind::Empty:
-      return true;
-    case Detection::Kind::Ascii:
-      return isByteString(target.scheme);
-    case Detection::Kind::Encoding:
-      return d.encoding->number == to ||
-             (to == kCodePageUtf16 && d.encoding->number == kCodePageUtf16Le && d.byteOrderMark);
-    default:
-      return false;
-  }
+// The name of what a named source reads, as refusals name it.
+std::string readAsText(const ConversionRequest& request) {
+  const unsigned source = sourceCodePage(request);
+  if (source == kCodePageGbk || source == kCodePageGb18030) return "GB";
+  return findEncoding(source)->name;
 }
 
 class Run {
@@ -131,6 +86,7 @@ class Run {
   }
 
   int run() {
+    if (inputs_.size() > 1) judgeFilesFirst();
     for (const std::string& input : inputs_) convertOne(input);
     // The final flush of a large output file can take a while: the bar stays up and says why.
     if (progress_ && output_->commitWritesToDisk()) progress_->showWritingToDisk();
@@ -165,6 +121,25 @@ class Run {
     }
   }
 
+  // Several inputs to one output: the files among them are judged before anything is written,
+  // so that one refused leaves the output untouched.
+  void judgeFilesFirst() {
+    for (const std::string& input : inputs_) {
+      if (isStandardInput(input)) continue;
+      const int fd = open(input.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) continue;  // reported when it is its turn
+      struct stat st {};
+      std::optional<SourceWindow> window;
+      if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) window = readSourceWindow(fd);
+      close(fd);
+      if (!window) continue;
+      ConversionRequest request = options_.request;
+      const bool copying = copying_;
+      apply(input, judge(request, window->bytes, window->whole), request);
+      copying_ = copying;
+    }
+  }
+
   void convertOne(const std::string& input) {
     const std::string name = displayName(input);
     int fd = STDIN_FILENO;
@@ -178,35 +153,45 @@ class Run {
         if (fd != STDIN_FILENO) close(fd);
       }
     } closer{fd};
-    struct stat st;
+    struct stat st {};
     if (fstat(fd, &st) == 0) refuseIfOutput(name, st);
 
     ConversionRequest request = options_.request;
-    request.startsOutput = !wroteOutput_;
     pending_.clear();
     bool atEnd = false;
     copying_ = false;
-    if (options_.fromAuto || options_.encodingAuto) {
+    const bool detecting = options_.fromAuto || options_.encodingAuto;
+    if (S_ISREG(st.st_mode) && (detecting || !options_.force)) {
+      // A file: its window is read apart, however far into it the first byte that is not ASCII
+      // lies, and the conversion reads it from the start.
+      const off_t at = lseek(fd, 0, SEEK_CUR);
+      const std::optional<SourceWindow> window = readSourceWindow(fd, at < 0 ? 0 : uint64_t(at));
+      if (!window) throw RunFailure{systemFailureText(name, errno)};
+      apply(name, judge(request, window->bytes, window->whole), request);
+    } else if (options_.encodingDefault) {
+      atEnd = passAsciiThrough(fd, name);
+      if (!pending_.empty()) {
+        apply(name, judge(request, std::string_view(pending_.data(), pending_.size()), atEnd),
+              request);
+      }
+    } else if (detecting) {
       // The first window decides, before anything of this input is written.
       atEnd = readFront(fd, name);
       size_t windowEnd = kDetectionWindowBytes;
       if (!atEnd) atEnd = readPastAscii(fd, name, windowEnd);
       const bool whole = atEnd && pending_.size() <= windowEnd;
       const std::string_view window(pending_.data(), std::min(pending_.size(), windowEnd));
-      if (options_.fromAuto) {
-        chooseSource(name, detectEncoding(window, whole), request);
-      } else {
-        chooseTextEncoding(name, detectEncoding(window, whole), request);
-      }
-    } else if (readsGb(request)) {
-      // What the first read brings is checked before it is converted; no more is waited for, so
+      apply(name, judge(request, window, whole), request);
+    } else if (!options_.force) {
+      // What the first read brings is judged before it is converted; no more is waited for, so
       // that text arriving a line at a time is still converted as it comes.
       atEnd = readMore(fd, name, kReadChunkBytes);
-      if (const Encoding* other =
-              plainlyNotGb(std::string_view(pending_.data(), pending_.size()), atEnd)) {
-        refuseOrWarnNotGb(name, *other, request.command);
-      }
+      apply(name, judge(request, std::string_view(pending_.data(), pending_.size()), atEnd),
+            request);
     }
+    request.startsOutput = !wroteOutput_;
+    // A text copied after others keeps no byte-order mark in the middle of the output.
+    bool dropMark = copying_ && wroteOutput_;
     StreamConverter converter(request);
     // What was read ahead is converted before anything more is waited for.
     bool readAhead = !pending_.empty();
@@ -239,6 +224,11 @@ class Run {
       if (copying_) {
         converted_.clear();
         converted_.append(pending_.data(), used);
+        if (dropMark && used != 0) {
+          converted_.consumeFront(byteOrderMarkLength(
+              std::string_view(converted_.data(), converted_.size()), request.to));
+          dropMark = false;
+        }
       }
       pending_.consumeFront(used);
       output_->write(converted_.data(), converted_.size());
@@ -295,58 +285,88 @@ class Run {
     }
   }
 
-  // -f auto: the source code page of this input, or copying when it is the target already.
-  void chooseSource(const std::string& name, const Detection& d, ConversionRequest& request) {
-    if (alreadyInTarget(d, request.to)) {
-      copying_ = true;
-      request.from = request.to;
-      return;
-    }
-    if (d.kind == Detection::Kind::Encoding || d.kind == Detection::Kind::Ascii) {
-      request.from = d.encoding->number;
-      return;
-    }
-    if (options_.fallback) {
-      request.from = *options_.fallback;
-      copying_ = request.from == request.to;
-      return;
-    }
-    if (d.kind == Detection::Kind::Binary) {
-      throw RunFailure{name + ": not text in any encoding (binary); name its code page with -f"};
-    }
-    throw RunFailure{name + ": the encoding is unclear (" + candidateList(d) +
-                     "); name it with -f, or give --fallback CP"};
+  SourceVerdict judge(const ConversionRequest& request, std::string_view window, bool whole) const {
+    SourceChoice choice;
+    choice.detect = options_.fromAuto || options_.encodingAuto;
+    choice.fallback = options_.fallback;
+    return checkSource(request, choice, window, whole);
   }
 
-  // chs2cht/cht2chs --encoding auto: the encoding of this input's text.
-  void chooseTextEncoding(const std::string& name, const Detection& d, ConversionRequest& request) {
-    if (const unsigned number = scriptTextEncodingOf(d)) {
-      request.textEncoding = number;
+  // Reads the input as the verdict says, or refuses it: nothing of it is written then.
+  void apply(const std::string& name, const SourceVerdict& v, ConversionRequest& request) {
+    using Kind = SourceVerdict::Kind;
+    const bool detecting = options_.fromAuto || options_.encodingAuto;
+    const char* naming = options_.fromAuto ? "-f" : "--encoding";
+    switch (v.kind) {
+      case Kind::Read:
+        if (detecting) setSourceCodePage(request, v.codePage);
+        return;
+      case Kind::AlreadyInTarget:
+        if (!detecting) break;
+        copying_ = true;
+        setSourceCodePage(request, v.codePage);
+        return;
+      case Kind::NotChinese:
+        // Text read right that holds no Chinese passes unchanged.
+        if (v.codePage != 0) {
+          if (detecting) setSourceCodePage(request, v.codePage);
+          return;
+        }
+        break;
+      case Kind::Binary:
+        if (options_.fallback) {
+          setSourceCodePage(request, *options_.fallback);
+          copying_ = options_.fromAuto && request.from == request.to;
+          return;
+        }
+        throw RunFailure{name + ": not text in any encoding (binary); name its code page with " +
+                         naming};
+      case Kind::Unsure:
+        throw RunFailure{name + ": " +
+                         (v.candidates.empty() ? v.reason
+                                               : "the encoding is unclear (" + v.candidates + ")") +
+                         "; name it with " + naming +
+                         ", or give --fallback " + (options_.fromAuto ? "CP" : "NAME")};
+      case Kind::OtherEncoding:
+        break;
+    }
+    // A named source, or the one chs2cht and cht2chs take by default, that the text plainly is
+    // not in: nothing is converted, and --force converts as told.
+    const bool forceable = !detecting || options_.encodingDefault;
+    if (options_.force && forceable) {
+      if (options_.encodingDefault) setSourceCodePage(request, kCodePageGbk);
       return;
     }
-    if (options_.fallback) {
-      request.textEncoding = *options_.fallback;
-      return;
-    }
-    if (d.kind == Detection::Kind::Encoding) {
-      throw RunFailure{
-          name + ": the text is " + d.encoding->name +
-          ", which cannot hold both Simplified and Traditional characters" +
-          (d.encoding->number == kCodePageBig5 ? " (for Big5: big52gb, gb2big5)" : "")};
-    }
-    if (d.kind == Detection::Kind::Binary) {
-      throw RunFailure{name + ": not text in any encoding (binary); name it with --encoding"};
-    }
-    throw RunFailure{name + ": the encoding is unclear (" + candidateList(d) +
-                     "); name it with --encoding, or give --fallback NAME"};
+    throw RunFailure{name + ": " + v.reason + "; nothing converted" +
+                     (forceable ? " (--force reads it as " +
+                                      (options_.encodingDefault ? std::string("GB")
+                                                                : readAsText(request)) +
+                                      ")"
+                                : std::string())};
   }
 
-  void refuseOrWarnNotGb(const std::string& name, const Encoding& e, Command command) {
-    const std::string text =
-        name + ": the input is " + e.name + ", not GB: " + insteadOfGb(command, e);
-    if (options_.strict) throw RunFailure{text + " (--strict)"};
-    clearProgress();
-    printMessage("warning: " + text);
+  // chs2cht and cht2chs without --encoding, reading a stream: ASCII lines are the same text in
+  // every encoding they read, so those that come before anything else are written as they come,
+  // and the read that brings anything else decides the encoding (pending_ holds it). Returns
+  // whether the input ended.
+  bool passAsciiThrough(int fd, const std::string& name) {
+    for (;;) {
+      bool ended = readMore(fd, name, kReadChunkBytes);
+      const std::string_view read(pending_.data(), pending_.size());
+      const size_t ascii = firstNonAsciiTextByte(read);
+      // Whole lines only: in UTF-16 an ASCII letter is followed by a zero byte.
+      const size_t lineEnd = ascii == read.size() ? ascii : read.rfind('\n', ascii) + 1;
+      if (lineEnd != 0) {
+        output_->write(pending_.data(), lineEnd);
+        wroteOutput_ = true;
+        pending_.consumeFront(lineEnd);
+      }
+      if (ended || !pending_.empty()) {
+        // A character cut by the read: its rest is on its way.
+        while (!ended && pending_.size() < 4) ended = readMore(fd, name, kReadChunkBytes);
+        return ended;
+      }
+    }
   }
 
   void reportLosses(const std::string& name, const StreamConverter& c) {

@@ -1,16 +1,18 @@
 #include "cli/detect_command.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
 
 #include "cli/engine_names.h"
+#include "cli/messages.h"
 #include "files/byte_buffer.h"
 #include "files/failures.h"
-#include "cli/messages.h"
 
 namespace hanverto::cli {
 namespace {
@@ -43,17 +45,32 @@ bool detectOne(const std::string& input, bool full) {
   }
   std::string window;
   const size_t limit = full ? kFullDetectionBytes : kDetectionWindowBytes;
+  // Room for the whole window at once: a string that grows by doubling would hold twice the cap
+  // while it copies. Pages never written are never taken.
+  struct stat st {};
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  window.reserve(regular ? std::min(limit, static_cast<size_t>(st.st_size)) + 1 : limit + 1);
+  Detection d;
   try {
-    // One byte past the window tells whether the window is the whole file.
-    readWindow(fd, name, limit + 1, window);
+    // One byte past the window tells whether the window is the whole file. --full reads the
+    // usual window first: what is binary there (a NUL in every reading) is binary whole.
+    readWindow(fd, name, kDetectionWindowBytes + 1, window);
+    bool decided = false;
+    if (full && window.size() > kDetectionWindowBytes) {
+      d = detectEncoding(std::string_view(window).substr(0, kDetectionWindowBytes), false);
+      decided = d.kind == Detection::Kind::Binary;
+    }
+    if (!decided) {
+      if (full) readWindow(fd, name, limit + 1, window);
+      const bool whole = window.size() <= limit;
+      if (!whole) window.resize(limit);
+      d = detectEncoding(window, whole);
+    }
   } catch (...) {
     if (!standardInput) close(fd);
     throw;
   }
   if (!standardInput) close(fd);
-  const bool whole = window.size() <= limit;
-  if (!whole) window.resize(limit);
-  const Detection d = detectEncoding(window, whole);
   const std::string line = escapeControlCharacters(name) + ": " + detectionText(d) + "\n";
   std::fputs(line.c_str(), stdout);
   return d.kind == Detection::Kind::Encoding || d.kind == Detection::Kind::Ascii ||
@@ -64,6 +81,12 @@ bool detectOne(const std::string& input, bool full) {
 
 std::string candidateList(const Detection& d) {
   std::string list;
+  if (d.invalidUtf8Sequences != 0) {
+    const size_t n = d.invalidUtf8Sequences;
+    list = "UTF-8 but for " + std::to_string(n) +
+           (n == 1 ? " invalid byte sequence" : " invalid byte sequences") +
+           ", the first at byte " + std::to_string(d.firstInvalidUtf8Byte);
+  }
   for (const Encoding* e : d.candidates) list += (list.empty() ? "" : ", ") + std::string(e->name);
   return list;
 }

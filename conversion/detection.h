@@ -39,6 +39,13 @@ struct Detection {
   bool byteOrderMark = false;               // the text starts with the encoding's byte-order mark
   size_t characters = 0;                    // of the reading weighed (at most the first 8 KiB)
   std::vector<const Encoding*> candidates;  // Unsure: each decodes the window
+  // Unsure: per candidate, how likely its reading is against the others', per cent (they add up
+  // to about 100): the weighed likelihoods, each against their sum.
+  std::vector<int> candidateShares;
+  // Unsure: UTF-8 text but for a few byte sequences that are not UTF-8 (a stray byte, a cut
+  // file joined to another); how many there are and where the first starts. 0 otherwise.
+  size_t invalidUtf8Sequences = 0;
+  size_t firstInvalidUtf8Byte = 0;
 };
 
 // Detects the encoding of window, the first bytes of a text; wholeText says whether it is all of

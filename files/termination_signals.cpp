@@ -36,9 +36,7 @@ extern "C" void onTerminatingSignal(int signal, siginfo_t* info, void*) {
     return;  // the kernel's notice of the file-size limit: the write fails with EFBIG
   }
   const int savedErrno = errno;
-  for (TemporaryFile& t : gTemporaryFiles) {
-    if (t.used) unlinkat(t.folder, t.name, 0);
-  }
+  removeTemporaryFiles();
   struct sigaction byDefault {};
   byDefault.sa_handler = SIG_DFL;
   sigemptyset(&byDefault.sa_mask);
@@ -52,6 +50,12 @@ extern "C" void onTerminatingSignal(int signal, siginfo_t* info, void*) {
 }
 
 }  // namespace
+
+void removeTemporaryFiles() {
+  for (TemporaryFile& t : gTemporaryFiles) {
+    if (t.used) unlinkat(t.folder, t.name, 0);
+  }
+}
 
 void installTerminationHandlers() {
   for (int s : kTerminating) {

@@ -25,6 +25,10 @@ void installTerminationHandlers();
 void rememberTemporaryFile(int folder, const char* name);
 void forgetTemporaryFile(int folder, const char* name);
 
+// Removes the temporary files recorded now; async-signal-safe. For a front end that ends the
+// program its own way (the window, when it loses its display or handles the signals itself).
+void removeTemporaryFiles();
+
 // Holds the handled signals back for a few steps that must not be cut in two, such as creating a
 // temporary file and remembering it, or renaming it and forgetting it.
 class TerminationSignalsBlocked {

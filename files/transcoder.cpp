@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "files/line_count.h"
 #include "conversion/encodings.h"
 #include "conversion/utf8/utf8_sequence.h"
 #include "conversion/utf8_codec.h"
+#include "files/line_count.h"
 
 namespace hanverto::files {
 namespace {
@@ -103,8 +103,17 @@ long Transcoder::startOfText(const char* src, size_t n, bool last) {
   return maybe && n >= size ? static_cast<long>(size) : 0;
 }
 
+bool Transcoder::formedNoCharacter(const char* src, size_t n, size_t unit) const {
+  const size_t at = from_->offsetOfUnit(src, n, unit);
+  size_t length = from_->offsetOfUnit(src + at, n - at, 1);
+  if (length == 0) length = n - at;
+  char16_t units[4];
+  return from_->decode(src + at, std::min<size_t>(length, 4), units, true).replaced != 0;
+}
+
 CodecResult Transcoder::encodeDroppingLacking(const char16_t* units, size_t n, char* out,
-                                              bool last) const {
+                                              bool last, const char* src,
+                                              size_t srcLength) const {
   const CodecResult whole = to_.encode(units, n, out, last);
   if (whole.replaced == 0) return whole;
   n = whole.read;  // what the encoder held back waits for the next piece
@@ -131,7 +140,10 @@ CodecResult Transcoder::encodeDroppingLacking(const char16_t* units, size_t n, c
         length = 2;
       }
     }
-    if (e.replaced == 0 || units[i] == utf8::kReplacementCharacter) {
+    // Input that formed no character is marked; a U+FFFD of the text is a character the target
+    // lacks, left out as the others.
+    if (e.replaced == 0 || (units[i] == utf8::kReplacementCharacter &&
+                            formedNoCharacter(src, srcLength, i))) {
       std::memcpy(out + r.written, bytes, e.written);
       r.written += e.written;
     }
@@ -183,7 +195,8 @@ Transcoder::Step Transcoder::transcode(const char* src, size_t n, bool last, Byt
   // may still hold back the last character to see what follows (Big5-HKSCS writes Ê and a
   // combining mark as one code), whose bytes then come again with the next piece.
   char* bytes = out.reserveMore(to_.maxEncodedBytes(d.written));
-  const CodecResult e = dropLacking_ ? encodeDroppingLacking(units, d.written, bytes, last)
+  const CodecResult e = dropLacking_ ? encodeDroppingLacking(units, d.written, bytes, last, src,
+                                                             d.read)
                                      : to_.encode(units, d.written, bytes, last);
   out.commit(e.written);
   const size_t read = e.read < d.written ? from_->offsetOfUnit(src, d.read, e.read) : d.read;

@@ -10,9 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "conversion/codepage.h"
 #include "files/byte_buffer.h"
 #include "files/loss_tally.h"
-#include "conversion/codepage.h"
 
 namespace hanverto::files {
 
@@ -64,7 +64,11 @@ class Transcoder {
   // Returns the bytes to skip, or -1 to wait for more of the text.
   long startOfText(const char* src, size_t n, bool last);
   // to_.encode() leaving out what the target lacks; the same result but for what it wrote.
-  CodecResult encodeDroppingLacking(const char16_t* units, size_t n, char* out, bool last) const;
+  CodecResult encodeDroppingLacking(const char16_t* units, size_t n, char* out, bool last,
+                                    const char* src, size_t srcLength) const;
+  // Whether unit `unit` of the decoding of src[0..n) stands for input that formed no character
+  // (rather than a U+FFFD of the text itself).
+  bool formedNoCharacter(const char* src, size_t n, size_t unit) const;
 
   const CodePage* from_;  // "UTF-16" becomes UTF-16BE when its mark says so
   const CodePage& to_;

@@ -27,7 +27,10 @@ void check(const std::string& bytes, bool whole) {
   const Detection d = detectEncoding(bytes, whole);
   using Kind = Detection::Kind;
   FUZZ_CHECK((d.kind == Kind::Empty) == bytes.empty(), "empty exactly for no bytes");
-  FUZZ_CHECK(d.kind != Kind::Unsure || !d.candidates.empty(), "unsure lists its candidates");
+  FUZZ_CHECK(d.kind != Kind::Unsure || !d.candidates.empty() || d.invalidUtf8Sequences != 0,
+             "unsure lists its candidates, or says the text is UTF-8 but for a few bytes");
+  FUZZ_CHECK(d.invalidUtf8Sequences == 0 || d.kind == Kind::Unsure,
+             "only unsure text is UTF-8 but for a few bytes");
   size_t skip = 0;
   if (d.byteOrderMark) {
     skip = d.encoding->number == kCodePageUtf8 ? 3 : 2;

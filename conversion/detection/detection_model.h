@@ -17,6 +17,33 @@ struct ModelRow {
   ModelScript script;
 };
 
+// A letter of another language's alphabet (U+0080 to U+1FFF): its log-probability in a mix of
+// those languages' texts, in eighths of a nat. Weighs UTF-8 and UTF-16 readings of their
+// text, where it beats what the Chinese text gives the character.
+struct OtherRow {
+  char16_t code;
+  int16_t weight;
+};
+
+// The model of a single-byte code page's text, from its languages' text in it. Bytes below 0x80
+// fall into four classes (lower-case vowels, lower-case consonants, upper-case letters, the rest);
+// the most frequent bytes above into classes of their own, the others into one. In eighths of a
+// nat.
+constexpr size_t kByteClasses = 49;
+constexpr uint8_t kSharedHighClass = kByteClasses - 1;
+struct SingleByteModel {
+  uint16_t page;
+  uint8_t byteClass[256];
+  int8_t emit[256];  // log P(byte | its class), 0 for a class of its own
+  // After a class: log P(class | the class before, a byte of 0x80 and above) for those classes;
+  // for the ASCII classes after one of those, log P(class | the class before, ASCII) / P(class |
+  // ASCII), at most one nat.
+  int8_t pair[kByteClasses][kByteClasses];
+};
+
+// The model of a single-byte code page, or nullptr.
+const SingleByteModel* singleByteModel(unsigned page);
+
 // Weights of what the model never saw, in eighths of a nat.
 constexpr int16_t kUnseenHan = -120;      // a CJK ideograph
 constexpr int16_t kUnseenOther = -160;    // any other character, private use, a lone surrogate
@@ -28,6 +55,8 @@ constexpr uint8_t kSimplifiedOnly = 1;
 constexpr uint8_t kTraditionalOnly = 2;
 constexpr uint8_t kHan = 4;
 constexpr uint8_t kControlCharacter = 8;
+constexpr uint8_t kCjk = 16;          // Han, kana or Hangul
+constexpr uint8_t kAsciiLetter = 32;  // A-Z, a-z
 
 // All the detector reads of one UTF-16 unit, in one load.
 struct CharacterEntry {
@@ -40,6 +69,12 @@ struct CharacterEntry {
 // only touches the pages of it that its text needs.
 struct CharacterTables {
   CharacterEntry entry[0x10000];
+  // UTF-8 and UTF-16 readings: how much more the other languages' text has each letter of
+  // U+0080 to U+1FFF than Chinese text (never less than nothing). Readings in the Chinese,
+  // Japanese and Korean code pages, whose Greek, Cyrillic and Latin letters are Chinese text's
+  // symbols, do without.
+  static constexpr char16_t kFirstLetter = 0x80, kEndLetter = 0x2000;
+  int16_t otherLanguageGain[kEndLetter - kFirstLetter];
 };
 const CharacterTables& characterTables();
 

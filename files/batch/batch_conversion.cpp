@@ -11,16 +11,16 @@
 #include <memory>
 #include <set>
 
+#include "conversion/detection.h"
+#include "conversion/encodings.h"
 #include "files/batch/backup_link.h"
 #include "files/byte_buffer.h"
-#include "files/read_size.h"
 #include "files/failures.h"
 #include "files/file_replacement.h"
 #include "files/loss_messages.h"
 #include "files/output_path.h"
+#include "files/read_size.h"
 #include "files/termination_signals.h"
-#include "conversion/detection.h"
-#include "conversion/encodings.h"
 
 namespace hanverto::files {
 namespace {
@@ -47,18 +47,6 @@ bool isUtf16(unsigned codePage) {
   const Encoding* e = findEncoding(codePage);
   return codePage == kCodePageUtf16 || (e != nullptr && (e->scheme == EncodingScheme::Utf16Le ||
                                                          e->scheme == EncodingScheme::Utf16Be));
-}
-
-// The code page the input is read in.
-bool changesScriptOnly(Command c) { return c == Command::Chs2Cht || c == Command::Cht2Chs; }
-
-unsigned sourceCodePage(const ConversionRequest& r) {
-  if (changesScriptOnly(r.command)) return r.textEncoding;
-  const CommandRow& row = commandRow(r.command);
-  if (row.before != ScriptStep::None || row.from == kNoCodePage) return kCodePageGbk;
-  if (row.from == kGbSideCodePage) return r.gbCodePage;
-  if (row.from == kChosenCodePage) return r.from;
-  return row.from;
 }
 
 std::string joinedPath(const std::string& folderText, const std::string& name) {
@@ -245,11 +233,14 @@ class BatchRun {
       }
     }
     // Detected files name their own; until then "-".
-    encoding_ = settings.detect ? "-" : findEncoding(sourceCodePage(settings.request))->name;
+    encoding_ =
+        settings.source.detect ? "-" : findEncoding(sourceCodePage(settings.request))->name;
   }
 
   BatchSummary run() {
     for (const PlannedFile& file : plan_.files) {
+      // Cancelled between files: the next one is not started.
+      if (!summary_.cancelled && observer_.cancelled()) summary_.cancelled = true;
       if (summary_.cancelled) break;
       observer_.fileStarted(file);
       std::optional<FileResult> result = convertOne(file);
@@ -371,10 +362,12 @@ class BatchRun {
         break;
       case PlannedFile::Status::SkipLink:
       case PlannedFile::Status::SkipOther:
+        result.encoding = "-";  // not read
         result.outcome = Outcome::Skipped;
         result.reason = file.path + ": " + file.reason;
         return result;
       case PlannedFile::Status::Fail:
+        result.encoding = "-";
         result.outcome = Outcome::Failed;
         result.reason = file.path + ": " + file.reason;
         return result;
@@ -431,39 +424,11 @@ class BatchRun {
 
     // The start decides whether this is text at all, and in what encoding, before anything is
     // made for the output.
-    const size_t sample = settings_.detect ? kDetectionSampleBytes : kBinaryProbeBytes;
     bool atEnd = false;
-    while (!atEnd && pending_.size() < sample) readMore(in.fd.get(), file.path, atEnd);
+    while (!atEnd && pending_.size() <= kSourceWindowBytes) readMore(in.fd.get(), file.path, atEnd);
     ConversionRequest request = settings_.request;
-    std::optional<unsigned> detected;
-    if (settings_.detect) {
-      const FileEncoding found =
-          settings_.detect(pending_.data(), std::min(pending_.size(), sample), atEnd);
-      if (found.kind == FileEncoding::Kind::Binary) {
-        throw FileSkip{Outcome::SkippedBinary, file.path + ": binary, not converted"};
-      }
-      if (found.kind == FileEncoding::Kind::Found) {
-        detected = found.codePage;
-        (changesScriptOnly(request.command) ? request.textEncoding : request.from) = found.codePage;
-      }
-    }
-    const size_t probe = std::min(pending_.size(), kBinaryProbeBytes);
-    if (looksBinary(pending_.data(), probe, sourceCodePage(request))) {
-      throw FileSkip{Outcome::SkippedBinary, file.path + ": binary (a NUL byte), not converted"};
-    }
-    refuseTextPlainlyNotGb(file, request, inPlace, atEnd, result);
-    if (result.outcome == Outcome::AlreadyInTarget) return false;
-    if (settings_.detect) {
-      if (!detected) {
-        throw FileSkip{Outcome::SkippedUnsure,
-                       file.path + ": the encoding cannot be told for sure; not converted"};
-      }
-      result.encoding = findEncoding(*detected)->name;
-      if (!changesScriptOnly(request.command) && *detected == request.to && inPlace) {
-        result.outcome = Outcome::AlreadyInTarget;
-        return false;
-      }
-    }
+    bool copying = false;  // the text is in the target already: checked and copied unchanged
+    if (judgeSource(file, in, inPlace, atEnd, request, copying, result)) return false;
 
     std::unique_ptr<FileReplacement> replacement;
     std::optional<OutputSpot> spot;
@@ -510,6 +475,10 @@ class BatchRun {
         throw FileFailure{file.path + ": not valid UTF-8 at byte " + std::to_string(bad.offset) +
                           ", line " + std::to_string(bad.line) + ": " + bad.reason};
       }
+      if (copying) {
+        converted_.clear();
+        converted_.append(pending_.data(), used);
+      }
       pending_.consumeFront(used);
       if (settings_.strict &&
           (converter.invalid().count != 0 || converter.unmappable().count != 0)) {
@@ -525,7 +494,7 @@ class BatchRun {
     }
     identical = identical && outputBytes == static_cast<uint64_t>(in.st.st_size);
     result.lost = converter.invalid().count + converter.unmappable().count;
-    result.losses = lossLines(file.path, converter, settings_.request.dropLacking);
+    result.losses = lossLines(file.path, converter, settings_.request.dropLacking, copying);
     result.outcome = identical ? Outcome::AlreadyInTarget : Outcome::Converted;
     // Nothing to write, or nothing to change.
     if (!replacement || (inPlace && identical)) return false;
@@ -539,26 +508,69 @@ class BatchRun {
     return true;
   }
 
-  // A command that reads GB text, given a file plainly in UTF-8 or UTF-16, would garble it: the
-  // file is left alone, as already in the target when it is in the command's target, else
-  // listed as unsure of its encoding.
-  void refuseTextPlainlyNotGb(const PlannedFile& file, const ConversionRequest& request,
-                              bool inPlace, bool atEnd, FileResult& result) {
-    const unsigned source = sourceCodePage(request);
-    if (settings_.detect || (source != kCodePageGbk && source != kCodePageGb18030)) return;
-    const Encoding* e = plainlyNotGb(
-        std::string_view(pending_.data(), std::min(pending_.size(), kDetectionSampleBytes)),
-        atEnd && pending_.size() <= kDetectionSampleBytes);
-    if (e == nullptr) return;
-    result.encoding = e->name;
-    const CommandRow& row = commandRow(request.command);
-    if (row.to == e->number && row.after == ScriptStep::None && inPlace) {
-      result.outcome = Outcome::AlreadyInTarget;
-      return;
+  // The window that decides the file's encoding: what was read when it holds the whole file or
+  // a byte that is not ASCII, else the file is read on to such a byte.
+  SourceWindow sourceWindow(const PlannedFile& file, const ReachedInput& in, bool atEnd) {
+    const std::string_view start(pending_.data(), std::min(pending_.size(), kSourceWindowBytes));
+    if (atEnd && pending_.size() <= kSourceWindowBytes) return {std::string(start), true};
+    if (firstNonAsciiTextByte(start) < start.size()) return {std::string(start), false};
+    std::optional<SourceWindow> window = readSourceWindow(in.fd.get());
+    if (!window) throw FileFailure{systemFailureText(file.path, errno)};
+    return std::move(*window);
+  }
+
+  // Judges the file by the rule for every source (source_check.h): sets the code page `request`
+  // reads it in, or `copying` for text in the target already; true when it is left alone as
+  // already in the target; throws FileSkip when it is left alone for another reason.
+  bool judgeSource(const PlannedFile& file, const ReachedInput& in, bool inPlace, bool atEnd,
+                   ConversionRequest& request, bool& copying, FileResult& result) {
+    using Kind = SourceVerdict::Kind;
+    const size_t probe = std::min(pending_.size(), kBinaryProbeBytes);
+    const bool detecting = settings_.source.detect;
+    if (!detecting && looksBinary(pending_.data(), probe, sourceCodePage(request))) {
+      throw FileSkip{Outcome::SkippedBinary, file.path + ": binary (a NUL byte), not converted"};
     }
-    throw FileSkip{Outcome::SkippedUnsure, file.path + ": the text is " + e->name +
-                                               ", not GB; left alone (transcode -f " + e->name +
-                                               " converts it)"};
+    if (!detecting && settings_.force) return false;
+    const SourceWindow window = sourceWindow(file, in, atEnd);
+    const SourceVerdict v = settings_.judge
+                                ? settings_.judge(window.bytes, window.whole)
+                                : checkSource(request, settings_.source, window.bytes, window.whole);
+    result.verdict = v.kind;
+    if (v.found != nullptr) result.encoding = v.found->name;
+    if (detecting && looksBinary(pending_.data(), probe,
+                                 v.codePage != 0 ? v.codePage : sourceCodePage(request))) {
+      throw FileSkip{Outcome::SkippedBinary, file.path + ": binary (a NUL byte), not converted"};
+    }
+    switch (v.kind) {
+      case Kind::Read:
+        if (!detecting) return false;
+        setSourceCodePage(request, v.codePage);
+        result.encoding = findEncoding(v.codePage)->name;
+        return false;
+      case Kind::AlreadyInTarget:
+        if (v.found == nullptr) result.encoding = findEncoding(v.codePage)->name;
+        if (inPlace) {
+          result.outcome = Outcome::AlreadyInTarget;
+          return true;
+        }
+        copying = true;
+        request = ConversionRequest{};
+        request.command = Command::Transcode;
+        request.from = request.to = v.codePage;
+        return false;
+      case Kind::OtherEncoding:
+        throw FileSkip{Outcome::SkippedUnsure, file.path + ": " + v.reason + "; left alone"};
+      case Kind::NotChinese:
+        // Text read right that has no Chinese is no failure; a reading that is not Chinese is
+        // the bytes of another encoding.
+        throw FileSkip{v.codePage != 0 ? Outcome::Skipped : Outcome::SkippedUnsure,
+                       file.path + ": " + v.reason + "; left alone"};
+      case Kind::Unsure:
+        throw FileSkip{Outcome::SkippedUnsure, file.path + ": " + v.reason + "; not converted"};
+      case Kind::Binary:
+        throw FileSkip{Outcome::SkippedBinary, file.path + ": " + v.reason};
+    }
+    return false;
   }
 
   // Whether the converted piece equals the input at the same offset: a file the conversion would

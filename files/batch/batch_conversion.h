@@ -15,20 +15,15 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "files/batch/batch_plan.h"
+#include "files/batch/source_check.h"
 #include "files/stream_converter.h"
 #include "files/system_calls.h"
 
 namespace hanverto::files {
-
-// What a detector makes of a file's start.
-struct FileEncoding {
-  enum class Kind { Found, Unsure, Binary };
-  Kind kind = Kind::Unsure;
-  unsigned codePage = 0;  // Found
-};
 
 struct BatchSettings {
   ConversionRequest request;
@@ -41,31 +36,35 @@ struct BatchSettings {
   // that name is taken: an earlier backup is never overwritten.
   std::optional<std::string> backupSuffix;
   bool dryRun = false;  // everything is read and checked, nothing written
-  // Tells a file's encoding from its first kDetectionSampleBytes (fewer when `whole` says the
-  // sample is the whole file); a file it cannot tell is skipped as unsure. With it, a transcode
-  // takes its `from` from each file, and a file already in `to` is left alone in place; chs2cht
-  // and cht2chs take their `textEncoding`.
-  std::function<FileEncoding(const char* sample, size_t n, bool whole)> detect;
+  // Named or detected: each file is judged by the rule of source_check.h before anything is made
+  // for its output. A file plainly in another encoding than the one named, or not Chinese text
+  // for a conversion of Chinese, is left alone and listed; detected, a file whose encoding cannot
+  // be told is skipped as unsure. A transcode takes its `from` from each file, chs2cht and
+  // cht2chs their `textEncoding`; a file already in the target is left alone in place and copied
+  // unchanged (byte-order mark and all) under an output folder.
+  SourceChoice source;
+  bool force = false;  // a named source is read as named, whatever the text looks like
+  // Replaces the rule's judgement of a file's window (tests give their own).
+  std::function<SourceVerdict(std::string_view window, bool whole)> judge;
   // The calls that make the files durable and put them in place (tests observe them).
   SystemCalls* calls = &realSystemCalls();
 };
-
-// How much of a file's start decides its encoding when it is detected.
-constexpr size_t kDetectionSampleBytes = 64 * 1024;
 
 struct FileResult {
   enum class Outcome {
     Converted,
     AlreadyInTarget,  // converting would not change a byte: left alone (copied to an output folder)
-    SkippedUnsure,    // the encoding could not be told
+    SkippedUnsure,    // the encoding could not be told, or is plainly not the one named
     SkippedBinary,    // the content is not text
-    Skipped,          // a link, a device, a folder without -r
+    Skipped,          // a link, a device, a folder without -r, text that is not Chinese
     Failed,           // left as it was; `reason` says why
     Cancelled,        // left as it was
   };
   Outcome outcome = Outcome::Failed;
   std::string path;      // as messages name the file
-  std::string encoding;  // of the input, as messages name it
+  std::string encoding;  // of the input, as messages name it; "-" when none is known
+  // What the rule made of the file's text (Read when it was converted or never judged).
+  SourceVerdict::Kind verdict = SourceVerdict::Kind::Read;
   std::string reason;    // skipped or failed: the message, naming the file
   std::string output;    // converted: where the text is (the file itself, or under the folder)
   std::string backup;    // the backup made, if any

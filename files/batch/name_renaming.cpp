@@ -12,13 +12,13 @@
 #include <memory>
 #include <set>
 
+#include "conversion/encodings.h"
+#include "conversion/script_mapping_unicode.h"
 #include "files/batch/folder_names.h"
+#include "files/batch/source_check.h"
 #include "files/loss_messages.h"
 #include "files/stream_converter.h"
 #include "files/unique_fd.h"
-#include "conversion/detection.h"
-#include "conversion/encodings.h"
-#include "conversion/script_mapping_unicode.h"
 
 namespace hanverto::files {
 
@@ -68,26 +68,39 @@ std::string joinedPath(const std::string& folder, const std::string& name) {
 std::optional<std::string> convertedName(const std::string& name, const RenameSettings& settings,
                                          std::string& why) {
   std::optional<std::string> text = transcoded(name, kCodePageUtf8, kCodePageUtf8);
-  if (!text) {
-    std::optional<unsigned> from = settings.from;
-    if (settings.detect) {
-      const Detection d = detectEncoding(name, true);
-      if (d.kind == Detection::Kind::Encoding && isByteString(d.encoding->scheme)) {
-        from = d.encoding->number;
-      } else {
-        why = "the encoding of the name cannot be told for sure (--from names it)";
+  if (settings.from || settings.detect) {
+    // The rule for every source (source_check.h), the name its text: a name that is plainly
+    // UTF-8 stays, however it reads in the encoding named; one that does not read as Chinese
+    // in a Chinese encoding is not renamed from it.
+    ConversionRequest request;
+    request.command = Command::Transcode;
+    request.from = settings.from.value_or(kCodePageUtf8);
+    request.to = kCodePageUtf8;
+    SourceChoice choice;
+    choice.detect = settings.detect;
+    const SourceVerdict v = checkSource(request, choice, name, true);
+    switch (v.kind) {
+      case SourceVerdict::Kind::Read:
+        text = transcoded(name, v.codePage, kCodePageUtf8);
+        if (!text) {
+          why = "not valid " + codePageText(v.codePage);
+          return std::nullopt;
+        }
+        break;
+      case SourceVerdict::Kind::AlreadyInTarget:
+        break;
+      case SourceVerdict::Kind::Unsure:
+        why = settings.detect ? "the encoding of the name cannot be told for sure (--from names it)"
+                              : v.reason;
         return std::nullopt;
-      }
+      default:
+        why = v.reason;
+        return std::nullopt;
     }
-    if (!from) {
-      why = "not UTF-8 (--from names the encoding it was written in)";
-      return std::nullopt;
-    }
-    text = transcoded(name, *from, kCodePageUtf8);
-    if (!text) {
-      why = "not valid " + codePageText(*from);
-      return std::nullopt;
-    }
+  }
+  if (!text) {
+    why = "not UTF-8 (--from names the encoding it was written in)";
+    return std::nullopt;
   }
   if (settings.script != ScriptStep::None) {
     text = mapScriptUtf8(settings.script == ScriptStep::ToTraditional ? ScriptTarget::Traditional

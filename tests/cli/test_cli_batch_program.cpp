@@ -166,7 +166,7 @@ TEST_F(BatchProgram, DryRunTableAndExitStatus) {
             "convert            GBK                        0     t/a.txt\n"
             "already in target  GBK                        0     t/ascii.txt\n"
             "skip: binary       GBK                        0     t/bin\n"
-            "skip               GBK                        0     t/link\n"
+            "skip               -                          0     t/link\n"
             "convert            GBK                        1     t/lossy.txt\n");
   EXPECT_NE(r.err.find("2 to convert, 1 already in the target, 2 skipped, 0 failed, 1 character "
                        "would be lost"),

@@ -198,52 +198,52 @@ TEST_F(Detect, ChecksTheRestOfACopiedFile) {
   EXPECT_NE(o.err.find("not valid UTF-8"), std::string::npos) << o.err;
 }
 
-TEST_F(Detect, GbCommandsWarnOfTextThatIsPlainlyNotGb) {
+// A command that reads GB, given text plainly in another encoding, converts nothing: it exits 1,
+// names the command that would work and leaves -o OUT as it was; --force converts as told.
+TEST_F(Detect, GbCommandsRefuseTextThatIsPlainlyNotGb) {
   const struct {
     std::vector<std::string> args;
     std::string input;
-    const char* says;  // nullptr: no warning
+    const char* says;  // nullptr: converted
   } cases[] = {
-      {{"gb2utf8"}, kUtf8, "the input is UTF-8, not GB: it is UTF-8 already"},
+      {{"gb2utf8"}, kUtf8, "the text is UTF-8, not GB: it is UTF-8 already"},
       {{"gb2utf8"},
        "\xFF\xFE" + kUtf16Le,
-       "the input is UTF-16LE, not GB: use 'hanverto-convert transcode -f UTF-16LE -t UTF-8'"},
+       "the text is UTF-16LE, not GB: use 'hanverto-convert transcode -f UTF-16LE -t UTF-8'"},
       {{"gb2big5"},
        kUtf8,
-       "the input is UTF-8, not GB: convert it to GB first with 'hanverto-convert transcode -f "
+       "the text is UTF-8, not GB: convert it to GB first with 'hanverto-convert transcode -f "
        "UTF-8 -t GBK'"},
-      {{"chs2cht"},
+      {{"chs2cht", "--encoding", "gbk"},
        kUtf8,
-       "the input is UTF-8, not GB: use 'hanverto-convert chs2cht --encoding UTF-8' (or "
-       "--encoding auto)"},
+       "the text is UTF-8, not GB: use 'hanverto-convert chs2cht --encoding UTF-8'"},
       {{"chs2cht", "--encoding", "utf-8"}, kUtf8, nullptr},
-      {{"cht2chs"}, kUtf16Le, "the input is UTF-16LE, not GB"},
+      {{"chs2cht"}, kUtf8, nullptr},  // detected
+      {{"cht2chs", "--encoding", "gbk"}, kUtf16Le, "the text is UTF-16LE, not GB"},
       {{"gb2utf8"}, kGbk, nullptr},
       {{"chs2cht"}, "plain\n", nullptr},
-      {{"big52gb"}, kUtf8, nullptr},
+      {{"big52gb"}, kUtf8, "the text is UTF-8, not Big5"},
       // Too short to overrule the command: "a", a zero byte and 国 read as UTF-16LE too.
       {{"gb2big5"}, std::string("a\0\xB9\xFA", 4), nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.input);
     const Outcome o = run(c.args, c.input);
-    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.status, c.says ? 1 : 0) << o.err;
     if (c.says) {
-      EXPECT_NE(o.err.find(std::string("warning: standard input: ") + c.says), std::string::npos)
-          << o.err;
+      EXPECT_NE(o.err.find(std::string("standard input: ") + c.says), std::string::npos) << o.err;
+      EXPECT_EQ(o.out, "");
     } else {
       EXPECT_EQ(o.err.find("not GB"), std::string::npos) << o.err;
     }
-    auto strict = c.args;
-    strict.push_back("--strict");
-    strict.push_back("-o");
-    strict.push_back("kept");
+    auto refused = c.args;
+    refused.push_back("-o");
+    refused.push_back("kept");
     file("kept", "old");
-    const Outcome refused = run(strict, c.input);
-    if (c.says) {
-      EXPECT_EQ(refused.status, 1);
-      EXPECT_EQ(readFile(dir_ / "kept"), "old");
-    }
+    EXPECT_EQ(run(refused, c.input).status, c.says ? 1 : 0);
+    EXPECT_EQ(readFile(dir_ / "kept") == "old", c.says != nullptr);
+    refused.push_back("--force");
+    EXPECT_EQ(run(refused, c.input).status, 0);
   }
 }
 

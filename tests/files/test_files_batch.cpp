@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "conversion/encodings.h"
 #include "files/batch/batch_conversion.h"
 #include "files/batch/batch_plan.h"
 #include "files/failures.h"
 #include "files/system_calls.h"
-#include "conversion/encodings.h"
 #include "tests/support/scratch_files.h"
 #include "tests/support/tree_snapshot.h"
 
@@ -46,10 +46,14 @@ class Watcher : public BatchObserver {
   void fileStarted(const PlannedFile& file) override {
     if (onStart) onStart(file);
   }
+  void progress(uint64_t) override {
+    if (onProgress) onProgress();
+  }
   bool cancelled() override { return cancelWhen && cancelWhen(); }
   void fileFinished(const FileResult& r) override { results[r.path] = r; }
 
   std::function<void(const PlannedFile&)> onStart;
+  std::function<void()> onProgress;  // after each file
   std::function<bool()> cancelWhen;
   std::map<std::string, FileResult> results;
 };
@@ -322,6 +326,23 @@ TEST_F(Batch, CancelledFileIsUntouched) {
   EXPECT_EQ(watcher_.results.count((dir_ / "tree/3.txt").string()), 0u);
 }
 
+// Cancel between two files: the next file is not started at all, and the one done is kept.
+TEST_F(Batch, CancelBetweenFilesStartsNoOther) {
+  put("tree/1.txt", kGbGuoJia);
+  put("tree/2.txt", kGbGuoJia);
+  std::vector<std::string> started;
+  bool cancel = false;
+  watcher_.onStart = [&](const PlannedFile& f) { started.push_back(f.path); };
+  watcher_.onProgress = [&] { cancel = true; };
+  watcher_.cancelWhen = [&] { return cancel; };
+  const BatchSummary summary = run({(dir_ / "tree").string()}, inPlace());
+  EXPECT_TRUE(summary.cancelled);
+  EXPECT_EQ(started, std::vector<std::string>{(dir_ / "tree/1.txt").string()});
+  EXPECT_EQ(readFile(dir_ / "tree/1.txt"), kUtf8GuoJia);
+  EXPECT_EQ(readFile(dir_ / "tree/2.txt"), kGbGuoJia);
+  EXPECT_EQ(watcher_.results.count((dir_ / "tree/2.txt").string()), 0u);
+}
+
 // An earlier backup is never overwritten: the next free number is taken.
 TEST_F(Batch, BackupsAreNeverOverwritten) {
   struct Case {
@@ -529,14 +550,16 @@ TEST_F(Batch, DetectedEncodingDecidesEachFile) {
   BatchSettings s;
   s.request.command = Command::Transcode;
   s.request.to = kCodePageUtf8;
-  s.detect = [&](const char* sample, size_t n, bool whole) {
+  s.source.detect = true;
+  s.judge = [&](std::string_view window, bool whole) {
     EXPECT_TRUE(whole);
-    const std::optional<unsigned> found = byContent.at(std::string(sample, n));
-    FileEncoding e;
-    if (found) e.kind = FileEncoding::Kind::Found;
-    if (std::string(sample, n) == "binary by the detector") e.kind = FileEncoding::Kind::Binary;
-    e.codePage = found.value_or(0);
-    return e;
+    const std::optional<unsigned> found = byContent.at(std::string(window));
+    SourceVerdict v;
+    v.kind = found ? SourceVerdict::Kind::Read : SourceVerdict::Kind::Unsure;
+    if (found == kCodePageUtf8) v.kind = SourceVerdict::Kind::AlreadyInTarget;  // the target
+    if (window == "binary by the detector") v.kind = SourceVerdict::Kind::Binary;
+    v.codePage = found.value_or(0);
+    return v;
   };
   const BatchSummary summary = run(paths, s, false);
   EXPECT_EQ(summary.unsure, 1u);

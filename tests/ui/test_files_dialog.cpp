@@ -20,14 +20,16 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTextCursor>
-#include <QTreeWidget>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTreeView>
 #include <QUrl>
 #include <atomic>
 
+#include "file_bytes.h"
 #include "ui/files_dialog/batch_runner.h"
 #include "ui/files_dialog/file_opening.h"
 #include "ui/files_dialog/files_dialog.h"
-#include "file_bytes.h"
 #include "window_test_support.h"
 
 using hanverto::FileOpening;
@@ -51,12 +53,26 @@ bool idle(FilesDialog* dialog) {
   return QTest::qWaitFor([dialog] { return !dialog->busy(); }, 20000);
 }
 
-QTreeWidgetItem* rowNamed(FilesDialog* dialog, const QString& path) {
-  QTreeWidget* list = dialog->files();
-  for (int i = 0; i < list->topLevelItemCount(); ++i) {
-    if (list->topLevelItem(i)->text(FilesDialog::FileColumn) == path) return list->topLevelItem(i);
+// A row of the list, found by the file's path; `i` is -1 when none lists it.
+struct Row {
+  FilesDialog* dialog;
+  int i;
+  QString text(int column) const { return dialog->list()->text(i, column); }
+  QString toolTip(int column) const {
+    return dialog->list()->data(dialog->list()->index(i, column), Qt::ToolTipRole).toString();
   }
-  return nullptr;
+};
+
+Row rowNamed(FilesDialog* dialog, const QString& path) {
+  const QByteArray bytes = QFile::encodeName(path);
+  for (int i = 0; i < dialog->list()->rowCount(); ++i) {
+    if (dialog->list()->row(i).path == bytes) return {dialog, i};
+  }
+  return {dialog, -1};
+}
+
+void select(FilesDialog* dialog, const Row& row) {
+  dialog->files()->setCurrentIndex(dialog->list()->index(row.i, 0));
 }
 
 void chooseConversion(FilesDialog* dialog, const QString& caption) {
@@ -67,11 +83,9 @@ void chooseConversion(FilesDialog* dialog, const QString& caption) {
 
 QStringList listed(FilesDialog* dialog) {
   QStringList rows;
-  QTreeWidget* list = dialog->files();
-  for (int i = 0; i < list->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* item = list->topLevelItem(i);
-    rows << item->text(FilesDialog::FileColumn) + u'|' + item->text(FilesDialog::EncodingColumn) +
-                u'|' + item->text(FilesDialog::ResultColumn);
+  for (int i = 0; i < dialog->list()->rowCount(); ++i) {
+    const hanverto::FileRow& row = dialog->list()->row(i);
+    rows << row.fullName + u'|' + row.encoding + u'|' + row.result;
   }
   return rows;
 }
@@ -211,8 +225,8 @@ class FilesDialogTest : public QObject {
     auto* dialog = form.findChild<FilesDialog*>();
     QVERIFY(dialog != nullptr);
     QVERIFY(idle(dialog));
-    QCOMPARE(dialog->files()->topLevelItemCount(), 1);
-    QCOMPARE(dialog->files()->topLevelItem(0)->text(FilesDialog::ResultColumn),
+    QCOMPARE(dialog->list()->rowCount(), 1);
+    QCOMPARE(dialog->list()->text(0, FilesDialog::ResultColumn),
              QStringLiteral("将转换"));
     QCOMPARE(dialog->before()->toPlainText(), QStringLiteral("汉字"));
     QTest::mouseClick(dialog->convertButton(), Qt::LeftButton);
@@ -302,14 +316,14 @@ class FilesDialogTest : public QObject {
     FilesDialog dialog;
     dialog.addPaths({dir_ + "/in/sub/b.txt", dir_ + "/in/a.txt"});
     QVERIFY(idle(&dialog));
-    QTreeWidgetItem* b = rowNamed(&dialog, dir_ + "/in/sub/b.txt");
-    QVERIFY(b != nullptr);
-    QVERIFY2(b->text(FilesDialog::SizeColumn).startsWith(u'5'),
-             qPrintable(b->text(FilesDialog::SizeColumn)));
-    QCOMPARE(dialog.files()->topLevelItem(0), b);  // in the order given
+    const Row b = rowNamed(&dialog, dir_ + "/in/sub/b.txt");
+    QVERIFY(b.i >= 0);
+    QVERIFY2(b.text(FilesDialog::SizeColumn).startsWith(u'5'),
+             qPrintable(b.text(FilesDialog::SizeColumn)));
+    QCOMPARE(b.i, 0);  // in the order given
     // The encoding read follows the conversion: the chosen one for the two "转为" rows.
     chooseConversion(&dialog, QStringLiteral("BIG5 转 GB2312"));
-    QCOMPARE(b->text(FilesDialog::EncodingColumn), QStringLiteral("Big5"));
+    QCOMPARE(b.text(FilesDialog::EncodingColumn), QStringLiteral("Big5"));
     QVERIFY(!dialog.sources()->isEnabled());
     QCOMPARE(dialog.sources()->currentText(), QStringLiteral("Big5"));
     // The script changes in any encoding that holds both scripts, and in GB.
@@ -321,7 +335,7 @@ class FilesDialogTest : public QObject {
     chooseConversion(&dialog, QStringLiteral("转为 UTF-8"));
     QVERIFY(dialog.sources()->isEnabled());
     dialog.sources()->setCurrentIndex(dialog.sources()->findText(QStringLiteral("GB18030")));
-    QCOMPARE(b->text(FilesDialog::EncodingColumn), QStringLiteral("GB18030"));
+    QCOMPARE(b.text(FilesDialog::EncodingColumn), QStringLiteral("GB18030"));
     QVERIFY(idle(&dialog));
   }
 
@@ -354,13 +368,13 @@ class FilesDialogTest : public QObject {
     dialog.addPaths({dir_ + "/in"});
     QVERIFY(idle(&dialog));
     auto detected = [&](const char* name) {
-      return rowNamed(&dialog, dir_ + "/in/" + name)->text(FilesDialog::DetectedColumn);
+      return rowNamed(&dialog, dir_ + "/in/" + name).text(FilesDialog::DetectedColumn);
     };
     QCOMPARE(detected("gb.txt"), QStringLiteral("GBK 简体"));
     QCOMPARE(detected("big5.txt"), QStringLiteral("Big5 繁体"));
     QCOMPARE(detected("utf8.txt"), QStringLiteral("UTF-8 简体"));
     QCOMPARE(detected("zero.bin"), QStringLiteral("二进制"));
-    dialog.files()->setCurrentItem(rowNamed(&dialog, dir_ + "/in/big5.txt"));
+    select(&dialog, rowNamed(&dialog, dir_ + "/in/big5.txt"));
     QCOMPARE(dialog.before()->toPlainText(), traditional);
     QCOMPARE(dialog.after()->toPlainText(), traditional);
     QTest::mouseClick(dialog.convertButton(), Qt::LeftButton);
@@ -373,13 +387,13 @@ class FilesDialogTest : public QObject {
     QCOMPARE(readBytes(dir_ + "/in/zero.bin"), QByteArray("\x01\x00\x02\x00"
                                                           "abc",
                                                           7));
-    QCOMPARE(rowNamed(&dialog, dir_ + "/in/utf8.txt")->text(FilesDialog::ResultColumn),
+    QCOMPARE(rowNamed(&dialog, dir_ + "/in/utf8.txt").text(FilesDialog::ResultColumn),
              QStringLiteral("已是目标编码"));
-    QCOMPARE(rowNamed(&dialog, dir_ + "/in/zero.bin")->text(FilesDialog::ResultColumn),
+    QCOMPARE(rowNamed(&dialog, dir_ + "/in/zero.bin").text(FilesDialog::ResultColumn),
              QStringLiteral("跳过：二进制文件"));
 
     // The script changes in each file's own encoding: UTF-8 stays UTF-8, Big5 cannot hold both
-    // scripts and is skipped.
+    // scripts and is skipped, for that reason.
     QVERIFY(writeBytes(dir_ + "/in/big5.txt", encoded(traditional, 950)));
     chooseConversion(&dialog, QStringLiteral("简体 => 繁体"));
     dialog.sources()->setCurrentIndex(dialog.sources()->findText(QStringLiteral("自动检测")));
@@ -388,8 +402,8 @@ class FilesDialogTest : public QObject {
     QVERIFY(idle(&dialog));
     QCOMPARE(readBytes(dir_ + "/in/utf8.txt"), traditional.toUtf8());
     QCOMPARE(readBytes(dir_ + "/in/big5.txt"), encoded(traditional, 950));
-    QCOMPARE(rowNamed(&dialog, dir_ + "/in/big5.txt")->text(FilesDialog::ResultColumn),
-             QStringLiteral("跳过：无法判断编码"));
+    QCOMPARE(rowNamed(&dialog, dir_ + "/in/big5.txt").text(FilesDialog::ResultColumn),
+             QStringLiteral("跳过：实为 Big5 编码，不是此转换读取的编码"));
   }
 
   void previewsTheFirstLines_data() {
@@ -447,10 +461,10 @@ class FilesDialogTest : public QObject {
       dialog.sources()->setCurrentIndex(dialog.sources()->findText(source));
     }
     dialog.addPaths({dir_ + "/in/a.txt"});
+    QVERIFY(idle(&dialog));
     QCOMPARE(dialog.previewProblem()->text(), QString());
     QCOMPARE(dialog.before()->toPlainText(), QString(before).replace("\r\n", "\n"));
     QCOMPARE(dialog.after()->toPlainText(), QString(after).replace("\r\n", "\n"));
-    QVERIFY(idle(&dialog));
   }
 
   // Regional wording where the script changes in an encoding that holds both scripts; not on
@@ -479,8 +493,8 @@ class FilesDialogTest : public QObject {
     QVERIFY(dialog.wordings()->isEnabled());
     dialog.wordings()->setCurrentIndex(dialog.wordings()->findText(wording));
     dialog.addPaths({dir_ + "/in/a.txt"});
-    QCOMPARE(dialog.after()->toPlainText(), after);
     QVERIFY(idle(&dialog));
+    QCOMPARE(dialog.after()->toPlainText(), after);
     QTest::mouseClick(dialog.convertButton(), Qt::LeftButton);
     QVERIFY(idle(&dialog));
     QCOMPARE(readBytes(dir_ + "/in/a.txt"), after.toUtf8());
@@ -492,7 +506,7 @@ class FilesDialogTest : public QObject {
     QVERIFY(idle(&dialog));
     QVERIFY(QFile::remove(dir_ + "/in/a.txt"));
     QVERIFY(mkfifo(QFile::encodeName(dir_ + "/in/a.txt").constData(), 0600) == 0);
-    dialog.files()->setCurrentItem(rowNamed(&dialog, dir_ + "/in/a.txt"));
+    select(&dialog, rowNamed(&dialog, dir_ + "/in/a.txt"));
     QVERIFY(dialog.previewProblem()->text().contains(QStringLiteral("不是普通文件")));
     QCOMPARE(dialog.after()->toPlainText(), QString());
   }
@@ -504,11 +518,11 @@ class FilesDialogTest : public QObject {
     chooseConversion(&dialog, QStringLiteral("UTF8 转 GB2312"));
     dialog.addPaths({dir_ + "/in/a.txt", dir_ + "/in/sub/b.txt"});
     QVERIFY(idle(&dialog));
-    QTreeWidgetItem* a = rowNamed(&dialog, dir_ + "/in/a.txt");
-    QTreeWidgetItem* b = rowNamed(&dialog, dir_ + "/in/sub/b.txt");
-    QCOMPARE(a->text(FilesDialog::LostColumn), QStringLiteral("2"));
-    QVERIFY(!a->toolTip(FilesDialog::LostColumn).isEmpty());
-    QCOMPARE(b->text(FilesDialog::LostColumn), QStringLiteral("0"));
+    const Row a = rowNamed(&dialog, dir_ + "/in/a.txt");
+    const Row b = rowNamed(&dialog, dir_ + "/in/sub/b.txt");
+    QCOMPARE(a.text(FilesDialog::LostColumn), QStringLiteral("2"));
+    QVERIFY(!a.toolTip(FilesDialog::LostColumn).isEmpty());
+    QCOMPARE(b.text(FilesDialog::LostColumn), QStringLiteral("0"));
     QVERIFY(dialog.summary()->text().contains(QStringLiteral("将丢失 2 个字符")));
     // The check wrote nothing.
     QCOMPARE(readBytes(dir_ + "/in/a.txt"), kUtf8ZhongWen + kUtf8Emoji + kUtf8Emoji + "\n");
@@ -517,7 +531,7 @@ class FilesDialogTest : public QObject {
     chooseConversion(&dialog, QStringLiteral("转为 GB18030"));
     dialog.sources()->setCurrentIndex(dialog.sources()->findText(QStringLiteral("UTF-8")));
     QVERIFY(idle(&dialog));
-    QCOMPARE(a->text(FilesDialog::LostColumn), QStringLiteral("0"));
+    QCOMPARE(a.text(FilesDialog::LostColumn), QStringLiteral("0"));
   }
 
   // A file the conversion fails on says why in the list and is left as it was; the others are
@@ -531,7 +545,7 @@ class FilesDialogTest : public QObject {
     QVERIFY(idle(&dialog));
     QTest::mouseClick(dialog.convertButton(), Qt::LeftButton);
     QVERIFY(idle(&dialog));
-    const QString result = rowNamed(&dialog, dir_ + "/in/a.txt")->text(FilesDialog::ResultColumn);
+    const QString result = rowNamed(&dialog, dir_ + "/in/a.txt").text(FilesDialog::ResultColumn);
     QVERIFY2(result.startsWith(QStringLiteral("失败：")) && result.contains(QLatin1String("UTF-8")),
              qPrintable(result));
     QCOMPARE(readBytes(dir_ + "/in/a.txt"), QByteArray("ok \xC3\x41\n"));
@@ -554,8 +568,9 @@ class FilesDialogTest : public QObject {
     QCOMPARE(readBytes(dir_ + "/in/sub/b.txt.bak"), kGbHanZi + "\n");
     // The link was not followed: it is still a link to a.txt.
     QCOMPARE(QFile::symLinkTarget(dir_ + "/in/link.txt"), dir_ + "/in/a.txt");
-    QCOMPARE(rowNamed(&dialog, dir_ + "/in/a.txt")->text(FilesDialog::ResultColumn),
-             QStringLiteral("已转换"));
+    // The list shows the file as it is now, and its backup.
+    QCOMPARE(rowNamed(&dialog, dir_ + "/in/a.txt").text(FilesDialog::ResultColumn),
+             QStringLiteral("已转换，备份为 a.txt.bak"));
     QVERIFY2(dialog.summary()->text().startsWith(QStringLiteral("已转换 2 个文件")),
              qPrintable(dialog.summary()->text()));
     QCOMPARE(dialog.progress()->value(), dialog.progress()->maximum());
@@ -570,7 +585,7 @@ class FilesDialogTest : public QObject {
     QCOMPARE(readBytes(dir_ + "/in/a.txt.bak"), kGbZhongWen + "\r\n");
     QCOMPARE(readBytes(dir_ + "/in/a.txt.bak.1"), kUtf8ZhongWen + "\r\n");
     // Earlier backups are not listed, so they are not converted as files.
-    QVERIFY(rowNamed(&dialog, dir_ + "/in/a.txt.bak") == nullptr);
+    QCOMPARE(rowNamed(&dialog, dir_ + "/in/a.txt.bak").i, -1);
   }
 
   void convertsIntoAFolder() {
@@ -610,7 +625,9 @@ class FilesDialogTest : public QObject {
     // The run is held as b.txt starts, until Cancel has been clicked.
     QSemaphore reached, resume;
     const std::string held = QFile::encodeName(dir_ + "/in/sub/b.txt").toStdString();
+    std::atomic<bool> startedAfter{false};
     dialog.runner()->setFileStartedOnWorker([&](const hanverto::files::PlannedFile& file) {
+      if (dialog.runner()->cancelRequested()) startedAfter = true;
       if (file.path != held) return;
       reached.release();
       resume.acquire();
@@ -624,9 +641,10 @@ class FilesDialogTest : public QObject {
     QCOMPARE(readBytes(dir_ + "/in/a.txt"), kUtf8ZhongWen + "\r\n");  // done before Cancel
     QCOMPARE(readBytes(dir_ + "/in/sub/b.txt"), kGbHanZi + "\n");
     QCOMPARE(readBytes(dir_ + "/in/c.txt"), kGbHanZi + "\n");
+    QVERIFY(!startedAfter);  // the file after it was not even opened
     QVERIFY(!QFile::exists(dir_ + "/in/sub/b.txt.bak"));
     QVERIFY(!QFile::exists(dir_ + "/in/c.txt.bak"));
-    QCOMPARE(rowNamed(&dialog, dir_ + "/in/sub/b.txt")->text(FilesDialog::ResultColumn),
+    QCOMPARE(rowNamed(&dialog, dir_ + "/in/sub/b.txt").text(FilesDialog::ResultColumn),
              QStringLiteral("已取消，未改动"));
     QVERIFY(dialog.summary()->text().startsWith(QStringLiteral("已取消")));
     QVERIFY(!dialog.cancelButton()->isEnabled());
@@ -656,6 +674,169 @@ class FilesDialogTest : public QObject {
     QVERIFY(dialog.conversions()->isEnabled());
     QVERIFY(!dialog.cancelButton()->isEnabled());
     QVERIFY(dialog.summary()->text().startsWith(QStringLiteral("已取消")));
+  }
+
+  // After a run the preview shows the file read from (the backup, in its old encoding) and the
+  // file written (in its new one), and the list shows the file as it is now.
+  void afterARunThePreviewAndListShowTheNewFile() {
+    const QString text = QStringLiteral("这是一个用来检测编码的句子，里面有足够多的汉字。\n");
+    hanverto::files::ConversionRequest toGb;
+    toGb.command = hanverto::Command::Transcode;
+    toGb.from = hanverto::kCodePageUtf8;
+    toGb.to = 936;
+    const QByteArray gb =
+        QByteArray::fromStdString(hanverto::files::convertWhole(toGb, text.toUtf8().toStdString()));
+    QVERIFY(writeBytes(dir_ + "/in/a.txt", gb));
+    FilesDialog dialog;
+    dialog.addPaths({dir_ + "/in/a.txt"});
+    QVERIFY(idle(&dialog));
+    const Row a = rowNamed(&dialog, dir_ + "/in/a.txt");
+    QVERIFY(a.text(FilesDialog::DetectedColumn).startsWith(QStringLiteral("GBK")));
+    const QString sizeBefore = a.text(FilesDialog::SizeColumn);
+    QTest::mouseClick(dialog.convertButton(), Qt::LeftButton);
+    QVERIFY(idle(&dialog));
+    QCOMPARE(readBytes(dir_ + "/in/a.txt"), text.toUtf8());
+    QCOMPARE(dialog.previewProblem()->text(), QString());
+    QCOMPARE(dialog.before()->toPlainText(), text);
+    QCOMPARE(dialog.after()->toPlainText(), text);
+    QVERIFY2(a.text(FilesDialog::DetectedColumn).startsWith(QStringLiteral("UTF-8")),
+             qPrintable(a.text(FilesDialog::DetectedColumn)));
+    QVERIFY(a.text(FilesDialog::SizeColumn) != sizeBefore);
+    QCOMPARE(a.text(FilesDialog::ResultColumn), QStringLiteral("已转换，备份为 a.txt.bak"));
+  }
+
+  // With "自动检测" the encoding column says what each file is read in.
+  void detectedEncodingsAreShown_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("encoding");
+    const QString text = QStringLiteral("這是一個用來檢測編碼的句子，裡面有足夠多的漢字。今天天氣很好。\n");
+    auto encoded = [&](unsigned codePage) {
+      hanverto::files::ConversionRequest r;
+      r.command = hanverto::Command::Transcode;
+      r.from = hanverto::kCodePageUtf8;
+      r.to = codePage;
+      return QByteArray::fromStdString(hanverto::files::convertWhole(r, text.toUtf8().toStdString()));
+    };
+    QTest::newRow("GBK") << encoded(936) << "GBK";
+    QTest::newRow("Big5") << encoded(950) << "Big5";
+    QTest::newRow("UTF-16LE") << QByteArray("\xFF\xFE") + encoded(hanverto::kCodePageUtf16Le)
+                              << "UTF-16LE";
+    QTest::newRow("UTF-8") << text.toUtf8() << "UTF-8";
+  }
+  void detectedEncodingsAreShown() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, encoding);
+    QVERIFY(writeBytes(dir_ + "/in/a.txt", bytes));
+    FilesDialog dialog;
+    chooseConversion(&dialog, QStringLiteral("转为 GB18030"));
+    dialog.sources()->setCurrentIndex(dialog.sources()->findText(QStringLiteral("自动检测")));
+    dialog.addPaths({dir_ + "/in/a.txt"});
+    QVERIFY(idle(&dialog));
+    QCOMPARE(rowNamed(&dialog, dir_ + "/in/a.txt").text(FilesDialog::EncodingColumn), encoding);
+  }
+
+  // Why a file is not converted: short, in Chinese, without the path the list shows already.
+  void reasonsAreShortAndInChinese_data() {
+    QTest::addColumn<QString>("conversion");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("not UTF-8") << "UTF8 转 GB2312"
+                               << "bad.txt"
+                               << "失败：不是有效的 UTF-8（第 2 行）";
+    QTest::newRow("a chosen link to a file") << "GB2312 转 UTF8"
+                                             << "link.txt"
+                                             << "将转换";
+    QTest::newRow("a chosen link to nothing") << "GB2312 转 UTF8"
+                                              << "dangling.txt"
+                                              << "失败：文件不存在";
+    QTest::newRow("a link in a chosen folder") << "GB2312 转 UTF8"
+                                               << "folder/link.txt"
+                                               << "跳过：符号链接";
+  }
+  void reasonsAreShortAndInChinese() {
+    QFETCH(QString, conversion);
+    QFETCH(QString, name);
+    QFETCH(QString, result);
+    QVERIFY(writeBytes(dir_ + "/in/bad.txt", "ok\nok \xC3\x41\n"));
+    QVERIFY(symlink("nowhere", QFile::encodeName(dir_ + "/in/dangling.txt").constData()) == 0);
+    QVERIFY(QDir().mkpath(dir_ + "/in/folder"));
+    QVERIFY(symlink("../a.txt", QFile::encodeName(dir_ + "/in/folder/link.txt").constData()) == 0);
+    FilesDialog dialog;
+    chooseConversion(&dialog, conversion);
+    dialog.addPaths({name.startsWith(QLatin1String("folder/")) ? dir_ + "/in/folder"
+                                                                : dir_ + "/in/" + name});
+    QVERIFY(idle(&dialog));
+    const Row row = rowNamed(&dialog, dir_ + "/in/" + name);
+    QVERIFY(row.i >= 0);
+    QCOMPARE(row.text(FilesDialog::ResultColumn), result);
+    // A link chosen itself is looked at where it leads, as the conversion reaches it.
+    if (name == "link.txt") QCOMPARE(row.text(FilesDialog::DetectedColumn), QStringLiteral("GBK 简体"));
+    if (result.startsWith(QStringLiteral("失败"))) {
+      QTest::mouseClick(dialog.convertButton(), Qt::LeftButton);
+      QVERIFY(idle(&dialog));
+      QCOMPARE(row.text(FilesDialog::ResultColumn), result);
+    }
+  }
+
+  // At the default size the names and the results are shown whole, without a scroll bar.
+  void namesAndResultsFitAtTheDefaultSize() {
+    QVERIFY(writeBytes(dir_ + "/in/bad.txt", "ok \xC3\x41\n"));
+    FilesDialog dialog;
+    chooseConversion(&dialog, QStringLiteral("UTF8 转 GB2312"));
+    dialog.addPaths({dir_ + "/in"});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(idle(&dialog));
+    QTest::mouseClick(dialog.convertButton(), Qt::LeftButton);
+    QVERIFY(idle(&dialog));
+    QTreeView* view = dialog.files();
+    QCoreApplication::processEvents();
+    QVERIFY(!view->horizontalScrollBar()->isVisible());
+    const QFontMetrics metrics = view->fontMetrics();
+    for (int i = 0; i < dialog.list()->rowCount(); ++i) {
+      for (int column : {int(FilesDialog::FileColumn), int(FilesDialog::ResultColumn)}) {
+        const QString text = dialog.list()->text(i, column);
+        QVERIFY2(metrics.horizontalAdvance(text) + 8 <= view->header()->sectionSize(column),
+                 qPrintable(text));
+      }
+    }
+    QCOMPARE(rowNamed(&dialog, dir_ + "/in/bad.txt").text(FilesDialog::ResultColumn),
+             QStringLiteral("失败：不是有效的 UTF-8（第 1 行）"));
+    // Nothing is measured over the rows: no column sizes itself to its contents.
+    QVERIFY(view->uniformRowHeights());
+    for (int c = 0; c < dialog.list()->columnCount(); ++c)
+      QVERIFY(view->header()->sectionResizeMode(c) != QHeaderView::ResizeToContents);
+  }
+
+  // The encoding box grows to its longest item when the conversion offers more.
+  void theEncodingBoxFitsItsLongestItem() {
+    FilesDialog dialog;
+    chooseConversion(&dialog, QStringLiteral("GB2312 转 UTF8"));  // GBK alone
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    chooseConversion(&dialog, QStringLiteral("转为 UTF-8"));
+    dialog.sources()->setCurrentIndex(dialog.sources()->findText(QStringLiteral("自动检测")));
+    QTRY_VERIFY(dialog.sources()->width() >= dialog.sources()->sizeHint().width());
+    QVERIFY(dialog.sources()->sizeHint().width() >
+            dialog.sources()->fontMetrics().horizontalAdvance(QStringLiteral("自动检测")) + 8);
+  }
+
+  // Names that are not UTF-8 are written as the command line writes them, so two never look
+  // alike.
+  void namesNotUtf8AreShownWithEscapes() {
+    const QByteArray folder = QFile::encodeName(dir_) + "/in/";
+    for (const QByteArray& name : {kGbZhongWen, kGbHanZi}) {
+      FILE* f = fopen((folder + name + ".txt").constData(), "wb");
+      QVERIFY(f != nullptr);
+      fclose(f);
+    }
+    FilesDialog dialog;
+    dialog.addPaths(QByteArrayList{folder + kGbZhongWen + ".txt", folder + kGbHanZi + ".txt"});
+    QVERIFY(idle(&dialog));
+    QCOMPARE(dialog.list()->text(0, FilesDialog::FileColumn), QStringLiteral("\\xD6\\xD0\\xCE\\xC4.txt"));
+    QCOMPARE(dialog.list()->text(1, FilesDialog::FileColumn), QStringLiteral("\\xBA\\xBA\\xD7\\xD6.txt"));
+    for (const QByteArray& name : {kGbZhongWen, kGbHanZi})
+      QCOMPARE(unlink((folder + name + ".txt").constData()), 0);
   }
 
   void closingDuringARunLeavesTheFileAsItWas() {

@@ -38,6 +38,24 @@ class OneLevelUndoTest : public QObject {
     QTest::newRow("typing after a move of the caret is a new edit")
         << all({type("abc"), key(Qt::Key_Home), type("xy")})
         << QStringList{"xystartabc", "startabc", "xystartabc", "startabc"};
+    // A click moves the caret without a key that would end the run: the typing that follows
+    // elsewhere is still a new edit.
+    QTest::newRow("typing after a click elsewhere is a new edit")
+        << all({type("abc"),
+                [](QPlainTextEdit* pane) {
+                  QTextCursor first(pane->document());
+                  const QPoint at = pane->cursorRect(first).center() + QPoint(1, 0);
+                  QTest::mouseClick(pane->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+                  QCOMPARE(pane->textCursor().position(), 0);
+                },
+                type("xy")})
+        << QStringList{"xystartabc", "startabc", "xystartabc", "startabc"};
+    // Shift pressed alone, as before a capital letter, does not end the run of typing.
+    QTest::newRow("Shift alone inside a run of typing")
+        << all({type("ab"), key(Qt::Key_Shift),
+                [](QPlainTextEdit* pane) { QTest::keyClick(pane, 'C', Qt::ShiftModifier); },
+                type("d")})
+        << QStringList{"startabCd", "start", "startabCd", "start"};
     QTest::newRow("a run of Backspace after typing")
         << all({type("abc"), key(Qt::Key_Backspace), key(Qt::Key_Backspace)})
         << QStringList{"starta", "startabc", "starta", "startabc"};

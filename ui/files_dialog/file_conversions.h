@@ -1,7 +1,7 @@
 #pragma once
 // The conversions the files dialog offers: the window's six commands, then converting files in
 // a chosen encoding to UTF-8 or to GB18030. Each becomes a request for the engine that converts
-// many files (cli/batch), the same one the command line uses.
+// many files (files/batch), the same one the command line uses.
 
 #include <QString>
 #include <vector>

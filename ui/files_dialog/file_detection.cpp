@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string_view>
 
-#include "files/script_text_converter.h"
-#include "files/unique_fd.h"
 #include "conversion/detection.h"
+#include "files/batch/source_check.h"
+#include "files/unique_fd.h"
 #include "ui/files_dialog/file_conversions.h"
+#include "ui/files_dialog/file_list_texts.h"
 
 namespace hanverto {
 namespace {
@@ -31,65 +33,46 @@ QString scriptText(DetectedScript script) {
 
 }  // namespace
 
-files::FileEncoding detectForEngine(const files::ConversionRequest& request, const char* sample,
-                                  size_t n, bool whole) {
-  const Detection d = detectEncoding(std::string_view(sample, n), whole);
-  const bool script = request.command != Command::Transcode;
-  files::FileEncoding e;
-  e.kind = files::FileEncoding::Kind::Found;
-  switch (d.kind) {
-    case Detection::Kind::Binary:
-      e.kind = files::FileEncoding::Kind::Binary;
-      return e;
-    case Detection::Kind::Empty:
-    case Detection::Kind::Ascii:
-      // ASCII passes through every path unchanged.
-      e.codePage =
-          script ? kCodePageGbk
-          : d.kind == Detection::Kind::Empty || isByteString(findEncoding(request.to)->scheme)
-              ? request.to
-              : kCodePageUtf8;
-      return e;
-    case Detection::Kind::Encoding: {
-      const unsigned number = d.encoding->number;
-      if (!script) {
-        // UTF-16LE with its mark is what "UTF-16" writes.
-        e.codePage = request.to == kCodePageUtf16 && number == kCodePageUtf16Le && d.byteOrderMark
-                         ? request.to
-                         : number;
-        return e;
-      }
-      if (number == kCodePageGbk || files::isScriptTextEncoding(number)) {
-        e.codePage = number;
-        return e;
-      }
-      break;  // an encoding the script commands do not read (Big5)
-    }
-    case Detection::Kind::Unsure:
+QString verdictText(const files::FileResult& result) {
+  using Kind = files::SourceVerdict::Kind;
+  using Outcome = files::FileResult::Outcome;
+  if (result.outcome != Outcome::SkippedUnsure && result.outcome != Outcome::Skipped &&
+      result.outcome != Outcome::SkippedBinary) {
+    return {};
+  }
+  switch (result.verdict) {
+    case Kind::OtherEncoding:
+      return QStringLiteral("跳过：实为 %1 编码，不是此转换读取的编码")
+          .arg(QString::fromStdString(result.encoding));
+    case Kind::NotChinese:
+      return QStringLiteral("跳过：不是中文文本");
+    case Kind::Unsure:
+      return QStringLiteral("跳过：无法判断编码");
+    case Kind::Binary:
+      return QStringLiteral("跳过：二进制文件");
+    case Kind::Read:
+    case Kind::AlreadyInTarget:
       break;
   }
-  e.kind = files::FileEncoding::Kind::Unsure;
-  return e;
+  return {};
 }
 
-DetectedFile detectFile(const std::string& path) {
-  files::UniqueFd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+DetectedFile detectFile(const std::string& path, bool followLinks) {
+  // Non-blocking, so that a pipe put in the file's place cannot hold up the run.
+  files::UniqueFd fd(open(path.c_str(),
+                        O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW)));
+  if (!fd.valid()) {
+    struct stat link;
+    if (errno == ELOOP && lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+      return {0, QStringLiteral("符号链接"), {}};
+    return {0, shortReason(std::strerror(errno), {}), {}};
+  }
   struct stat st;
-  if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    return {0, QStringLiteral("无法读取"), {}};
-  }
-  std::string sample(files::kDetectionSampleBytes + 1, '\0');
-  size_t got = 0;
-  while (got < sample.size()) {
-    const ssize_t n = read(fd.get(), sample.data() + got, sample.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return {0, QStringLiteral("无法读取"), {}};
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
-  const bool whole = got <= files::kDetectionSampleBytes;
-  sample.resize(std::min(got, files::kDetectionSampleBytes));
-  const Detection d = detectEncoding(sample, whole);
+  if (fstat(fd.get(), &st) != 0) return {0, shortReason(std::strerror(errno), {}), {}};
+  if (!S_ISREG(st.st_mode)) return {0, QStringLiteral("不是普通文件"), {}};
+  const std::optional<files::SourceWindow> window = files::readSourceWindow(fd.get());
+  if (!window) return {0, shortReason(std::strerror(errno), {}), {}};
+  const Detection d = detectEncoding(window->bytes, window->whole);
   switch (d.kind) {
     case Detection::Kind::Encoding:
       return {d.encoding->number, encodingName(d.encoding->number), scriptText(d.script)};

@@ -13,18 +13,19 @@ namespace hanverto {
 struct DetectedFile {
   unsigned codePage = 0;  // the encoding found, 0 when none
   QString encoding;  // "GBK", "UTF-8", "ASCII", "无法判断", "二进制", "空文件", or why unreadable
+  // ("符号链接", "不是普通文件", the system's reason)
   QString script;  // "简体", "繁体", "简繁混合", or empty
 };
 
-// Reads the first files::kDetectionSampleBytes of the regular file at `path` (links are not
-// followed) and detects its encoding and script.
-DetectedFile detectFile(const std::string& path);
+// Reads the window of the regular file at `path` that decides its encoding, as the engine reads
+// it (files::readSourceWindow), and detects its encoding and script. A link is followed only with
+// `followLinks` (a file named itself, which the engine reaches through a link as well); else it
+// is said to be one.
+DetectedFile detectFile(const std::string& path, bool followLinks = false);
 
-// The engine's hook (BatchSettings::detect) for `request`, as --from auto and --encoding auto on
-// the command line: the encoding to read the file in; for a transcode, the target itself for text
-// already in it (ASCII in any target of bytes); for chs2cht and cht2chs GBK or an encoding that
-// holds both scripts, else unsure.
-files::FileEncoding detectForEngine(const files::ConversionRequest& request, const char* sample,
-                                  size_t n, bool whole);
+// What the list says of a file the engine left alone for what its text is (files::FileResult's
+// verdict: plainly in another encoding than the conversion reads, not Chinese text, an encoding
+// that cannot be told, not text), or an empty string for any other result.
+QString verdictText(const files::FileResult& result);
 
 }  // namespace hanverto

@@ -7,9 +7,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "files/unique_fd.h"
 #include "conversion/encodings.h"
+#include "files/unique_fd.h"
 #include "ui/files_dialog/file_conversions.h"
+#include "ui/files_dialog/file_list_texts.h"
 
 namespace hanverto {
 namespace {
@@ -76,31 +77,72 @@ FilePreview previewText(std::string start, bool whole, const files::ConversionRe
   return preview;
 }
 
-FilePreview previewFile(const std::string& path, const files::ConversionRequest& request, int lines) {
-  FilePreview preview;
+namespace {
+
+// The start of the regular file at `path`, at most kPreviewBytes; false with `problem` set when
+// it cannot be read.
+bool readStart(const std::string& path, bool followLinks, std::string& start, bool& whole,
+               QString& problem) {
   // Non-blocking, so that a pipe put in the file's place cannot hold up the window.
-  files::UniqueFd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  files::UniqueFd fd(open(path.c_str(),
+                        O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW)));
   struct stat st;
   if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    preview.problem =
-        QStringLiteral("无法读取：") + (fd.valid() ? QStringLiteral("不是普通文件")
-                                                   : QString::fromLocal8Bit(std::strerror(errno)));
-    return preview;
+    problem = QStringLiteral("无法读取：") +
+              (fd.valid() ? QStringLiteral("不是普通文件")
+               : errno == ELOOP ? QStringLiteral("符号链接")
+                                : shortReason(std::strerror(errno), {}));
+    return false;
   }
-  std::string start(kPreviewBytes, '\0');
+  start.assign(kPreviewBytes, '\0');
   size_t got = 0;
   while (got < start.size()) {
     const ssize_t n = read(fd.get(), start.data() + got, start.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      preview.problem = QStringLiteral("无法读取：") + QString::fromLocal8Bit(std::strerror(errno));
-      return preview;
+      problem = QStringLiteral("无法读取：") + shortReason(std::strerror(errno), {});
+      return false;
     }
     if (n == 0) break;
     got += static_cast<size_t>(n);
   }
   start.resize(got);
-  return previewText(std::move(start), got < kPreviewBytes, request, lines);
+  whole = got < kPreviewBytes;
+  return true;
+}
+
+// The whole lines of a start that is not the whole file.
+QString shownStart(std::string start, bool whole, unsigned codePage, int lines) {
+  if (!whole) start.resize(wholeLines(start, codePage));
+  try {
+    return firstLines(decoded(start, codePage), lines);
+  } catch (...) {
+    return {};
+  }
+}
+
+}  // namespace
+
+FilePreview previewFile(const std::string& path, const files::ConversionRequest& request, int lines,
+                        bool followLinks) {
+  FilePreview preview;
+  std::string start;
+  bool whole = false;
+  if (!readStart(path, followLinks, start, whole, preview.problem)) return preview;
+  return previewText(std::move(start), whole, request, lines);
+}
+
+FilePreview previewConverted(const std::string& before, unsigned beforeCodePage,
+                             const std::string& after, unsigned afterCodePage, int lines,
+                             bool followLinks) {
+  FilePreview preview;
+  std::string start;
+  bool whole = false;
+  if (readStart(before, false, start, whole, preview.problem))
+    preview.before = shownStart(std::move(start), whole, beforeCodePage, lines);
+  if (readStart(after, followLinks, start, whole, preview.problem))
+    preview.after = shownStart(std::move(start), whole, afterCodePage, lines);
+  return preview;
 }
 
 }  // namespace hanverto

@@ -18,59 +18,24 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
-#include <QTreeWidget>
+#include <QTreeView>
+#include <QFontMetrics>
 #include <QVBoxLayout>
 
+#include "conversion/encodings.h"
 #include "files/batch/batch_conversion.h"
 #include "files/script_text_converter.h"
 #include "ui/files_dialog/batch_runner.h"
 #include "ui/files_dialog/file_conversions.h"
 #include "ui/files_dialog/file_detection.h"
 #include "ui/files_dialog/file_drop_filter.h"
+#include "ui/files_dialog/file_list_texts.h"
 #include "ui/files_dialog/file_preview.h"
 
 namespace hanverto {
 namespace {
 
 using Outcome = files::FileResult::Outcome;
-
-QString displayed(const std::string& path) {
-  return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
-QString plannedText(const files::PlannedFile& file) {
-  switch (file.status) {
-    case files::PlannedFile::Status::Convert:
-      return {};
-    case files::PlannedFile::Status::SkipLink:
-      return QStringLiteral("跳过：符号链接");
-    case files::PlannedFile::Status::SkipOther:
-      return QStringLiteral("跳过：不是普通文件");
-    case files::PlannedFile::Status::Fail:
-      return QStringLiteral("失败：无法读取");
-  }
-  return {};
-}
-
-QString outcomeText(Outcome outcome, bool dryRun) {
-  switch (outcome) {
-    case Outcome::Converted:
-      return dryRun ? QStringLiteral("将转换") : QStringLiteral("已转换");
-    case Outcome::AlreadyInTarget:
-      return QStringLiteral("已是目标编码");
-    case Outcome::SkippedUnsure:
-      return QStringLiteral("跳过：无法判断编码");
-    case Outcome::SkippedBinary:
-      return QStringLiteral("跳过：二进制文件");
-    case Outcome::Skipped:
-      return QStringLiteral("跳过");
-    case Outcome::Failed:
-      return QStringLiteral("失败");
-    case Outcome::Cancelled:
-      return QStringLiteral("已取消，未改动");
-  }
-  return {};
-}
 
 QString summaryText(const files::BatchSummary& s, bool dryRun) {
   QString text = dryRun ? QStringLiteral("预计：%1 个文件将转换").arg(s.converted)
@@ -83,6 +48,49 @@ QString summaryText(const files::BatchSummary& s, bool dryRun) {
                  : QStringLiteral("丢失 %1 个字符").arg(s.charactersLost);
   if (s.cancelled) text = QStringLiteral("已取消（正在转换的文件未改动）。") + text;
   return text;
+}
+
+QString sizeText(uint64_t size) {
+  return QLocale().formattedDataSize(qint64(size), 1, QLocale::DataSizeTraditionalFormat);
+}
+
+QString detectedText(const DetectedFile& found) {
+  return found.script.isEmpty() ? found.encoding : found.encoding + u' ' + found.script;
+}
+
+// The code page the engine names by its preferred name, 0 when none.
+unsigned codePageNamed(const std::string& name) {
+  for (const Encoding& e : encodings()) {
+    if (name == e.name) return e.number;
+  }
+  return 0;
+}
+
+// The last name of a path.
+QString lastName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return displayedPath(slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
+// The result column of a file the engine is done with.
+QString resultText(const files::FileResult& r, const QString& planned, bool dryRun) {
+  // Left alone for what its text is: the rule's own reason.
+  if (const QString verdict = verdictText(r); !verdict.isEmpty()) return verdict;
+  switch (r.outcome) {
+    case Outcome::Converted:
+      if (!dryRun && !r.backup.empty())
+        return QStringLiteral("已转换，备份为 ") + lastName(r.backup);
+      return outcomeText(r.outcome, dryRun);
+    case Outcome::Skipped:
+      if (!planned.isEmpty()) return planned;
+      return QStringLiteral("跳过：") + shortReason(r.reason, r.path);
+    case Outcome::SkippedUnsure:
+      return QStringLiteral("跳过：") + shortReason(r.reason, r.path);
+    case Outcome::Failed:
+      return QStringLiteral("失败：") + shortReason(r.reason, r.path);
+    default:
+      return outcomeText(r.outcome, dryRun);
+  }
 }
 
 }  // namespace
@@ -105,17 +113,36 @@ void FilesDialog::buildLayout() {
   auto* layout = new QVBoxLayout(this);
 
   auto* filesLabel = new QLabel(QStringLiteral("文件(&F)："), this);
-  files_ = new QTreeWidget(this);
+  files_ = new QTreeView(this);
   files_->setObjectName(QStringLiteral("files"));
+  model_ = new FileListModel(this);
+  files_->setModel(model_);
   files_->setRootIsDecorated(false);
+  files_->setItemsExpandable(false);
   files_->setUniformRowHeights(true);
-  files_->setHeaderLabels({QStringLiteral("文件"), QStringLiteral("编码"),
-                           QStringLiteral("检测结果"), QStringLiteral("大小"),
-                           QStringLiteral("丢失字符"), QStringLiteral("结果")});
-  files_->header()->setStretchLastSection(false);
-  files_->header()->setSectionResizeMode(FileColumn, QHeaderView::Stretch);
-  for (int c : {EncodingColumn, DetectedColumn, SizeColumn, LostColumn, ResultColumn})
-    files_->header()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+  files_->setAllColumnsShowFocus(true);
+  files_->setTextElideMode(Qt::ElideMiddle);
+  // Widths fixed from the longest texts a column holds, never measured over the rows: a list of
+  // thousands of files is not laid out again as each row changes. The names and the results
+  // share what is left.
+  QHeaderView* header = files_->header();
+  header->setStretchLastSection(false);
+  header->setMinimumSectionSize(8);
+  const QFontMetrics metrics = files_->fontMetrics();
+  const int pad = 2 * metrics.horizontalAdvance(u'M');
+  auto widthOf = [&](std::initializer_list<QString> texts) {
+    int widest = 0;
+    for (const QString& t : texts) widest = std::max(widest, metrics.horizontalAdvance(t));
+    return widest + pad;
+  };
+  header->setSectionResizeMode(QHeaderView::Interactive);
+  header->setSectionResizeMode(FileColumn, QHeaderView::Stretch);
+  header->setSectionResizeMode(ResultColumn, QHeaderView::Stretch);
+  header->resizeSection(EncodingColumn, widthOf({QStringLiteral("编码"), QStringLiteral("GB18030")}));
+  header->resizeSection(DetectedColumn,
+                        widthOf({QStringLiteral("检测结果"), QStringLiteral("UTF-16LE 简繁混合")}));
+  header->resizeSection(SizeColumn, widthOf({QStringLiteral("大小"), QStringLiteral("999.9 KB")}));
+  header->resizeSection(LostColumn, widthOf({QStringLiteral("丢失字符"), QStringLiteral("99999")}));
   filesLabel->setBuddy(files_);
   auto* addFiles = new QPushButton(QStringLiteral("添加文件(&A)…"), this);
   auto* addFolder = new QPushButton(QStringLiteral("添加文件夹(&D)…"), this);
@@ -140,6 +167,8 @@ void FilesDialog::buildLayout() {
   conversionLabel->setBuddy(conversions_);
   auto* sourceLabel = new QLabel(QStringLiteral("原编码(&E)："), this);
   sources_ = new QComboBox(this);
+  // As wide as its longest item ("自动检测"), whichever items the conversion offers.
+  sources_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   sourceLabel->setBuddy(sources_);
   how->addWidget(conversionLabel);
   how->addWidget(conversions_);
@@ -179,7 +208,8 @@ void FilesDialog::buildLayout() {
   preview->addWidget(after_, 1, 1);
   preview->addWidget(previewProblem_, 2, 0, 1, 2);
   layout->addWidget(previewBox, 3);
-  connect(files_, &QTreeWidget::currentItemChanged, this, &FilesDialog::showPreview);
+  connect(files_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          &FilesDialog::showPreview);
 
   auto* outputBox = new QGroupBox(QStringLiteral("输出"), this);
   auto* output = new QGridLayout(outputBox);
@@ -228,7 +258,7 @@ void FilesDialog::buildLayout() {
   connect(cancel_, &QPushButton::clicked, this, [this] { runner_->cancel(); });
   connect(close, &QPushButton::clicked, this, &FilesDialog::reject);
 
-  resize(780, 620);
+  resize(900, 640);
 }
 
 bool FilesDialog::busy() const { return runner_->busy(); }
@@ -241,6 +271,15 @@ files::ConversionRequest FilesDialog::request() const {
 
 bool FilesDialog::detecting() const {
   return sources_->count() > 1 && sources_->currentData().toUInt() == kDetectedEncoding;
+}
+
+QString FilesDialog::readEncoding() const {
+  return detecting() ? QString() : encodingName(inputCodePage(request()));
+}
+
+int FilesDialog::currentRow() const {
+  const QModelIndex current = files_->currentIndex();
+  return current.isValid() ? current.row() : -1;
 }
 
 files::WalkSettings FilesDialog::walkSettings() const {
@@ -268,57 +307,7 @@ void FilesDialog::addPaths(const QByteArrayList& paths) {
   for (const QByteArray& path : paths) {
     if (!path.isEmpty() && !paths_.contains(path)) paths_.append(path);
   }
-  listPlan();
   checkLosses();
-}
-
-void FilesDialog::listPlan() {
-  std::vector<std::string> arguments;
-  for (const QByteArray& path : paths_) arguments.push_back(path.toStdString());
-  plan_ = files::planBatch(arguments, walkSettings());
-
-  // The bytes of the selected file's name: two names that are not UTF-8 may look the same.
-  const QByteArray selected =
-      files_->currentItem() ? files_->currentItem()->data(FileColumn, Qt::UserRole).toByteArray()
-                            : QByteArray();
-  files_->clear();
-  rows_.clear();
-  const QString encoding = encodingName(inputCodePage(request()));
-  QTreeWidgetItem* current = nullptr;
-  for (const files::PlannedFile& file : plan_.files) {
-    auto* item = new QTreeWidgetItem(files_);
-    item->setText(FileColumn, displayed(file.path));
-    item->setData(FileColumn, Qt::UserRole, QByteArray::fromStdString(file.path));
-    const bool convertible = file.status == files::PlannedFile::Status::Convert;
-    item->setText(EncodingColumn, convertible ? encoding : QString());
-    if (convertible) {
-      const DetectedFile found = detectFile(file.path);
-      item->setText(DetectedColumn,
-                    found.script.isEmpty() ? found.encoding : found.encoding + u' ' + found.script);
-      item->setData(DetectedColumn, Qt::UserRole, found.codePage);
-    }
-    item->setText(SizeColumn, convertible
-                                  ? QLocale().formattedDataSize(qint64(file.size), 1,
-                                                                QLocale::DataSizeTraditionalFormat)
-                                  : QString());
-    item->setTextAlignment(SizeColumn, Qt::AlignRight | Qt::AlignVCenter);
-    item->setTextAlignment(LostColumn, Qt::AlignRight | Qt::AlignVCenter);
-    item->setText(ResultColumn, plannedText(file));
-    item->setData(ResultColumn, Qt::UserRole, plannedText(file));  // why the engine skips it
-    if (!file.reason.empty()) item->setToolTip(ResultColumn, displayed(file.reason));
-    rows_[QByteArray::fromStdString(file.path)].append(item);
-    if (current == nullptr && (file.path == selected.toStdString() || selected.isEmpty()) &&
-        convertible) {
-      current = item;
-    }
-  }
-  if (current == nullptr && files_->topLevelItemCount() > 0) current = files_->topLevelItem(0);
-  files_->setCurrentItem(current);
-  showPreview();
-}
-
-QList<QTreeWidgetItem*> FilesDialog::rowsOf(const std::string& path) const {
-  return rows_.value(QByteArray::fromStdString(path));
 }
 
 void FilesDialog::conversionChanged() {
@@ -334,11 +323,16 @@ void FilesDialog::conversionChanged() {
   }
   sources_->setEnabled(encodings.size() > 1);
   wordings_->setEnabled(takesWording(conversion, sources_->currentData().toUInt()));
-  const QString encoding = encodingName(inputCodePage(request()));
-  for (const files::PlannedFile& file : plan_.files) {
-    if (file.status != files::PlannedFile::Status::Convert) continue;
-    for (QTreeWidgetItem* item : rowsOf(file.path)) item->setText(EncodingColumn, encoding);
+  const QString encoding = readEncoding();
+  for (int i = 0; i < model_->rowCount(); ++i) {
+    FileRow& row = model_->editRow(i);
+    if (!row.convertible) continue;
+    row.encoding = encoding.isEmpty() && row.detectionKnown && row.detectedCodePage != 0
+                       ? encodingName(row.detectedCodePage)
+                       : encoding;
+    row.converted = false;
   }
+  model_->updateAll();
   showPreview();
   checkLosses();
 }
@@ -347,19 +341,28 @@ void FilesDialog::showPreview() {
   before_->clear();
   after_->clear();
   previewProblem_->clear();
-  QTreeWidgetItem* item = files_->currentItem();
-  if (item == nullptr) return;
-  const std::string path = item->data(FileColumn, Qt::UserRole).toByteArray().toStdString();
-  for (const files::PlannedFile& file : plan_.files) {
-    if (file.path != path) continue;
-    if (file.status != files::PlannedFile::Status::Convert) {
-      previewProblem_->setText(plannedText(file));
-      return;
-    }
+  const int current = currentRow();
+  if (current < 0) return;
+  const FileRow& row = model_->row(current);
+  if (!row.convertible) {
+    previewProblem_->setText(row.planned);
+    return;
+  }
+  FilePreview preview;
+  if (row.converted) {
+    // Converted: the text it was read from (the backup, in place) and the text written, each in
+    // its own encoding.
+    preview = previewConverted(row.readFrom.toStdString(), row.readCodePage,
+                               row.writtenTo.toStdString(), row.writtenCodePage, 20, row.named);
+  } else {
     files::ConversionRequest previewed = request();
     if (detecting()) {
-      // Read as the engine will read it, in the encoding detected when it was listed.
-      const unsigned found = item->data(DetectedColumn, Qt::UserRole).toUInt();
+      // Read as the engine will read it, in the encoding the detector finds.
+      if (!row.detectionKnown) {
+        previewProblem_->setText(QStringLiteral("正在检测编码…"));
+        return;
+      }
+      const unsigned found = row.detectedCodePage;
       const bool script = previewed.command != Command::Transcode;
       if (found == 0) {
         previewProblem_->setText(QStringLiteral("无法判断编码：转换时将跳过"));
@@ -371,16 +374,15 @@ void FilesDialog::showPreview() {
       }
       (script ? previewed.textEncoding : previewed.from) = found;
     }
-    const FilePreview preview = previewFile(file.path, previewed);
-    before_->setPlainText(preview.before);
-    after_->setPlainText(preview.after);
-    previewProblem_->setText(preview.problem);
-    return;
+    preview = previewFile(row.path.toStdString(), previewed, 20, row.named);
   }
+  before_->setPlainText(preview.before);
+  after_->setPlainText(preview.after);
+  previewProblem_->setText(preview.problem);
 }
 
 void FilesDialog::checkLosses() {
-  if (plan_.files.empty() || converting_) return;
+  if (paths_.isEmpty() || converting_) return;
   startRun(/*dryRun=*/true);
 }
 
@@ -394,83 +396,200 @@ void FilesDialog::convertFiles() {
     folder_->setFocus();
     return;
   }
-  // The files may have changed since they were listed: list them again as they are now.
-  listPlan();
-  if (plan_.files.empty()) return;
+  if (paths_.isEmpty()) return;
+  // The run lists the files again as they are now: they may have changed since they were listed.
   startRun(/*dryRun=*/false);
 }
 
-void FilesDialog::startRun(bool dryRun) {
+files::BatchSettings FilesDialog::batchSettings(bool dryRun) const {
   files::BatchSettings settings;
   settings.request = request();
-  if (detecting()) {
-    settings.detect = [request = settings.request](const char* sample, size_t n, bool whole) {
-      return detectForEngine(request, sample, n, whole);
-    };
-  }
+  settings.source.detect = detecting();
   settings.dryRun = dryRun;
   if (intoFolder_->isChecked() && !folder_->text().isEmpty()) {
     settings.outputFolder = QFile::encodeName(folder_->text()).toStdString();
   } else {
     settings.backupSuffix = kBackupSuffix;
   }
+  return settings;
+}
+
+void FilesDialog::startRun(bool dryRun) {
+  BatchRunner::Job job;
+  for (const QByteArray& path : paths_) job.arguments.push_back(path.toStdString());
+  job.walk = walkSettings();
+  job.settings = batchSettings(dryRun);
   if (!dryRun) {
     converting_ = true;
+    running_ = job.settings.request;
     convert_->setEnabled(false);
     conversions_->setEnabled(false);
     sources_->setEnabled(false);
     wordings_->setEnabled(false);
     summary_->setText(QStringLiteral("正在转换…"));
+    progress_->setValue(0);
   }
   cancel_->setEnabled(true);
 
   BatchRunner::Callbacks callbacks;
+  callbacks.planned = [this](const files::BatchPlan& plan) { planned(plan); };
+  callbacks.looked = [this](const std::vector<BatchRunner::FileLook>& looks) { looked(looks); };
   // The bar shows the conversion; the check of losses runs without it.
   if (!dryRun) {
-    progress_->setValue(0);
     callbacks.progress = [this](uint64_t done, uint64_t total) {
       progress_->setValue(total == 0 ? 1000 : int(done * 1000 / total));
     };
   }
-  callbacks.fileFinished = [this, dryRun](const files::FileResult& r) {
-    for (QTreeWidgetItem* item : rowsOf(r.path)) {
-      const QString planned = item->data(ResultColumn, Qt::UserRole).toString();
-      item->setText(ResultColumn, r.outcome == Outcome::Skipped && !planned.isEmpty()
-                                      ? planned
-                                      : outcomeText(r.outcome, dryRun));
-      // The engine's reason for a failure, in full: a tooltip alone is out of the keyboard's reach.
-      if (r.outcome == Outcome::Failed && !r.reason.empty()) {
-        item->setText(ResultColumn, QStringLiteral("失败：") + displayed(r.reason));
-      }
-      item->setToolTip(ResultColumn, displayed(r.reason));
-      const bool counted = r.outcome == Outcome::Converted || r.outcome == Outcome::AlreadyInTarget;
-      item->setText(LostColumn, counted ? QString::number(r.lost) : QString());
-      QStringList losses;
-      for (const std::string& line : r.losses) losses.append(displayed(line));
-      item->setToolTip(LostColumn, losses.join(u'\n'));
-    }
+  callbacks.filesFinished = [this, dryRun](const std::vector<BatchRunner::FileOutcome>& o) {
+    filesFinished(o, dryRun);
   };
   callbacks.finished = [this, dryRun](const files::BatchSummary& summary,
                                       const std::optional<std::string>& failure) {
-    if (!dryRun) {
-      converting_ = false;
-      showPreview();  // of the file as it is now
-      convert_->setEnabled(true);
-      conversions_->setEnabled(true);
-      sources_->setEnabled(sources_->count() > 1);
-      wordings_->setEnabled(takesWording(fileConversions()[size_t(conversions_->currentIndex())],
-                                         sources_->currentData().toUInt()));
-    }
-    cancel_->setEnabled(runner_->busy());
-    if (!dryRun && !summary.cancelled && !failure) progress_->setValue(1000);
-    if (failure) {
-      summary_->setText(QStringLiteral("无法转换：") + displayed(*failure));
-    } else if (!(dryRun && summary.cancelled)) {
-      summary_->setText(summaryText(summary, dryRun));
-    }
-    emit runEnded();
+    runFinished(summary, failure, dryRun);
   };
-  runner_->start(plan_, std::move(settings), std::move(callbacks));
+  runner_->start(std::move(job), std::move(callbacks));
+}
+
+void FilesDialog::planned(const files::BatchPlan& plan) {
+  const int current = currentRow();
+  const QByteArray selected = current >= 0 ? model_->row(current).path : QByteArray();
+  const QString encoding = readEncoding();
+  std::vector<FileRow> rows;
+  rows.reserve(plan.files.size());
+  for (const files::PlannedFile& file : plan.files) {
+    FileRow row;
+    row.path = QByteArray::fromStdString(file.path);
+    row.name = listedName(file);
+    row.fullName = displayedPath(file.path);
+    row.convertible = file.status == files::PlannedFile::Status::Convert;
+    row.named = file.below.empty();
+    row.planned = plannedText(file);
+    row.result = row.planned;
+    if (!file.reason.empty()) row.resultTip = displayedPath(file.reason);
+    if (row.convertible) {
+      row.encoding = encoding;
+      row.size = sizeText(file.size);
+    }
+    rows.push_back(std::move(row));
+  }
+  // A file's detection stays until it is detected again: the list does not blink.
+  for (FileRow& row : rows) {
+    for (int i : model_->rowsOf(row.path)) {
+      const FileRow& before = model_->row(i);
+      if (!before.detectionKnown) continue;
+      row.detected = before.detected;
+      row.detectedCodePage = before.detectedCodePage;
+      row.detectionKnown = true;
+      if (row.convertible && encoding.isEmpty() && row.detectedCodePage != 0)
+        row.encoding = encodingName(row.detectedCodePage);
+      break;
+    }
+  }
+  model_->setRows(std::move(rows));
+  int chosen = -1;
+  for (int i = 0; i < model_->rowCount() && chosen < 0; ++i) {
+    if (model_->row(i).convertible && (selected.isEmpty() || model_->row(i).path == selected))
+      chosen = i;
+  }
+  if (chosen < 0 && model_->rowCount() > 0) chosen = 0;
+  if (chosen >= 0) {
+    files_->setCurrentIndex(model_->index(chosen, FileColumn));
+  }
+  showPreview();
+}
+
+void FilesDialog::looked(const std::vector<BatchRunner::FileLook>& looks) {
+  const bool detected = detecting();
+  const int current = currentRow();
+  bool currentChanged = false;
+  int first = model_->rowCount(), last = -1;
+  for (const BatchRunner::FileLook& look : looks) {
+    const int i = int(look.index);
+    if (i >= model_->rowCount()) continue;
+    FileRow& row = model_->editRow(i);
+    row.detected = detectedText(look.found);
+    row.detectedCodePage = look.found.codePage;
+    row.detectionKnown = true;
+    row.size = sizeText(look.size);
+    if (detected && row.result.isEmpty())
+      row.encoding = look.found.codePage != 0 ? encodingName(look.found.codePage) : QString();
+    first = std::min(first, i);
+    last = std::max(last, i);
+    currentChanged = currentChanged || i == current;
+  }
+  model_->updateRows(first, last);
+  if (currentChanged && detected && !model_->row(current).converted) showPreview();
+}
+
+void FilesDialog::filesFinished(const std::vector<BatchRunner::FileOutcome>& outcomes,
+                                bool dryRun) {
+  const int current = currentRow();
+  bool currentConverted = false;
+  int first = model_->rowCount(), last = -1;
+  for (const BatchRunner::FileOutcome& o : outcomes) {
+    const int i = int(o.index);
+    if (i >= model_->rowCount()) continue;
+    const files::FileResult& r = o.result;
+    FileRow& row = model_->editRow(i);
+    row.result = resultText(r, row.planned, dryRun);
+    row.resultTip = displayedPath(r.reason);
+    // The encoding the engine read it in, when it names one.
+    if (row.convertible && !r.encoding.empty() && r.encoding != "-")
+      row.encoding = QString::fromStdString(r.encoding);
+    const bool counted = r.outcome == Outcome::Converted || r.outcome == Outcome::AlreadyInTarget;
+    row.lost = counted ? QString::number(r.lost) : QString();
+    QStringList losses;
+    for (const std::string& line : r.losses) losses.append(shortReason(line, r.path));
+    row.lostTip = losses.join(u'\n');
+    if (!dryRun && r.outcome == Outcome::Converted) {
+      files::ConversionRequest done = running_;
+      const unsigned read = codePageNamed(r.encoding);
+      if (read != 0) (done.command == Command::Transcode ? done.from : done.textEncoding) = read;
+      row.converted = true;
+      row.readFrom = QByteArray::fromStdString(r.backup.empty() ? r.path : r.backup);
+      row.writtenTo = QByteArray::fromStdString(r.output.empty() ? r.path : r.output);
+      row.readCodePage = inputCodePage(done);
+      row.writtenCodePage = outputCodePage(done);
+      currentConverted = currentConverted || i == current;
+    } else {
+      row.converted = false;
+    }
+    first = std::min(first, i);
+    last = std::max(last, i);
+  }
+  model_->updateRows(first, last);
+  if (currentConverted) showPreview();
+}
+
+void FilesDialog::runFinished(const files::BatchSummary& summary,
+                              const std::optional<std::string>& failure, bool dryRun) {
+  if (!dryRun && summary.cancelled) {
+    // The files the run did not reach are as they were.
+    for (int i = 0; i < model_->rowCount(); ++i) {
+      FileRow& row = model_->editRow(i);
+      if (row.convertible && row.result.isEmpty())
+        row.result = outcomeText(Outcome::Cancelled, false);
+    }
+    model_->updateAll();
+  }
+  if (!dryRun) {
+    converting_ = false;
+    showPreview();  // of the file as it is now
+    convert_->setEnabled(true);
+    conversions_->setEnabled(true);
+    sources_->setEnabled(sources_->count() > 1);
+    wordings_->setEnabled(takesWording(fileConversions()[size_t(conversions_->currentIndex())],
+                                       sources_->currentData().toUInt()));
+  }
+  cancel_->setEnabled(runner_->busy());
+  if (!dryRun && !summary.cancelled && !failure) progress_->setValue(1000);
+  if (failure) {
+    summary_->setText(QStringLiteral("无法转换：") + shortReason(*failure, {}));
+    summary_->setToolTip(displayedPath(*failure));
+  } else if (!(dryRun && summary.cancelled)) {
+    summary_->setText(summaryText(summary, dryRun));
+  }
+  emit runEnded();
 }
 
 void FilesDialog::reject() {

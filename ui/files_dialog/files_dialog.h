@@ -3,17 +3,18 @@
 // following links), the conversion to apply, a preview of the selected file's first lines before
 // and after, the characters each file would lose, where the output goes (in place with a backup,
 // or into a folder), the run with its progress and Cancel, and a summary. The files are converted
-// by the engine of the command line (cli/batch) on a thread of its own.
+// by the file engine (files/batch) on a thread of its own.
 
 #include <QByteArrayList>
 #include <QDialog>
-#include <QHash>
 #include <QStringList>
 #include <optional>
 #include <string>
 
 #include "files/batch/batch_plan.h"
 #include "files/stream_converter.h"
+#include "ui/files_dialog/batch_runner.h"
+#include "ui/files_dialog/file_list_model.h"
 
 class QComboBox;
 class QLabel;
@@ -22,12 +23,9 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
 
 namespace hanverto {
-
-class BatchRunner;
 
 class FilesDialog : public QDialog {
   Q_OBJECT
@@ -42,16 +40,17 @@ class FilesDialog : public QDialog {
 
   // The list's columns.
   enum Column {
-    FileColumn,
-    EncodingColumn,  // the encoding it is read in
-    DetectedColumn,  // what the detector finds: encoding and script
-    SizeColumn,
-    LostColumn,
-    ResultColumn
+    FileColumn = FileListModel::FileColumn,
+    EncodingColumn = FileListModel::EncodingColumn,  // the encoding it is read in
+    DetectedColumn = FileListModel::DetectedColumn,  // what the detector finds
+    SizeColumn = FileListModel::SizeColumn,
+    LostColumn = FileListModel::LostColumn,
+    ResultColumn = FileListModel::ResultColumn
   };
 
   // Components, for the tests.
-  QTreeWidget* files() const { return files_; }
+  QTreeView* files() const { return files_; }
+  FileListModel* list() const { return model_; }
   QComboBox* conversions() const { return conversions_; }
   QComboBox* sources() const { return sources_; }
   QComboBox* wordings() const { return wordings_; }
@@ -85,20 +84,27 @@ class FilesDialog : public QDialog {
   files::ConversionRequest request() const;
   bool detecting() const;  // each file's encoding is detected
   files::WalkSettings walkSettings() const;
-  void listPlan();
+  files::BatchSettings batchSettings(bool dryRun) const;
   void conversionChanged();
   void showPreview();
   void checkLosses();
   void convertFiles();
   void startRun(bool dryRun);
-  QList<QTreeWidgetItem*> rowsOf(const std::string& path) const;
+  // What the run finds, shown as it comes.
+  void planned(const files::BatchPlan& plan);
+  void looked(const std::vector<BatchRunner::FileLook>& looks);
+  void filesFinished(const std::vector<BatchRunner::FileOutcome>& outcomes, bool dryRun);
+  void runFinished(const files::BatchSummary& summary, const std::optional<std::string>& failure,
+                   bool dryRun);
+  QString readEncoding() const;  // the encoding column of a file not detected
+  int currentRow() const;
 
   QByteArrayList paths_;
-  files::BatchPlan plan_;
-  QHash<QByteArray, QList<QTreeWidgetItem*>> rows_;
   bool converting_ = false;
+  files::ConversionRequest running_;  // the request of the conversion going on
 
-  QTreeWidget* files_;
+  QTreeView* files_;
+  FileListModel* model_;
   QComboBox* conversions_;
   QComboBox* sources_;
   QComboBox* wordings_;

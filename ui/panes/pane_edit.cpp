@@ -9,11 +9,12 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <QtEndian>
+#include <memory>
 
 #include "ui/panes/byte_markers.h"
+#include "ui/panes/pane_document_layout.h"
 #include "ui/window/error_report.h"
 #include "ui/window/memory_headroom.h"
-#include "ui/panes/pane_document_layout.h"
 
 namespace hanverto {
 namespace {
@@ -84,17 +85,57 @@ void PaneEdit::reportLater(const std::exception& error) const {
   QTimer::singleShot(0, owner, [owner, message] { showErrorReport(owner, message); });
 }
 
+// The selection, copied when its text is first asked for: the cursor follows the edits made
+// meanwhile, as a selection of X11 does.
+class SelectionOnRequest : public QMimeData {
+ public:
+  SelectionOnRequest(const PaneEdit* pane, const QTextCursor& selection)
+      : pane_(pane), selection_(selection) {
+    // A copy made for one request goes with the next edit: an emptied pane keeps no copy of
+    // its old text here.
+    if (QTextDocument* document = selection.document())
+      connect(document, &QTextDocument::contentsChanged, this, [this] { copy_.reset(); });
+  }
+
+  QStringList formats() const override {
+    return {QLatin1String(kPaneTextMimeType), QStringLiteral("text/plain")};
+  }
+  bool hasFormat(const QString& format) const override { return formats().contains(format); }
+
+ protected:
+  QVariant retrieveData(const QString& format, QMetaType type) const override {
+    if (!copy_) {
+      copy_ = std::make_unique<QMimeData>();
+      if (pane_ && !selection_.isNull()) {
+        try {
+          copy_.reset(pane_->copyOf(selection_));
+        } catch (const std::exception&) {
+          // Too big to copy now: nothing is offered.
+        }
+      }
+    }
+    if (format == QLatin1String("text/plain")) return copy_->text();
+    return copy_->data(format);
+    Q_UNUSED(type);
+  }
+
+ private:
+  QPointer<const PaneEdit> pane_;
+  QTextCursor selection_;
+  mutable std::unique_ptr<QMimeData> copy_;
+};
+
 QMimeData* PaneEdit::createMimeDataFromSelection() const {
+  if (selectionOnRequest_) return new SelectionOnRequest(this, textCursor());
   try {
-    return copyOfSelection();
+    return copyOf(textCursor());
   } catch (const std::exception& error) {
     reportLater(error);
     return new QMimeData;  // nothing copied
   }
 }
 
-QMimeData* PaneEdit::copyOfSelection() const {
-  const QTextCursor cursor = textCursor();
+QMimeData* PaneEdit::copyOf(const QTextCursor& cursor) const {
   const qsizetype length = cursor.selectionEnd() - cursor.selectionStart();
   const QTextDocument* document = this->document();
   const int lines = document->findBlock(cursor.selectionEnd()).blockNumber() -
@@ -135,14 +176,20 @@ void PaneEdit::insertText(const QMimeData* source) {
   } else {
     return;  // nothing a plain pane can paste (the toolkit's own paste fails on no format at all)
   }
-  // The text goes in as a fragment made from it: a document of its own, then its pieces.
   const QString text = plain.text();
   requireMemory(documentPeakBytes(text) + sizeof(char16_t) * size_t(text.size()));
   if (showsLongParagraphs()) {
     insertLongText(text);
     return;
   }
-  QPlainTextEdit::insertFromMimeData(&plain);
+  // Straight into the document, as the editor's own paste does through a fragment made from the
+  // text first (a document of its own, built and then copied piece by piece: twice the work).
+  QTextCursor cursor = textCursor();
+  cursor.beginEditBlock();
+  cursor.insertText(text);
+  cursor.endEditBlock();
+  setTextCursor(cursor);
+  ensureCursorVisible();
 }
 
 }  // namespace hanverto

@@ -147,7 +147,13 @@ class PaneEdit : public QPlainTextEdit {
 
   // Memory running out while copying or pasting is reported, as it is in a command, and
   // nothing is copied or pasted: the toolkit's key and drag handling lets no exception through.
-  QMimeData* copyOfSelection() const;
+  QMimeData* copyOf(const QTextCursor& cursor) const;
+  // The X11 primary selection, which the editor sets on every selection made by the mouse or
+  // the keyboard (Ctrl+A included), is copied only when another program asks for it: copying
+  // millions of characters on every Ctrl+A or click would take seconds. Set while a key or a
+  // mouse button is handled, Copy and Cut excepted, which copy at once.
+  bool selectionOnRequest_ = false;
+  friend class SelectionOnRequest;
   void insertText(const QMimeData* source);
   void reportLater(const std::exception& error) const;
 

@@ -19,6 +19,8 @@
 #include "ui/panes/pane_document_layout.h"
 #include "ui/panes/pane_edit.h"
 
+#include <QScopedValueRollback>
+
 namespace hanverto {
 namespace {
 
@@ -580,9 +582,7 @@ void PaneEdit::edit(const std::function<void(QTextCursor&)>& change) {
 }
 
 void PaneEdit::insertLongText(const QString& text) {
-  edit([&](QTextCursor& cursor) {
-    cursor.insertFragment(QTextDocumentFragment::fromPlainText(text));
-  });
+  edit([&](QTextCursor& cursor) { cursor.insertText(text); });
 }
 
 bool PaneEdit::longKeyPress(QKeyEvent* event) {
@@ -720,6 +720,9 @@ bool PaneEdit::longKeyPress(QKeyEvent* event) {
 // Events while the pane shows long paragraphs itself.
 
 void PaneEdit::keyPressEvent(QKeyEvent* event) {
+  // The editor sets the X11 selection after a key that selects: copied when asked for.
+  const QScopedValueRollback onRequest(
+      selectionOnRequest_, !event->matches(QKeySequence::Copy) && !event->matches(QKeySequence::Cut));
   followLongParagraphs();
   if (!longMode_) {
     QPlainTextEdit::keyPressEvent(event);
@@ -757,6 +760,7 @@ void PaneEdit::mousePressEvent(QMouseEvent* event) {
 }
 
 void PaneEdit::mouseDoubleClickEvent(QMouseEvent* event) {
+  const QScopedValueRollback onRequest(selectionOnRequest_, true);
   followLongParagraphs();
   if (!longMode_) {
     QPlainTextEdit::mouseDoubleClickEvent(event);
@@ -772,6 +776,8 @@ void PaneEdit::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void PaneEdit::mouseMoveEvent(QMouseEvent* event) {
+  // Not on request here: a drag starts from a move, and a move within the pane takes the
+  // selection out before the dropped text is read.
   if (!longMode_) {
     QPlainTextEdit::mouseMoveEvent(event);
     return;
@@ -786,6 +792,7 @@ void PaneEdit::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void PaneEdit::mouseReleaseEvent(QMouseEvent* event) {
+  const QScopedValueRollback onRequest(selectionOnRequest_, true);
   if (!longMode_) {
     QPlainTextEdit::mouseReleaseEvent(event);
     return;

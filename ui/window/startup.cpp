@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "conversion/reused_memory.h"
+#include "ui/files_dialog/run_termination.h"
 #include "ui/window/app_icon.h"
 #include "ui/window/main_window.h"
 #include "ui/window/window_destroyed_watcher.h"
@@ -80,6 +81,8 @@ int runProgram(int, char*[], const std::function<void(TForm1&)>& shown) {
   static char name[] = "hanverto";
   static char* arguments[] = {name, nullptr};
   static int count = 1;
+  // Before the toolkit starts any thread of its own.
+  takeTerminationSignals();
   QList<std::pair<QtMsgType, QString>> held;
   heldMessages = &held;
   const QtMessageHandler previous = qInstallMessageHandler(holdStartupMessage);
@@ -94,6 +97,7 @@ int runProgram(int, char*[], const std::function<void(TForm1&)>& shown) {
     }
   }
   prepareApplication(app);
+  cleanUpRunsAtExit();
   TForm1 form1;
   form1.show();
   WindowDestroyedWatcher destroyed(form1.winId());
