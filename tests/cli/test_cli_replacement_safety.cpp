@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/batch/backup_link.h"
@@ -235,6 +236,30 @@ TEST_F(ReplacementSafety, SignalAfterTheBackupWaitsForTheRename) {
   EXPECT_EQ(readFile(dir_ / "t/a.txt.bak"), kGbGuoJia);
   EXPECT_EQ(readFile(a), kUtf8GuoJia);
   EXPECT_EQ(temporaryFiles(dir_ / "t"), std::vector<std::string>{});
+}
+
+// A front end that converts in a worker thread: a signal whose handler runs in another thread
+// waits for the steps the worker holds together, and ends the program once they are done.
+TEST_F(ReplacementSafety, SignalInAnotherThreadWaitsForHeldSteps) {
+  const fs::path done = dir_ / "done";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    installTerminationHandlers();
+    std::thread worker([&] {
+      TerminationSignalsBlocked held;
+      kill(getpid(), SIGTERM);  // taken by the main thread, which does not block it
+      const struct timespec pause {0, 200 * 1000 * 1000};
+      nanosleep(&pause, nullptr);  // steps that take a while
+      writeFile(done, "done");
+    });
+    worker.join();
+    pause();  // the signal, once the steps are done, ends the program
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(readFile(done), "done");
 }
 
 // The owning group's rights in an access control list's extended-attribute form.
