@@ -78,7 +78,13 @@ int owningGroupRights(const char* value, size_t size) {
 void copyExtendedAttributes(int from, int to, mode_t& mode) {
   const std::string path = procPath(from);
   std::vector<char> names;
-  if (!readNames(path, names)) return;  // none, or no way to read them: nothing to carry over
+  if (!readNames(path, names)) {
+    // A file system without attributes has no access control list either. Attributes that could
+    // not be read may hide one, whose mask the group bits would then widen: they are cut to the
+    // rights of all users.
+    if (errno != ENOTSUP && errno != ENODATA) mode &= ~(S_IRWXG & ~((mode & S_IRWXO) << 3));
+    return;
+  }
   std::vector<char> value;
   for (size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1) {
     const char* name = names.data() + at;

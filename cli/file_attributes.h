@@ -5,6 +5,8 @@
 // except that rights are never widened: when an access control list cannot be carried over,
 // the group bits of the mode, which stand for the list's mask, are cut to what the owning group
 // itself had, so a group or user the list named loses access instead of the group gaining it.
+// When the attributes cannot be read at all, the group bits are cut to the rights of all users,
+// as they are when the group cannot be kept.
 
 #include <sys/types.h>
 

@@ -147,6 +147,7 @@ void FileReplacement::takeOver(const struct stat& existing) {
   // The old file, reached again without following a link; only its attributes are read.
   UniqueFd old(openat(folder_->get(), name_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
   struct stat st;
+  if (!old.valid() && (errno == EMFILE || errno == ENFILE)) fail("", errno);
   const bool same = old.valid() && fstat(old.get(), &st) == 0 && st.st_dev == existing.st_dev &&
                     st.st_ino == existing.st_ino;
   if (fchown(file_, existing.st_uid, existing.st_gid) != 0) {
