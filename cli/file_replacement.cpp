@@ -133,8 +133,8 @@ void FileReplacement::createTemporary() {
   }
   ReplacementFailure failure;
   failure.error = EEXIST;
-  failure.message = outputName_ + ": cannot create a temporary file in the folder " +
-                    folderText_ + ": " + std::strerror(EEXIST);
+  failure.message = outputName_ + ": cannot create a temporary file in the folder " + folderText_ +
+                    ": " + std::strerror(EEXIST);
   throw failure;
 }
 

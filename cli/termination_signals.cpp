@@ -45,7 +45,7 @@ extern "C" void onTerminatingSignal(int signal, siginfo_t* info, void*) {
   }
   const int savedErrno = errno;
   while (gStepsHeld.load() > 0) {
-    const struct timespec pause {0, 1000000};
+    const struct timespec pause { 0, 1000000 };
     nanosleep(&pause, nullptr);
   }
   for (TemporaryFile& t : gTemporaryFiles) {

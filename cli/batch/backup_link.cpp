@@ -35,7 +35,10 @@ bool writeAll(int fd, const char* data, size_t n) {
 BackupLink::BackupLink(int folder, std::string folderText, std::string name,
                        const struct stat& file, const std::string& suffix, SystemCalls& calls)
     : calls_(calls),
-      folder_(folder), folderText_(std::move(folderText)), name_(std::move(name)), file_(file) {
+      folder_(folder),
+      folderText_(std::move(folderText)),
+      name_(std::move(name)),
+      file_(file) {
   for (int n = 0; n <= kMaxNumberedBackups; ++n) {
     const std::string backup = name_ + suffix + (n == 0 ? "" : "." + std::to_string(n));
     if (backup.size() > NAME_MAX) break;

@@ -333,9 +333,8 @@ class BatchRun {
     struct stat st;
     if (fstat(replacement->fd(), &st) != 0) throw systemFailure(result.output, errno);
     w.device = st.st_dev;
-    const bool known =
-        std::any_of(groupFileSystems_.begin(), groupFileSystems_.end(),
-                    [&](const FileSystem& f) { return f.device == st.st_dev; });
+    const bool known = std::any_of(groupFileSystems_.begin(), groupFileSystems_.end(),
+                                   [&](const FileSystem& f) { return f.device == st.st_dev; });
     if (!known) {
       UniqueFd handle(fcntl(replacement->fd(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
       if (!handle.valid()) throw systemFailure(result.output, errno);
@@ -608,18 +607,17 @@ class BatchRun {
 
   // The replacement of the file in place, or of its output under the output folder: a new
   // output file gets the input's permissions, as `cp -r` gives them.
-  std::unique_ptr<FileReplacement> startReplacement(const PlannedFile& file,
-                                                    const ReachedInput& in,
+  std::unique_ptr<FileReplacement> startReplacement(const PlannedFile& file, const ReachedInput& in,
                                                     std::optional<OutputSpot>& spot) {
     if (!spot) {
       return std::make_unique<FileReplacement>(groupFolder(in.folder.get(), in.folderText),
                                                in.folderText, in.name, &in.st, file.path,
                                                *settings_.calls);
     }
-    return std::make_unique<FileReplacement>(
-        groupFolder(spot->folder.get(), spot->folderText), spot->folderText, spot->name,
-        spot->existing ? &*spot->existing : nullptr, spot->path, *settings_.calls,
-        in.st.st_mode & 0777);
+    return std::make_unique<FileReplacement>(groupFolder(spot->folder.get(), spot->folderText),
+                                             spot->folderText, spot->name,
+                                             spot->existing ? &*spot->existing : nullptr,
+                                             spot->path, *settings_.calls, in.st.st_mode & 0777);
   }
 
   // A command that reads GB text, given a file plainly in UTF-8 or UTF-16, would garble it: the

@@ -93,7 +93,7 @@ class ReplacementProgram : public testing::Test {
   }
 
   static bool hasEnded(pid_t pid) {
-    siginfo_t info {};
+    siginfo_t info{};
     return waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
   }
 
@@ -115,7 +115,8 @@ TEST_F(ReplacementProgram, TwoRunsAtOnceLeaveEachFileOriginalOrConvertedOnce) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     SCOPED_TRACE(attempt);
     fs::remove_all(dir_ / "t");
-    for (int i = 0; i < 60; ++i) put("t/" + std::to_string(i % 3) + "/" + std::to_string(i), original);
+    for (int i = 0; i < 60; ++i)
+      put("t/" + std::to_string(i % 3) + "/" + std::to_string(i), original);
     // The first is held while it writes its third temporary file and the second runs whole: it
     // lists the tree with the first's temporary files in it, finished and half-written.
     const pid_t first = start(command, "log1");
@@ -207,13 +208,14 @@ TEST_F(ReplacementProgram, AccessControlListsAreKept) {
     const fs::path a = put(c.replaced, kGbGuoJia);
     chmod(a.c_str(), 0640);
     const std::string quoted = "'" + a.string() + "'";
-    const int set = system(("setfacl -m u:nobody:rw,g:daemon:r " + quoted + " 2>" +
-                            (dir_ / "setfacl.err").string())
-                               .c_str());
+    const int set = system(
+        ("setfacl -m u:nobody:rw,g:daemon:r " + quoted + " 2>" + (dir_ / "setfacl.err").string())
+            .c_str());
     if (set != 0 && readFile(dir_ / "setfacl.err").find("not supported") != std::string::npos) {
       GTEST_SKIP() << "the file system takes no access control lists";
     }
-    ASSERT_EQ(set, 0) << "setfacl (Debian package acl) is needed: " << readFile(dir_ / "setfacl.err");
+    ASSERT_EQ(set, 0) << "setfacl (Debian package acl) is needed: "
+                      << readFile(dir_ / "setfacl.err");
     const std::string show = "getfacl -cp " + quoted + " > ";
     ASSERT_EQ(system((show + (dir_ / "before").string()).c_str()), 0);
     struct stat before {};

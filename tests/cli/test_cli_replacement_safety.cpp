@@ -17,8 +17,8 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -152,8 +152,7 @@ TEST_F(ReplacementSafety, FileChangedBeforeItsRenameIsLeftAsItNowIs) {
     std::string after;
   };
   const Case cases[] = {
-      {"appended",
-       [](const fs::path& a) { std::ofstream(a, std::ios::app) << "more\n"; },
+      {"appended", [](const fs::path& a) { std::ofstream(a, std::ios::app) << "more\n"; },
        kGbGuoJia + "more\n"},
       {"saved by an editor (a new file renamed over it)",
        [](const fs::path& a) {
@@ -182,8 +181,8 @@ TEST_F(ReplacementSafety, FileChangedBeforeItsRenameIsLeftAsItNowIs) {
       calls.beforeFlush = [&] { c.change(a); };
       BatchSettings s;
       s.calls = &calls;
-      const BatchSummary summary =
-          convert({(dir_ / "t").string()}, s, backup ? std::optional<std::string>(".bak") : std::nullopt);
+      const BatchSummary summary = convert(
+          {(dir_ / "t").string()}, s, backup ? std::optional<std::string>(".bak") : std::nullopt);
       EXPECT_EQ(summary.converted, 1u);
       EXPECT_EQ(summary.failed, 1u);
       const FileResult& r = results_.results[a.string()];
@@ -248,7 +247,7 @@ TEST_F(ReplacementSafety, SignalInAnotherThreadWaitsForHeldSteps) {
     std::thread worker([&] {
       TerminationSignalsBlocked held;
       kill(getpid(), SIGTERM);  // taken by the main thread, which does not block it
-      const struct timespec pause {0, 200 * 1000 * 1000};
+      const struct timespec pause { 0, 200 * 1000 * 1000 };
       nanosleep(&pause, nullptr);  // steps that take a while
       writeFile(done, "done");
     });
@@ -285,11 +284,17 @@ TEST(AccessList, OwningGroupRightsAreMaskedGroupEntry) {
     int rights;
   } cases[] = {
       {"group r, a named group rw, mask rw",
-       encode({{ACL_USER_OBJ, 6, 0}, {ACL_GROUP_OBJ, 4, 0}, {ACL_GROUP, 6, 1}, {ACL_MASK, 6, 0},
+       encode({{ACL_USER_OBJ, 6, 0},
+               {ACL_GROUP_OBJ, 4, 0},
+               {ACL_GROUP, 6, 1},
+               {ACL_MASK, 6, 0},
                {ACL_OTHER, 0, 0}}),
        040},
       {"group rw cut by mask r",
-       encode({{ACL_USER_OBJ, 6, 0}, {ACL_GROUP_OBJ, 6, 0}, {ACL_USER, 6, 7}, {ACL_MASK, 4, 0},
+       encode({{ACL_USER_OBJ, 6, 0},
+               {ACL_GROUP_OBJ, 6, 0},
+               {ACL_USER, 6, 7},
+               {ACL_MASK, 4, 0},
                {ACL_OTHER, 0, 0}}),
        040},
       {"no mask", encode({{ACL_USER_OBJ, 6, 0}, {ACL_GROUP_OBJ, 5, 0}, {ACL_OTHER, 0, 0}}), 050},
