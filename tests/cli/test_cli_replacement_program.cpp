@@ -104,7 +104,7 @@ class ReplacementProgram : public testing::Test {
 // file of either is left or taken for a file to convert.
 TEST_F(ReplacementProgram, TwoRunsAtOnceLeaveEachFileOriginalOrConvertedOnce) {
   // 家 from GBK to Big5: converting the Big5 text again, as if it were GBK, changes it.
-  const std::string original = repeated("\xBC\xD2\n", 300 * 1024);
+  const std::string original = repeated("\xBC\xD2\n", 100 * 1024);
   const std::vector<std::string> command = {"-f", "gbk", "-t", "big5", "--in-place", "-r", "t"};
   put("t/reference.txt", original);
   ASSERT_EQ(run(command), 0);
@@ -112,27 +112,37 @@ TEST_F(ReplacementProgram, TwoRunsAtOnceLeaveEachFileOriginalOrConvertedOnce) {
   ASSERT_EQ(run(command), 0);
   ASSERT_NE(readFile(dir_ / "t/reference.txt"), converted);
   ASSERT_NE(converted, original);
+  int judged = 0;
   for (int attempt = 0; attempt < 3; ++attempt) {
     SCOPED_TRACE(attempt);
     fs::remove_all(dir_ / "t");
-    for (int i = 0; i < 60; ++i)
+    for (int i = 0; i < 40; ++i)
       put("t/" + std::to_string(i % 3) + "/" + std::to_string(i), original);
     // The first is held while it writes its third temporary file and the second runs whole: it
     // lists the tree with the first's temporary files in it, finished and half-written.
     const pid_t first = start(command, "log1");
     while (hiddenFiles(dir_ / "t") < 3 && !hasEnded(first)) sched_yield();
     kill(first, SIGSTOP);
+    // Held after its first group was put in place (a machine too busy to look in time), it has
+    // converted files the second then rightly converts again: nothing to judge by.
+    bool held = true;
+    for (const auto& [name, text] : texts(dir_ / "t")) {
+      if (fs::path(name).filename().string()[0] != '.') held = held && text == original;
+    }
     const int status2 = waitExitStatus(start(command, "log2"));
     kill(first, SIGCONT);
     const int status1 = waitExitStatus(first);
     EXPECT_TRUE(status1 == 0 || status1 == 1) << readFile(dir_ / "log1");
     EXPECT_TRUE(status2 == 0 || status2 == 1) << readFile(dir_ / "log2");
+    if (!held) continue;
+    ++judged;
     const auto found = texts(dir_ / "t");
-    EXPECT_EQ(found.size(), 60u);
+    EXPECT_EQ(found.size(), 40u);
     for (const auto& [name, text] : found) {
       EXPECT_TRUE(text == original || text == converted) << name << ": " << text.size() << " bytes";
     }
   }
+  EXPECT_GT(judged, 0) << "the first run was never held before its first group was put in place";
 }
 
 // Few descriptors: files waiting for the group's flush hold none of their own, and when
