@@ -139,8 +139,9 @@ unchanged under --output-dir).
 rename [--from CP|auto] [--to utf-8] [--chs2cht|--cht2chs] [-r] [--dry-run] PATH...
   Renames each PATH (with -r, what is in it first) whose name is not UTF-8, from the encoding CP
   (auto: detected for each name, which is skipped when that is unsure), to UTF-8, changing the script with --chs2cht or --cht2chs. A name that exists is never
-  overwritten (the clash is listed); symbolic links are renamed, not followed; when a rename
-  fails, the run's renames are undone. Exit 1 when any name was skipped or failed.
+  overwritten (the clash is listed); symbolic links are renamed, not followed; a folder that
+  cannot be read is listed and the rest is done; when a rename fails, the run's renames are
+  undone. Exit 1 when any name was skipped or failed.
 
 Characters that could not be converted are counted on standard error. Offsets in messages count
 bytes from 0 within each FILE; lines count from 1. A byte-order mark at the start of a UTF-8 or
@@ -264,6 +265,9 @@ Options parseRenameLine(const std::vector<std::string>& args) {
     }
   }
   if (options.inputs.empty()) throw UsageError{"rename needs a PATH"};
+  for (const std::string& path : options.inputs) {
+    if (path.empty()) throw UsageError{"rename: an empty PATH names no file"};
+  }
   return options;
 }
 

@@ -15,6 +15,11 @@ int SystemCalls::renameat(int oldFolder, const char* oldName, int newFolder, con
 
 int SystemCalls::syncfs(int fd) { return ::syncfs(fd); }
 
+int SystemCalls::linkat(int oldFolder, const char* oldName, int newFolder, const char* newName,
+                        int flags) {
+  return ::linkat(oldFolder, oldName, newFolder, newName, flags);
+}
+
 SystemCalls& realSystemCalls() {
   static SystemCalls calls;
   return calls;

@@ -13,6 +13,8 @@ class SystemCalls {
   virtual int close(int fd);
   virtual int renameat(int oldFolder, const char* oldName, int newFolder, const char* newName);
   virtual int syncfs(int fd);
+  virtual int linkat(int oldFolder, const char* oldName, int newFolder, const char* newName,
+                     int flags);
 };
 
 // The system itself.

@@ -4,8 +4,10 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <stdexcept>
 
 namespace hanverto::files {
@@ -17,11 +19,17 @@ constexpr int kTerminating[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE,   S
 
 // The temporary files in use, in fixed storage: the handler may only make async-signal-safe calls.
 struct TemporaryFile {
-  volatile sig_atomic_t used;
+  std::atomic<int> used;
   int folder;
   char name[NAME_MAX + 1];
 };
 TemporaryFile gTemporaryFiles[kMaxTemporaryFiles];
+
+// Steps held together by TerminationSignalsBlocked, in any thread. The thread that runs one has
+// the signals blocked, so a handler that runs meanwhile runs in another thread (a window's, say,
+// while a worker converts) and waits for the steps to end.
+std::atomic<int> gStepsHeld{0};
+static_assert(std::atomic<int>::is_always_lock_free, "used in a signal handler");
 
 sigset_t terminatingSet() {
   sigset_t set;
@@ -52,6 +60,12 @@ extern "C" void onTerminatingSignal(int signal, siginfo_t* info, void*) {
 }  // namespace
 
 void removeTemporaryFiles() {
+  // Steps another thread holds together (the re-check, the backup link and the rename) end
+  // first, so that no file is left half replaced.
+  while (gStepsHeld.load() > 0) {
+    const struct timespec pause { 0, 1000000 };
+    nanosleep(&pause, nullptr);
+  }
   for (TemporaryFile& t : gTemporaryFiles) {
     if (t.used) unlinkat(t.folder, t.name, 0);
   }
@@ -73,10 +87,10 @@ void rememberTemporaryFile(int folder, const char* name) {
   const size_t length = std::strlen(name);
   if (length > NAME_MAX) throw std::length_error("temporary file name too long");
   for (TemporaryFile& t : gTemporaryFiles) {
-    if (t.used) continue;
+    if (t.used.load()) continue;
     t.folder = folder;
     std::memcpy(t.name, name, length + 1);
-    t.used = 1;
+    t.used.store(1);
     return;
   }
   throw std::length_error("too many temporary files at once");
@@ -84,17 +98,19 @@ void rememberTemporaryFile(int folder, const char* name) {
 
 void forgetTemporaryFile(int folder, const char* name) {
   for (TemporaryFile& t : gTemporaryFiles) {
-    if (t.used && t.folder == folder && std::strcmp(t.name, name) == 0) t.used = 0;
+    if (t.used.load() && t.folder == folder && std::strcmp(t.name, name) == 0) t.used.store(0);
   }
 }
 
 TerminationSignalsBlocked::TerminationSignalsBlocked() {
   const sigset_t set = terminatingSet();
-  sigprocmask(SIG_BLOCK, &set, &saved_);
+  pthread_sigmask(SIG_BLOCK, &set, &saved_);
+  gStepsHeld.fetch_add(1);
 }
 
 TerminationSignalsBlocked::~TerminationSignalsBlocked() {
-  sigprocmask(SIG_SETMASK, &saved_, nullptr);
+  gStepsHeld.fetch_sub(1);
+  pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
 }
 
 }  // namespace hanverto::files

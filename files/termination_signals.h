@@ -7,6 +7,13 @@
 // SIGXFSZ that the kernel raises because a write went past the file-size limit only makes that
 // write fail with EFBIG, which is reported like any other write error; SIGXFSZ sent by anyone
 // else ends the program.
+//
+// Any front end uses it the same way: call installTerminationHandlers() once at start, before
+// any thread is started (main() of the command line does; a window's main() does the same).
+// FileReplacement and the batch engine then record and forget their temporary files themselves.
+// Steps that must not be cut in two (a temporary file made and recorded, a backup linked and the
+// file renamed) are held together in whichever thread runs them: a signal that arrives meanwhile
+// waits for them, also when its handler runs in another thread.
 
 #include <signal.h>
 
@@ -25,12 +32,14 @@ void installTerminationHandlers();
 void rememberTemporaryFile(int folder, const char* name);
 void forgetTemporaryFile(int folder, const char* name);
 
-// Removes the temporary files recorded now; async-signal-safe. For a front end that ends the
+// Removes the temporary files recorded now, after the steps other threads hold together have
+// ended; async-signal-safe. For a front end that ends the
 // program its own way (the window, when it loses its display or handles the signals itself).
 void removeTemporaryFiles();
 
 // Holds the handled signals back for a few steps that must not be cut in two, such as creating a
-// temporary file and remembering it, or renaming it and forgetting it.
+// temporary file and remembering it, or linking a backup and renaming the new file into place: in
+// this thread they are blocked, and a handler running in another thread waits for the steps.
 class TerminationSignalsBlocked {
  public:
   TerminationSignalsBlocked();

@@ -33,8 +33,12 @@ bool writeAll(int fd, const char* data, size_t n) {
 }  // namespace
 
 BackupLink::BackupLink(int folder, std::string folderText, std::string name,
-                       const struct stat& file, const std::string& suffix)
-    : folder_(folder), folderText_(std::move(folderText)), name_(std::move(name)), file_(file) {
+                       const struct stat& file, const std::string& suffix, SystemCalls& calls)
+    : calls_(calls),
+      folder_(folder),
+      folderText_(std::move(folderText)),
+      name_(std::move(name)),
+      file_(file) {
   for (int n = 0; n <= kMaxNumberedBackups; ++n) {
     const std::string backup = name_ + suffix + (n == 0 ? "" : "." + std::to_string(n));
     if (backup.size() > NAME_MAX) break;
@@ -61,7 +65,7 @@ std::string BackupLink::path() const {
 }
 
 bool BackupLink::linkAs(const std::string& backup) {
-  if (linkat(folder_, name_.c_str(), folder_, backup.c_str(), 0) == 0) {
+  if (calls_.linkat(folder_, name_.c_str(), folder_, backup.c_str(), 0) == 0) {
     // The name is linked, not the open file: make sure it still was the file converted.
     struct stat st;
     if (fstatat(folder_, backup.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||

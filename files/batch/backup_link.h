@@ -13,13 +13,16 @@
 
 #include <string>
 
-namespace hanverto::files {
+#include "cli/system_calls.h"
+
+namespace hanverto::cli {
 
 class BackupLink {
  public:
-  // Makes the backup of `name` in `folder` (described by `file`). Throws RunFailure.
+  // Makes the backup of `name` in `folder` (described by `file`). Throws RunFailure, also when
+  // the name no longer holds that file: a backup is only ever of the file converted.
   BackupLink(int folder, std::string folderText, std::string name, const struct stat& file,
-             const std::string& suffix);
+             const std::string& suffix, SystemCalls& calls = realSystemCalls());
   // Takes the backup away unless keep() was called.
   ~BackupLink();
   BackupLink(const BackupLink&) = delete;
@@ -33,6 +36,7 @@ class BackupLink {
   bool linkAs(const std::string& backup);
   bool copyAs(const std::string& backup);
 
+  SystemCalls& calls_;
   int folder_;
   std::string folderText_;
   std::string name_;

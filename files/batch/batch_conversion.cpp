@@ -35,7 +35,18 @@ static_assert(kFilesPerFlush < kMaxTemporaryFiles, "every waiting file has a tem
 // A file's failure: its result says why, and the run goes on with the next file.
 struct FileFailure {
   std::string message;
+  int error = 0;  // the system's reason, when it gave one
 };
+
+FileFailure systemFailure(const std::string& path, int error) {
+  return FileFailure{systemFailureText(path, error), error};
+}
+
+// Descriptors or space ran out: putting the files that wait for the flush in place first frees
+// both (their temporary files' descriptors, and the old texts' blocks).
+bool isShortage(int error) {
+  return error == EMFILE || error == ENFILE || error == ENOSPC || error == EDQUOT;
+}
 
 // A file's skip that is not a failure.
 struct FileSkip {
@@ -56,7 +67,7 @@ std::string joinedPath(const std::string& folderText, const std::string& name) {
 
 UniqueFd duplicate(int fd, const std::string& path) {
   UniqueFd copy(fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
-  if (!copy.valid()) throw FileFailure{systemFailureText(path, errno)};
+  if (!copy.valid()) throw systemFailure(path, errno);
   return copy;
 }
 
@@ -77,7 +88,7 @@ struct ReachedInput {
 // swapped for a link since the listing cannot lead the run out of the tree.
 void descend(const PlannedFile& file, ReachedInput& in) {
   in.folder.reset(open(file.argument.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!in.folder.valid()) throw FileFailure{systemFailureText(file.argument, errno)};
+  if (!in.folder.valid()) throw systemFailure(file.argument, errno);
   in.folderText = file.argument;
   for (size_t i = 0; i + 1 < file.below.size(); ++i) {
     const std::string& name = file.below[i];
@@ -89,7 +100,7 @@ void descend(const PlannedFile& file, ReachedInput& in) {
         throw FileFailure{file.path + ": the folder " + text +
                           " is no longer a folder (a symbolic link is not followed)"};
       }
-      throw FileFailure{systemFailureText(text, errno)};
+      throw systemFailure(text, errno);
     }
     in.folder = std::move(next);
     in.folderText = text;
@@ -119,7 +130,7 @@ ReachedInput reachInput(const PlannedFile& file, bool inPlace) {
     placeFile = place.existing;
   } else {
     in.fd.reset(open(file.argument.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!in.fd.valid()) throw FileFailure{systemFailureText(file.path, errno)};
+    if (!in.fd.valid()) throw systemFailure(file.path, errno);
   }
   if (!in.fd.valid()) {
     in.fd.reset(openat(in.folder.get(), in.name.c_str(),
@@ -128,10 +139,10 @@ ReachedInput reachInput(const PlannedFile& file, bool inPlace) {
       if (errno == ELOOP) {
         throw FileFailure{file.path + ": became a symbolic link since it was listed; not followed"};
       }
-      throw FileFailure{systemFailureText(file.path, errno)};
+      throw systemFailure(file.path, errno);
     }
   }
-  if (fstat(in.fd.get(), &in.st) != 0) throw FileFailure{systemFailureText(file.path, errno)};
+  if (fstat(in.fd.get(), &in.st) != 0) throw systemFailure(file.path, errno);
   if (!S_ISREG(in.st.st_mode) || in.st.st_dev != file.device || in.st.st_ino != file.inode ||
       (placeFile && !sameFile(*placeFile, in.st))) {
     throw FileFailure{file.path + ": was replaced by another file since it was listed; left alone"};
@@ -155,6 +166,25 @@ struct OutputSpot {
   std::optional<struct stat> existing;
 };
 
+// The mode for the output folder made for file.mirror[i], as `cp -r` makes it: the mode of the
+// input folder it stands for (less the umask, which mkdir takes off), so a private folder stays
+// private; 0777 when that folder cannot be looked at.
+mode_t inputFolderMode(const PlannedFile& file, size_t i) {
+  const size_t fromArgument = file.mirror.size() - file.below.size();
+  std::string path;
+  if (i + 1 < fromArgument) {
+    for (size_t k = 0; k <= i; ++k) path = joinedPath(path, file.mirror[k]);
+  } else if (i + 1 == fromArgument) {
+    path = file.argument;
+  } else {
+    path = file.argument;
+    for (size_t k = 0; k + fromArgument <= i; ++k) path = joinedPath(path, file.below[k]);
+  }
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 0777;
+  return st.st_mode & 07777;
+}
+
 OutputSpot findOutputSpot(int root, const std::string& rootText, const PlannedFile& file,
                           const struct stat& input, bool dryRun) {
   if (file.mirror.empty()) {
@@ -166,8 +196,9 @@ OutputSpot findOutputSpot(int root, const std::string& rootText, const PlannedFi
   for (size_t i = 0; i + 1 < file.mirror.size(); ++i) {
     const std::string& name = file.mirror[i];
     const std::string text = joinedPath(spot.folderText, name);
-    if (!dryRun && mkdirat(spot.folder.get(), name.c_str(), 0777) != 0 && errno != EEXIST) {
-      throw FileFailure{systemFailureText(text, errno)};
+    if (!dryRun && mkdirat(spot.folder.get(), name.c_str(), inputFolderMode(file, i)) != 0 &&
+        errno != EEXIST) {
+      throw systemFailure(text, errno);
     }
     UniqueFd next(
         openat(spot.folder.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -187,7 +218,7 @@ OutputSpot findOutputSpot(int root, const std::string& rootText, const PlannedFi
             file.path + ": " + text +
             " is not a folder (a symbolic link in the output folder is not followed)"};
       }
-      throw FileFailure{systemFailureText(text, errno)};
+      throw systemFailure(text, errno);
     }
     spot.folder = std::move(next);
     spot.folderText = text;
@@ -197,7 +228,7 @@ OutputSpot findOutputSpot(int root, const std::string& rootText, const PlannedFi
   struct stat st;
   if (fstatat(spot.folder.get(), spot.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return spot;
-    throw FileFailure{systemFailureText(spot.path, errno)};
+    throw systemFailure(spot.path, errno);
   }
   if (S_ISLNK(st.st_mode)) {
     throw FileFailure{file.path + ": " + spot.path +
@@ -254,12 +285,22 @@ class BatchRun {
   }
 
  private:
-  // A converted file, written and waiting for the flush that comes before its rename.
+  // A converted file, written and closed, waiting for the flush that comes before its rename. It
+  // holds no descriptor of its own: its folder's is shared with the other files of the group in
+  // that folder, and one descriptor per file system serves the flush.
   struct Waiting {
     std::unique_ptr<FileReplacement> replacement;
     std::string folderText, name;  // for the backup
     struct stat original {};
+    dev_t device = 0;  // of the temporary file: which flush makes it durable
     FileResult result;
+  };
+
+  // A file system the waiting files lie on: an open file on it to flush it by.
+  struct FileSystem {
+    dev_t device;
+    UniqueFd handle;
+    int error = 0;  // what the flush gave
   };
 
   void finished(const FileResult& r) {
@@ -267,63 +308,84 @@ class BatchRun {
     observer_.fileFinished(r);
   }
 
+  // The folder `folder` as a descriptor shared by the group's files in it.
+  std::shared_ptr<UniqueFd> groupFolder(int folder, const std::string& text) {
+    struct stat st;
+    if (fstat(folder, &st) != 0) throw systemFailure(text, errno);
+    std::shared_ptr<UniqueFd>& shared = groupFolders_[{st.st_dev, st.st_ino}];
+    if (!shared) shared = std::make_shared<UniqueFd>(duplicate(folder, text));
+    return shared;
+  }
+
+  // Closes the written text and adds it to the group waiting for the flush.
+  void addToGroup(std::unique_ptr<FileReplacement> replacement, const ReachedInput& in,
+                  FileResult&& result) {
+    Waiting w;
+    struct stat st;
+    if (fstat(replacement->fd(), &st) != 0) throw systemFailure(result.output, errno);
+    w.device = st.st_dev;
+    const bool known = std::any_of(groupFileSystems_.begin(), groupFileSystems_.end(),
+                                   [&](const FileSystem& f) { return f.device == st.st_dev; });
+    if (!known) {
+      UniqueFd handle(fcntl(replacement->fd(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+      if (!handle.valid()) throw systemFailure(result.output, errno);
+      groupFileSystems_.push_back({st.st_dev, std::move(handle)});
+    }
+    replacement->closeWritten();
+    w.replacement = std::move(replacement);
+    w.folderText = in.folderText;
+    w.name = in.name;
+    w.original = in.st;
+    w.result = std::move(result);
+    waiting_.push_back(std::move(w));
+  }
+
   // Makes the waiting texts durable with one flush per file system, renames each into place
   // (after its backup), and makes the renames durable with one more flush: two flushes for a few
   // dozen files instead of two for each, with the same guarantee: no file is renamed over before
   // its new text is on the disk.
   void putWaitingInPlace() {
-    // One open file per file system to flush it by, and what the flush gave.
-    struct FileSystem {
-      dev_t device;
-      UniqueFd handle;
-      int error = 0;
-    };
-    std::vector<FileSystem> fileSystems;
-    std::vector<size_t> where(waiting_.size());  // each waiting file's file system
-    for (size_t i = 0; i < waiting_.size(); ++i) {
-      const int fd = waiting_[i].replacement->fd();
-      struct stat st;
-      if (fstat(fd, &st) != 0) st.st_dev = static_cast<dev_t>(-1) - i;  // a flush of its own
-      auto known = std::find_if(fileSystems.begin(), fileSystems.end(),
-                                [&](const FileSystem& f) { return f.device == st.st_dev; });
-      if (known == fileSystems.end()) {
-        fileSystems.push_back({st.st_dev, UniqueFd(fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1))});
-        known = fileSystems.end() - 1;
-      }
-      where[i] = static_cast<size_t>(known - fileSystems.begin());
+    for (FileSystem& f : groupFileSystems_) {
+      if (settings_.calls->syncfs(f.handle.get()) != 0) f.error = errno;
     }
-    for (FileSystem& f : fileSystems) {
-      if (!f.handle.valid() || settings_.calls->syncfs(f.handle.get()) != 0)
-        f.error = f.handle.valid() ? errno : EBADF;
-    }
-    for (size_t i = 0; i < waiting_.size(); ++i) {
-      Waiting& w = waiting_[i];
+    for (Waiting& w : waiting_) {
       try {
         // Not on the disk: renaming it over the file could leave an empty file after a crash.
-        if (const int error = fileSystems[where[i]].error) {
-          throw RunFailure{systemFailureText(w.result.output, error)};
+        for (const FileSystem& f : groupFileSystems_) {
+          if (f.device == w.device && f.error != 0) {
+            throw RunFailure{systemFailureText(w.result.output, f.error)};
+          }
         }
-        w.replacement->closeWritten();
-        std::optional<BackupLink> backup;
-        if (settings_.backupSuffix) {
-          backup.emplace(w.replacement->folder(), w.folderText, w.name, w.original,
-                         *settings_.backupSuffix);
-          w.result.backup = backup->path();
-        }
-        w.replacement->renameIntoPlace();  // on failure the backup's destructor takes it away
-        if (backup) backup->keep();
+        putInPlace(w);
       } catch (const RunFailure& failure) {
         w.result.outcome = Outcome::Failed;
         w.result.reason = failure.message;
         w.result.backup.clear();
       }
     }
-    for (const FileSystem& f : fileSystems) {
-      if (f.handle.valid())
-        settings_.calls->syncfs(f.handle.get());  // the renames are done: nothing to undo
+    for (const FileSystem& f : groupFileSystems_) {
+      settings_.calls->syncfs(f.handle.get());  // the renames are done: nothing to undo
     }
     for (Waiting& w : waiting_) finished(w.result);
     waiting_.clear();
+    groupFolders_.clear();
+    groupFileSystems_.clear();
+  }
+
+  // One file of the group: replaced only if its name still holds the file read, unchanged. A
+  // terminating signal waits until the backup and the rename are both done, or neither: a
+  // backup beside a file left unconverted would look like a conversion that happened.
+  void putInPlace(Waiting& w) {
+    TerminationSignalsBlocked blocked;
+    w.replacement->checkUnchanged();
+    std::optional<BackupLink> backup;
+    if (settings_.backupSuffix) {
+      backup.emplace(w.replacement->folder(), w.folderText, w.name, w.original,
+                     *settings_.backupSuffix, *settings_.calls);
+      w.result.backup = backup->path();
+    }
+    w.replacement->renameIntoPlace();  // on failure the backup's destructor takes it away
+    if (backup) backup->keep();
   }
 
   void count(const FileResult& r) {
@@ -382,19 +444,39 @@ class BatchRun {
         return result;
       }
     }
-    try {
-      if (convertFile(file, result)) return std::nullopt;
-    } catch (const FileFailure& failure) {
-      result.outcome = Outcome::Failed;
-      result.reason = failure.message;
-    } catch (const FileSkip& skip) {
-      result.outcome = skip.outcome;
-      result.reason = skip.message;
-    } catch (const RunFailure& failure) {  // from the file replacement
-      result.outcome = Outcome::Failed;
-      result.reason = failure.message;
+    return convertOrRetry(file, result);
+  }
+
+  // Converts the file. When descriptors or space run short while other files wait for the flush,
+  // those are put in place first and the file is tried once more, so a run never fails a file
+  // that converting the files one at a time would have converted.
+  std::optional<FileResult> convertOrRetry(const PlannedFile& file, const FileResult& start) {
+    for (bool retried = false;; retried = true) {
+      FileResult result = start;
+      int error = 0;
+      try {
+        if (convertFile(file, result)) return std::nullopt;
+        return result;
+      } catch (const FileFailure& failure) {
+        result.outcome = Outcome::Failed;
+        result.reason = failure.message;
+        error = failure.error;
+      } catch (const FileSkip& skip) {
+        result.outcome = skip.outcome;
+        result.reason = skip.message;
+        return result;
+      } catch (const ReplacementFailure& failure) {
+        result.outcome = Outcome::Failed;
+        result.reason = failure.message;
+        error = failure.error;
+      } catch (const RunFailure& failure) {  // from the file replacement
+        result.outcome = Outcome::Failed;
+        result.reason = failure.message;
+      }
+      if (retried || waiting_.empty() || !isShortage(error)) return result;
+      putWaitingInPlace();
+      if (settings_.outputFolder) written_.erase(result.output);
     }
-    return result;
   }
 
   // Reads into pending_ until it holds `want` bytes or the file ends; false at the end.
@@ -404,7 +486,7 @@ class BatchRun {
       const ssize_t got = read(fd, room, kReadChunkBytes);
       if (got < 0) {
         if (errno == EINTR) continue;
-        throw FileFailure{systemFailureText(path, errno)};
+        throw systemFailure(path, errno);
       }
       pending_.commit(static_cast<size_t>(got));
       atEnd = got == 0;
@@ -449,17 +531,7 @@ class BatchRun {
     } else {
       result.output = file.path;
     }
-    if (!settings_.dryRun) {
-      if (inPlace) {
-        replacement = std::make_unique<FileReplacement>(duplicate(in.folder.get(), in.folderText),
-                                                        in.folderText, in.name, &in.st, file.path,
-                                                        *settings_.calls);
-      } else {
-        replacement = std::make_unique<FileReplacement>(
-            std::move(spot->folder), spot->folderText, spot->name,
-            spot->existing ? &*spot->existing : nullptr, spot->path, *settings_.calls);
-      }
-    }
+    if (!settings_.dryRun) replacement = startReplacement(file, in, spot);
 
     StreamConverter converter(request);
     uint64_t outputBytes = 0;
@@ -498,14 +570,23 @@ class BatchRun {
     result.outcome = identical ? Outcome::AlreadyInTarget : Outcome::Converted;
     // Nothing to write, or nothing to change.
     if (!replacement || (inPlace && identical)) return false;
-    Waiting w;
-    w.replacement = std::move(replacement);
-    w.folderText = in.folderText;
-    w.name = in.name;
-    w.original = in.st;
-    w.result = std::move(result);
-    waiting_.push_back(std::move(w));
+    addToGroup(std::move(replacement), in, std::move(result));
     return true;
+  }
+
+  // The replacement of the file in place, or of its output under the output folder: a new
+  // output file gets the input's permissions, as `cp -r` gives them.
+  std::unique_ptr<FileReplacement> startReplacement(const PlannedFile& file, const ReachedInput& in,
+                                                    std::optional<OutputSpot>& spot) {
+    if (!spot) {
+      return std::make_unique<FileReplacement>(groupFolder(in.folder.get(), in.folderText),
+                                               in.folderText, in.name, &in.st, file.path,
+                                               *settings_.calls);
+    }
+    return std::make_unique<FileReplacement>(groupFolder(spot->folder.get(), spot->folderText),
+                                             spot->folderText, spot->name,
+                                             spot->existing ? &*spot->existing : nullptr,
+                                             spot->path, *settings_.calls, in.st.st_mode & 0777);
   }
 
   // The window that decides the file's encoding: what was read when it holds the whole file or
@@ -597,7 +678,7 @@ class BatchRun {
       const ssize_t w = ::write(fd, data, n);
       if (w < 0) {
         if (errno == EINTR) continue;
-        throw FileFailure{systemFailureText(name, errno)};
+        throw systemFailure(name, errno);
       }
       data += w;
       n -= static_cast<size_t>(w);
@@ -612,6 +693,8 @@ class BatchRun {
   std::string encoding_;
   std::set<std::string> written_;  // output paths of this run
   std::vector<Waiting> waiting_;
+  std::map<std::pair<dev_t, ino_t>, std::shared_ptr<UniqueFd>> groupFolders_;
+  std::vector<FileSystem> groupFileSystems_;
   std::map<std::pair<dev_t, ino_t>, std::string> seen_;  // in place: the files taken so far
   BatchSummary summary_;
   ByteBuffer pending_;    // read and not yet converted

@@ -10,6 +10,12 @@
 // links, and must still be the file listed: a file swapped for a link or another file meanwhile
 // fails instead of leading the run somewhere else. In place, a file named on the command line is
 // found as -o OUT is found (output_path.h), with all its rules for links and shared folders.
+//
+// Converted files wait in groups for one flush of the disk before their renames. Just before its
+// rename each file is checked again: a file changed since it was read (docs/file-safety.md) is
+// left as it now is and fails as "changed during the run". When descriptors or space run short,
+// the waiting group is put in place early and the file tried again. Temporary files of any run
+// are never inputs (batch_plan.h).
 
 #include <cstdint>
 #include <functional>

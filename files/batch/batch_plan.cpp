@@ -9,9 +9,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "files/batch/folder_names.h"
-#include "files/output_path.h"
-#include "files/unique_fd.h"
+#include "cli/batch/folder_names.h"
+#include "cli/file_replacement.h"
+#include "cli/output_path.h"
+#include "cli/unique_fd.h"
 
 namespace hanverto::files {
 namespace {
@@ -92,10 +93,21 @@ class Planner {
       walk(folder.get(), file, {});
       return;
     }
+    if (skipTemporary(file, pathNames(argument).empty() ? "" : pathNames(argument).back())) return;
     take(file, st);
   }
 
  private:
+  // A temporary file of a run (this program's, still going or killed) is never an input:
+  // converting it would convert that run's output again, or put a half-written text in place.
+  bool skipTemporary(PlannedFile& file, const std::string& name) {
+    if (!isTemporaryName(name)) return false;
+    skip(file, PlannedFile::Status::SkipOther,
+         "a temporary file of another run of this program (or of one that was killed); not "
+         "converted");
+    return true;
+  }
+
   void walk(int folder, const PlannedFile& top, const std::vector<std::string>& below) {
     const std::optional<std::vector<std::string>> names = sortedFolderNames(folder);
     if (!names) {
@@ -130,6 +142,7 @@ class Planner {
       if (!settings_.include.empty() && !matchesAny(settings_.include, name, relative)) continue;
       if (settings_.backupSuffix && isBackupName(name, *settings_.backupSuffix)) continue;
       if (matchesAny(settings_.exclude, name, relative)) continue;
+      if (skipTemporary(file, name)) continue;
       if (S_ISLNK(st.st_mode)) {
         skip(file, PlannedFile::Status::SkipLink, "symbolic link, not followed");
         continue;

@@ -2,7 +2,8 @@
 // The files a run over many files converts: the paths given, and with `recursive` the files in
 // the folders among them, walked without following symbolic links. Nothing is opened for
 // reading here; the conversion opens each file again the same way and checks that it is still
-// the file listed (batch_conversion.h).
+// the file listed (batch_conversion.h). Temporary files of this program (isTemporaryName in
+// file_replacement.h), a running or a killed run's, are listed as skipped, never taken.
 
 #include <sys/types.h>
 

@@ -129,6 +129,10 @@ class Renamer {
 
   void argument(std::string path) {
     if (stopped_) return;
+    if (path.empty()) {
+      unreadable(path, "an empty path names no file");
+      return;
+    }
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     const size_t slash = path.rfind('/');
     const std::string parent = slash == std::string::npos ? "."
@@ -137,7 +141,7 @@ class Renamer {
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     auto root = std::make_shared<UniqueFd>(open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!root->valid()) {
-      fail(path, std::strerror(errno));
+      unreadable(path, std::strerror(errno));
       return;
     }
     root_ = root;
@@ -148,7 +152,7 @@ class Renamer {
       UniqueFd folder(openat(root->get(), name.empty() || name == "/" ? "." : name.c_str(),
                              O_RDONLY | O_DIRECTORY | O_CLOEXEC));
       if (!folder.valid()) {
-        fail(path, std::strerror(errno));
+        unreadable(path, std::strerror(errno));
         return;
       }
       entries(folder.get(), {name.empty() || name == "/" ? "." : name}, path);
@@ -172,19 +176,20 @@ class Renamer {
     const std::string path = joinedPath(folderText, name);
     struct stat st;
     if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      fail(path, std::strerror(errno));
+      unreadable(path, std::strerror(errno));
       return;
     }
     if (settings_.recursive && S_ISDIR(st.st_mode)) {
       UniqueFd sub(openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       if (!sub.valid()) {
-        fail(path, std::strerror(errno));
-        return;
+        // Its entries cannot be reached; the folder's own name still can be renamed.
+        unreadable(path, std::strerror(errno));
+      } else {
+        std::vector<std::string> inside = chain;
+        inside.push_back(name);
+        entries(sub.get(), inside, path);
+        if (stopped_) return;
       }
-      std::vector<std::string> inside = chain;
-      inside.push_back(name);
-      entries(sub.get(), inside, path);
-      if (stopped_) return;
     }
     renameOne(folder, chain, name, folderText);
   }
@@ -192,7 +197,7 @@ class Renamer {
   void entries(int folder, const std::vector<std::string>& chain, const std::string& folderText) {
     const std::optional<std::vector<std::string>> names = sortedFolderNames(folder);
     if (!names) {
-      fail(folderText, std::strerror(errno));
+      unreadable(folderText, std::strerror(errno));
       return;
     }
     for (const std::string& name : *names) entry(folder, chain, name, folderText);
@@ -240,6 +245,16 @@ class Renamer {
     result.outcome = RenameResult::Outcome::Skipped;
     result.reason = result.path + ": " + why;
     ++summary_.skipped;
+    report_(result);
+  }
+
+  // A path or folder that cannot be looked at: listed, and the walk goes on.
+  void unreadable(const std::string& path, const std::string& why) {
+    RenameResult result;
+    result.outcome = RenameResult::Outcome::Failed;
+    result.path = path;
+    result.reason = path.empty() ? "\"\": " + why : path + ": " + why;
+    ++summary_.failed;
     report_(result);
   }
 

@@ -8,8 +8,11 @@
 //   check can be overtaken by another process. The clash is reported and the name left as it is.
 // - A symbolic link is renamed itself and never followed; recursive runs do not enter links.
 // - Recursive runs rename a folder's entries before the folder, through descriptors held open.
-// - A rename that fails for any other reason undoes every rename of the run, newest first, and
-//   ends the run: the tree is left as it was found.
+// - A name or folder that cannot be looked at or read (no permission, gone meanwhile) is listed
+//   as failed and the walk goes on with the rest of the tree; nothing is undone for it.
+// - A rename that the system refuses undoes every rename of the run, newest first, and ends the
+//   run: the tree is left as it was found.
+// - An empty path names nothing: it is a failure, never the current folder.
 
 #include <cstdint>
 #include <functional>
@@ -34,7 +37,8 @@ struct RenameResult {
   enum class Outcome {
     Renamed,  // (or would be, in a dry run)
     Skipped,  // a clash, or a name that cannot be read in the encoding; `reason` says which
-    Failed,   // the system refused; the run's renames are undone
+    Failed,   // could not be looked at (listed, the run goes on), or the system refused the
+              // rename (the run's renames are undone)
     Undone,   // renamed, then put back because a later rename failed
   };
   Outcome outcome = Outcome::Renamed;

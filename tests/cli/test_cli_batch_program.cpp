@@ -102,6 +102,7 @@ TEST_F(BatchProgram, ContradictoryCommandLinesAreRefused) {
       {{"rename", "--to", "gbk", "x"}, "UTF-8 only"},
       {{"rename", "--chs2cht", "--cht2chs", "x"}, "contradict"},
       {{"rename", "-o", "x"}, "unknown option"},
+      {{"rename", "-r", ""}, "an empty PATH names no file"},
   };
   for (const Case& c : cases) {
     const Result r = run(c.args);

@@ -155,10 +155,10 @@ TEST(TemporaryName, FitsInNameMaxWithoutCuttingACharacter) {
     std::string name;
     std::string expected;
   } cases[] = {
-      {"f.txt", ".f.txt.ABCDEF"},
-      {std::string(NAME_MAX, 'a'), "." + std::string(NAME_MAX - 8, 'a') + ".ABCDEF"},
-      // 247 bytes of room: 82 whole characters (246 bytes), not 82 and a third.
-      {chinese, "." + chinese.substr(0, 246) + ".ABCDEF"},
+      {"f.txt", ".f.txt.hanverto-ABCDEF"},
+      {std::string(NAME_MAX, 'a'), "." + std::string(NAME_MAX - 17, 'a') + ".hanverto-ABCDEF"},
+      // 238 bytes of room: 79 whole characters (237 bytes), not 79 and a third.
+      {chinese, "." + chinese.substr(0, 237) + ".hanverto-ABCDEF"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(temporaryNameFor(c.name, "ABCDEF"), c.expected);

@@ -1,8 +1,10 @@
-// Renaming legacy-encoded names: what a name becomes, clashes, links, nested folders, and the
-// undoing of a run when a rename fails midway.
+// Renaming legacy-encoded names: what a name becomes, clashes, links, nested folders, the
+// undoing of a run when a rename fails midway, and paths that cannot be walked.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -181,6 +183,62 @@ TEST_F(Rename, FailureMidwayUndoesTheRun) {
     EXPECT_EQ(summary.undone, failAt > 1);
     EXPECT_EQ(treeSnapshot(dir_ / "t", false), before);
   }
+}
+
+// A folder that cannot be read is listed, undoes nothing and does not stop the walk.
+TEST_F(Rename, UnreadableFolderIsListedAndTheRestIsDone) {
+  constexpr uid_t kOtherUser = 65534;  // nobody: root reads every folder
+  fs::create_directories(dir_ / "t/a");
+  fs::create_directories(dir_ / "t/m/locked");
+  fs::create_directories(dir_ / "t/z");
+  writeFile(dir_ / "t/a" / kGbGuo, "1");
+  writeFile(dir_ / "t/m/locked" / kGbJia, "2");
+  writeFile(dir_ / "t/z" / kGbJia, "3");
+  chmod((dir_ / "t/m/locked").c_str(), 0);
+  RenameSettings s = fromGbk();
+  s.recursive = true;
+  if (geteuid() == 0) {
+    chmod(dir_.c_str(), 0755);
+    for (const auto& e : fs::recursive_directory_iterator(
+             dir_ / "t", fs::directory_options::skip_permission_denied)) {
+      lchown(e.path().c_str(), kOtherUser, kOtherUser);
+    }
+    chown((dir_ / "t").c_str(), kOtherUser, kOtherUser);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (setgid(kOtherUser) != 0 || setuid(kOtherUser) != 0) _exit(125);
+      const RenameSummary summary = rename({(dir_ / "t").string()}, s);
+      _exit(summary.failed == 1 && summary.renamed == 2 && !summary.undone ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  } else {
+    const RenameSummary summary = rename({(dir_ / "t").string()}, s);
+    EXPECT_EQ(summary.failed, 1u);
+    EXPECT_EQ(summary.renamed, 2u);
+    EXPECT_FALSE(summary.undone);
+  }
+  EXPECT_EQ(readFile(dir_ / "t/a/国"), "1");
+  EXPECT_EQ(readFile(dir_ / "t/z/家"), "3");
+  chmod((dir_ / "t/m/locked").c_str(), 0755);
+  EXPECT_EQ(readFile(dir_ / "t/m/locked" / kGbJia), "2");
+}
+
+// An empty path (an unset variable) names nothing: it fails, and the current folder is left
+// alone.
+TEST_F(Rename, EmptyPathIsNotTheCurrentFolder) {
+  fs::create_directories(dir_ / "t");
+  writeFile(dir_ / "t" / kGbGuo, "1");
+  RenameSettings s = fromGbk();
+  s.recursive = true;
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir_ / "t");
+  const RenameSummary summary = rename({""}, s);
+  fs::current_path(cwd);
+  EXPECT_EQ(summary.failed, 1u);
+  EXPECT_EQ(summary.renamed, 0u);
+  EXPECT_EQ(readFile(dir_ / "t" / kGbGuo), "1");
 }
 
 TEST_F(Rename, DryRunRenamesNothingAndForeseesClashes) {
