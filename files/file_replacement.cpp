@@ -9,9 +9,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "cli/failures.h"
-#include "cli/file_attributes.h"
-#include "cli/termination_signals.h"
+#include "files/failures.h"
+#include "files/file_attributes.h"
+#include "files/termination_signals.h"
 
 namespace hanverto::files {
 namespace {

@@ -25,9 +25,9 @@
 #include <optional>
 #include <string>
 
-#include "cli/failures.h"
-#include "cli/system_calls.h"
-#include "cli/unique_fd.h"
+#include "files/failures.h"
+#include "files/system_calls.h"
+#include "files/unique_fd.h"
 
 namespace hanverto::files {
 
@@ -115,4 +115,4 @@ bool isTemporaryName(const std::string& name);
 // and change times: nothing written, appended or swapped in between.
 bool unchangedSince(const struct stat& then, const struct stat& now);
 
-}  // namespace hanverto::cli
+}  // namespace hanverto::files

@@ -55,7 +55,7 @@ HANVERTO_API unsigned hanverto_encoding_max_bytes_per_char(const hanverto_encodi
 
 HANVERTO_API int hanverto_encoding_holds_both_scripts(const hanverto_encoding* encoding) {
   const Encoding* e = encodingOf(encoding);
-  return e != nullptr && (e->number == kCodePageGbk || cli::isScriptTextEncoding(e->number));
+  return e != nullptr && (e->number == kCodePageGbk || files::isScriptTextEncoding(e->number));
 }
 
 }  // extern "C"

@@ -23,7 +23,7 @@ bool flagsValid(unsigned flags, unsigned allowed) {
 }
 
 // Output units of a text's wording per input unit at most: the longest value against its key,
-// rounded up. Each table's index is built once, on first use, as the wording itself builds it.
+// rounded up; found once per table, on first use, from the generated rows.
 size_t wordingGrowth(WordingTable table) {
   if (table == WordingTable::None) return 1;
   constexpr size_t kTables = static_cast<size_t>(WordingTable::FromHongKongPhrases) + 1;
@@ -32,11 +32,17 @@ size_t wordingGrowth(WordingTable table) {
   const size_t i = static_cast<size_t>(table);
   std::call_once(once[i], [&] {
     size_t most = 1;
-    for (const wording_detail::WordingIndex::Word& word : wording_detail::indexOf(table)->words()) {
-      if (word.value == nullptr) continue;
+    using wording_detail::WordingIndex;
+    const WordingIndex::Words words = wording_detail::indexOf(table)->words();
+    for (size_t k = 0; k < words.size(); ++k) {
+      const WordingIndex::Word& word = words[k];
+      if (!WordingIndex::replaces(word)) continue;
       size_t keyUnits = 0;
-      for (const char32_t c : word.key) keyUnits += c > 0xFFFF ? 2 : 1;
-      most = std::max(most, (word.value16.size() + keyUnits - 1) / keyUnits);
+      for (size_t c = 0; c < word.key.size(); ++c) keyUnits += word.key.data()[c] > 0xFFFF ? 2 : 1;
+      size_t valueUnits = 0;
+      wording_detail::forEachCodePoint(WordingIndex::valueOf(word), word.valueBytes,
+                                       [&](char32_t c) { valueUnits += c > 0xFFFF ? 2 : 1; });
+      most = std::max(most, (valueUnits + keyUnits - 1) / keyUnits);
     }
     growth[i] = most;
   });
@@ -114,7 +120,7 @@ bool mapsGbOnly(const Job& job) {
 
 // Completes a job with the encodings of its conversion step, as its converter has them.
 int finished(Job& job) {
-  const cli::StreamConverter converter(job.request);
+  const files::StreamConverter converter(job.request);
   job.source = converter.sourceCodePage();
   job.target = converter.targetCodePage();
   return HANVERTO_OK;
@@ -170,7 +176,7 @@ int makeScriptJob(const hanverto_encoding* encoding, int target, int region, uns
                       (flags & HANVERTO_PHRASES) != 0);
   if (text->number == kCodePageGbk) {
     if (wording != WordingTable::None) return HANVERTO_ERROR_UNSUPPORTED;
-  } else if (!cli::isScriptTextEncoding(text->number)) {
+  } else if (!files::isScriptTextEncoding(text->number)) {
     return HANVERTO_ERROR_UNSUPPORTED;
   }
   job = Job{};
@@ -278,12 +284,12 @@ int convertWhole(const Job& job, const char* src, size_t n, char* dst, hanverto_
   }
 
   // Marks, losses, script mappings, wording: the streaming converter, the whole text at once.
-  cli::StreamConverter converter(job.request);
-  cli::ByteBuffer out;
+  files::StreamConverter converter(job.request);
+  files::ByteBuffer out;
   Losses losses;
   try {
     converter.convert(src, n, true, out);
-  } catch (const cli::MalformedInput& malformed) {
+  } catch (const files::MalformedInput& malformed) {
     losses.invalid.count = 1;
     losses.invalid.firstOffset = malformed.offset;
     losses.firstLength =

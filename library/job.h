@@ -22,7 +22,7 @@ inline const hanverto_encoding* handleOf(const Encoding* encoding) {
 }
 
 struct Job {
-  cli::ConversionRequest request;
+  files::ConversionRequest request;
   bool strict = false;
   // Internal hold-back of the stream beyond a cut character: the look-ahead of a script mapping
   // and of regional wording, in input bytes (0 for a transcoding, whose converter hands back
@@ -52,8 +52,8 @@ int convertWhole(const Job& job, const char* src, size_t n, char* dst, hanverto_
 
 // The result of a text's losses so far, `read` and `written` given.
 struct Losses {
-  cli::LossTally invalid;
-  cli::LossTally unmappable;
+  files::LossTally invalid;
+  files::LossTally unmappable;
   size_t firstLength = 0;  // input bytes of the first loss
 };
 void fillResult(hanverto_result* result, size_t read, size_t written, const Losses& losses);

@@ -14,7 +14,7 @@ using hanverto::library::Losses;
 
 struct hanverto_stream {
   Job job;
-  std::optional<hanverto::cli::StreamConverter> converter;
+  std::optional<hanverto::files::StreamConverter> converter;
   // Input the caller gave that the converter has not taken yet (a character cut by the end of a
   // piece, a mark that may go on), text offset `taken` onwards.
   std::string pending;
@@ -27,10 +27,10 @@ struct hanverto_stream {
   size_t written = 0;
   bool stopped = false;
   Losses losses;
-  hanverto::cli::ByteBuffer out;
+  hanverto::files::ByteBuffer out;
   // Output beyond the room of a call, written first by the next (never with the room that
   // hanverto_stream_bound() gives).
-  hanverto::cli::ByteBuffer carry;
+  hanverto::files::ByteBuffer carry;
 
   void restart() {
     converter.emplace(job.request);
@@ -83,7 +83,7 @@ int run(hanverto_stream& s, const char* data, size_t n, bool last, size_t& used)
     used = s.converter->convert(data, n, last, s.out);
     s.losses.invalid = s.converter->invalid();
     s.losses.unmappable = s.converter->unmappable();
-  } catch (const cli::MalformedInput& malformed) {
+  } catch (const files::MalformedInput& malformed) {
     // The text is refused from there on: that is its loss.
     refused = true;
     s.losses = Losses{};

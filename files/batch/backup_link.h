@@ -13,9 +13,9 @@
 
 #include <string>
 
-#include "cli/system_calls.h"
+#include "files/system_calls.h"
 
-namespace hanverto::cli {
+namespace hanverto::files {
 
 class BackupLink {
  public:

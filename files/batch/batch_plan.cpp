@@ -9,10 +9,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "cli/batch/folder_names.h"
-#include "cli/file_replacement.h"
-#include "cli/output_path.h"
-#include "cli/unique_fd.h"
+#include "files/batch/folder_names.h"
+#include "files/file_replacement.h"
+#include "files/output_path.h"
+#include "files/unique_fd.h"
 
 namespace hanverto::files {
 namespace {

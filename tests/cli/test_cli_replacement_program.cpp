@@ -22,9 +22,11 @@
 #include <vector>
 
 #include "tests/cli/converter_process.h"
-#include "tests/cli/scratch_files.h"
+#include "tests/support/scratch_files.h"
 
 namespace hanverto::cli {
+
+using namespace hanverto::test_support;
 namespace {
 
 namespace fs = std::filesystem;

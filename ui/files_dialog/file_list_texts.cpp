@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "cli/messages.h"
+#include "files/escaped_text.h"
 
 namespace hanverto {
 namespace {

@@ -10,7 +10,7 @@
 
 namespace hanverto {
 
-// A path or name as the command line writes it (cli/messages.h): UTF-8 as it is, bytes that
+// A path or name as the command line writes it (files/escaped_text.h): UTF-8 as it is, bytes that
 // form no UTF-8 character and control characters as \xHH escapes, so two names that are not
 // UTF-8 never look alike.
 QString displayedPath(const std::string& path);

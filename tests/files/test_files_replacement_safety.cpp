@@ -25,18 +25,20 @@
 #include <thread>
 #include <vector>
 
-#include "cli/batch/backup_link.h"
-#include "cli/batch/batch_conversion.h"
-#include "cli/batch/batch_plan.h"
-#include "cli/failures.h"
-#include "cli/file_attributes.h"
-#include "cli/file_replacement.h"
-#include "cli/system_calls.h"
-#include "cli/termination_signals.h"
-#include "tests/cli/scratch_files.h"
-#include "tests/cli/tree_snapshot.h"
+#include "files/batch/backup_link.h"
+#include "files/batch/batch_conversion.h"
+#include "files/batch/batch_plan.h"
+#include "files/failures.h"
+#include "files/file_attributes.h"
+#include "files/file_replacement.h"
+#include "files/system_calls.h"
+#include "files/termination_signals.h"
+#include "tests/support/scratch_files.h"
+#include "tests/support/tree_snapshot.h"
 
-namespace hanverto::cli {
+namespace hanverto::files {
+
+using namespace hanverto::test_support;
 namespace {
 
 namespace fs = std::filesystem;
@@ -346,4 +348,4 @@ TEST_F(ReplacementSafety, OutputFolderKeepsPrivateModes) {
 }
 
 }  // namespace
-}  // namespace hanverto::cli
+}  // namespace hanverto::files

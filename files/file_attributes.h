@@ -10,7 +10,7 @@
 
 #include <sys/types.h>
 
-namespace hanverto::cli {
+namespace hanverto::files {
 
 // Copies the attributes of `from` (any descriptor, O_PATH included, of a regular file) to the
 // open file `to`, and narrows `mode` as above. Call it after the owner of `to` is set and before
@@ -23,4 +23,4 @@ void copyExtendedAttributes(int from, int to, mode_t& mode);
 // is no such list.
 int owningGroupRights(const char* value, size_t size);
 
-}  // namespace hanverto::cli
+}  // namespace hanverto::files

@@ -1,4 +1,4 @@
-#include "cli/file_attributes.h"
+#include "files/file_attributes.h"
 
 #include <linux/posix_acl.h>
 #include <linux/posix_acl_xattr.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace hanverto::cli {
+namespace hanverto::files {
 namespace {
 
 constexpr char kAccessList[] = "system.posix_acl_access";
@@ -99,4 +99,4 @@ void copyExtendedAttributes(int from, int to, mode_t& mode) {
   }
 }
 
-}  // namespace hanverto::cli
+}  // namespace hanverto::files
