@@ -9,6 +9,7 @@ is Python's (U+FFFD in text, "?" in bytes).
 """
 
 import codecs
+import unicodedata
 
 from . import _hanverto
 from ._errors import ConversionError, DecodeError, EncodeError
@@ -57,9 +58,11 @@ def convert(obj, source, target, errors, label, final=True, piece=None):
     n = len(obj)
     end = n
     if text_input and not final and n > 0:
-        # A character may combine with the next (Big5-HKSCS writes Ê and a following U+0304 as
-        # one code): the last one waits for the next piece.
+        # A character may combine with the marks after it (Big5-HKSCS writes Ê and a following
+        # U+0304 as one code): the last one, with the marks after it, waits for the next piece.
         end = n - 1
+        while end > 0 and unicodedata.combining(obj[end]):
+            end -= 1
     # A whole text to replace in is one call. A piece that is not the last goes up to its first
     # loss at a time, since a loss at its end may be a character cut in two.
     one_call = errors == "replace" and final
@@ -69,7 +72,7 @@ def convert(obj, source, target, errors, label, final=True, piece=None):
     while pos < end:
         out, lost, loss, loss_end, reason = _transcode(obj, pos, end, source, target, mode, piece)
         if lost and not one_call and not text_input and not final and \
-                pos + loss > end - HOLD_BACK_BYTES:
+                pos + loss >= end - HOLD_BACK_BYTES:
             end = pos + loss  # held back: the bytes from here may start a character
             lost = 0
         _advance(piece, obj, pos, end if not lost or one_call else pos + loss, out)
@@ -78,6 +81,8 @@ def convert(obj, source, target, errors, label, final=True, piece=None):
             pos = end
             break
         start, stop = pos + loss, pos + loss_end
+        if reason == "invalid input":
+            stop = _invalid_piece_end(obj, start, stop, source)
         if errors == "replace":
             # The library's own replacement of the piece: U+FFFD, or "?" where the target lacks it.
             replacement = _transcode(obj, start, stop, source, target, _hanverto.REPLACE,
@@ -101,6 +106,17 @@ def convert(obj, source, target, errors, label, final=True, piece=None):
         _advance(piece, obj, start, pos, replacement)
         pieces.append(replacement)
     return ("" if to_str else b"").join(pieces), pos
+
+
+def _invalid_piece_end(obj, start, stop, source):
+    """Where a piece of invalid input ends. In the ASCII-based encodings a byte below 0x80 is
+    always read on its own, also right after a bad lead byte (the library's replacement keeps
+    it), but the library's first_loss_length counts it into a table code page's piece: it is
+    taken off here, so that a handler neither drops nor escapes it."""
+    if source is not None and not source.startswith("UTF-16") and stop - start >= 2 and \
+            obj[stop - 1] < 0x80:
+        return stop - 1
+    return stop
 
 
 def _transcode(obj, start, end, source, target, mode, piece):

@@ -74,8 +74,10 @@ def test_decode_and_encode_give_the_command_lines_bytes(source, target, data, cl
             cli(["-f", "utf-8", "-t", target], decoded.encode("utf-8"))
 
 
-SCRIPT_TEXTS = [SIMPLIFIED, TRADITIONAL, HONG_KONG,
-                "我们的软件在网络上打印信息，鼠标和打印机。计算机器，信息素。\n" * 3]
+# One text with every kind of case: both scripts, Hong Kong forms, mainland and Taiwan words, and
+# words that must not be changed inside longer ones.
+SCRIPT_TEXT = SIMPLIFIED + TRADITIONAL + HONG_KONG + \
+    "我们的软件在网络上打印信息，鼠标和打印机。计算机器，信息素。\n" * 3
 SETTINGS = [(None, False), ("tw", False), (None, True), ("tw", True), ("hk", False),
             ("hk", True)]
 
@@ -85,26 +87,24 @@ def script_args(command, variant, phrases):
         (["--phrases"] if phrases else [])
 
 
-@pytest.mark.parametrize("text", SCRIPT_TEXTS)
 @pytest.mark.parametrize("variant,phrases", SETTINGS)
 @pytest.mark.parametrize("command,function", [("chs2cht", hanverto.to_traditional),
                                               ("cht2chs", hanverto.to_simplified)])
-def test_script_gives_the_command_lines_text(text, variant, phrases, command, function, cli):
+def test_script_gives_the_command_lines_text(variant, phrases, command, function, cli):
     args = script_args(command, variant, phrases)
-    expected = cli(args + ["--encoding", "utf-8"], text.encode())
-    assert function(text, variant, phrases).encode() == expected
-    assert function(text.encode(), variant, phrases, encoding="utf-8") == expected
-    for encoding in ("utf-16le", "gb18030"):
-        data = text.encode(encoding.replace("le", "-le"))
+    expected = cli(args + ["--encoding", "utf-8"], SCRIPT_TEXT.encode())
+    assert function(SCRIPT_TEXT, variant, phrases).encode() == expected
+    assert function(SCRIPT_TEXT.encode(), variant, phrases, encoding="utf-8") == expected
+    for encoding, codec in (("utf-16le", "utf-16-le"), ("gb18030", "gb18030")):
+        data = SCRIPT_TEXT.encode(codec)
         assert function(data, variant, phrases, encoding=encoding) == \
             cli(args + ["--encoding", encoding], data)
 
 
-@pytest.mark.parametrize("text", SCRIPT_TEXTS)
 @pytest.mark.parametrize("command,function", [("chs2cht", hanverto.to_traditional),
                                               ("cht2chs", hanverto.to_simplified)])
-def test_script_on_gbk_text_maps_byte_for_byte(text, command, function, cli):
-    data = text.encode("gbk", "replace") + b"\xff\x81"
+def test_script_on_gbk_text_maps_byte_for_byte(command, function, cli):
+    data = SCRIPT_TEXT.encode("gbk", "replace") + b"\xff\x81"
     assert function(data, encoding="gbk") == cli([command], data)
     with pytest.raises(ValueError):
         function(data, "tw", True, encoding="gbk")

@@ -75,17 +75,17 @@ def test_incremental_codecs_and_errors():
     decoded = codecs.iterdecode((data[i:i + 7] for i in range(0, len(data), 7)),
                                 "hanverto-cp936")
     assert "".join(decoded) == TEXT
-    assert b"a\x81b".decode("hanverto-gbk", "replace") == "a\ufffdb"
-    assert b"a\x81b".decode("hanverto-gbk", "surrogateescape") == "a\udc81b"
+    assert b"a\x81 b".decode("hanverto-gbk", "replace") == "a\ufffd b"
+    assert b"a\x81 b".decode("hanverto-gbk", "surrogateescape") == "a\udc81 b"
     with pytest.raises(UnicodeDecodeError) as caught:
-        b"a\x81b".decode("hanverto-gbk")
+        b"a\x81 b".decode("hanverto-gbk")
     assert (caught.value.start, caught.value.end) == (1, 2)
     assert caught.value.encoding == "hanverto-gbk"
     with pytest.raises(UnicodeEncodeError):
         "😀".encode("hanverto-big5")
-    stream = io.TextIOWrapper(io.BytesIO(b"a\x81b\n"), encoding="hanverto-gbk",
+    stream = io.TextIOWrapper(io.BytesIO(b"a\x81 b\n"), encoding="hanverto-gbk",
                               errors="surrogateescape")
-    assert stream.read() == "a\udc81b\n"
+    assert stream.read() == "a\udc81 b\n"
 
 
 def test_gb18030_2022_through_open(tmp_path):

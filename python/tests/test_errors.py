@@ -23,8 +23,8 @@ STRICT_CASES = [
      "unmappable character"),
     (lambda: hanverto.encode("x\U00020000y\U00020001", "big5"), hanverto.EncodeError, 1, 2,
      "unmappable character"),
-    (lambda: hanverto.encode("\U00020000\U00020001中😀", "big5-hkscs"), hanverto.EncodeError,
-     3, 4, "unmappable character"),
+    (lambda: hanverto.encode("香港\u00ca\u0304😀", "big5-hkscs"), hanverto.EncodeError,
+     4, 5, "unmappable character"),
     (lambda: hanverto.encode("é中\ud800x", "gb18030"), hanverto.EncodeError, 2, 3,
      "invalid input"),
     (lambda: hanverto.encode("\ufeff中\U0001F600", "big5"), hanverto.EncodeError, 0, 1,
@@ -32,7 +32,7 @@ STRICT_CASES = [
     (lambda: hanverto.convert("繁體字".encode("cp950"), "big5", "gbk"), None, None, None, None),
     (lambda: hanverto.convert("中文😀".encode(), "utf-8", "gbk"), hanverto.ConversionError,
      6, 10, "unmappable character"),
-    (lambda: hanverto.convert(b"ok\x80\xff", "big5", "utf-8"), hanverto.ConversionError,
+    (lambda: hanverto.convert(b"ok\x80\xa4", "big5", "utf-8"), hanverto.ConversionError,
      3, 4, "invalid input"),
 ]
 
@@ -69,7 +69,9 @@ DECODE_HANDLERS = [
     (b"\xfe\xff\x4e\x2d\xd8\x00\xfe\xff", "utf-16", "replace", "中\ufffd\ufeff"),
     (b"\xfe\xff\x4e\x2d\xd8\xd8\xfe\xff", "utf-16", "surrogateescape",
      "中\udcd8\udcd8\ufeff"),
-    (b"\xa4\xa4\x80\xa4", "big5", "ignore", "中"),
+    (b"\xa4\xa4\x80\xa4", "big5", "ignore", "中\x80"),
+    (b"a\x81 b\x81\x7f", "gbk", "ignore", "a b\x7f"),
+    (b"a\x81 b\x81\x7f", "gbk", "surrogateescape", "a\udc81 b\udc81\x7f"),
 ]
 
 
@@ -81,8 +83,9 @@ def test_decode_error_handlers(data, encoding, errors, text):
 def test_surrogateescape_gives_the_bytes_back():
     data = "中文".encode("gbk") + b"\x81\xff\x80ok\xfe"
     text = hanverto.decode(data, "gbk", "surrogateescape")
+    assert text == "中文\udc81\udcff€ok\udcfe"
     assert hanverto.encode(text, "gbk", "surrogateescape") == data
-    assert hanverto.encode(text, "gbk", "replace") == "中文".encode("gbk") + b"???ok?"
+    assert hanverto.encode(text, "gbk", "replace") == "中文".encode("gbk") + b"??\x80ok?"
 
 
 ENCODE_HANDLERS = [
@@ -111,8 +114,8 @@ def test_a_registered_handler_is_called_with_the_error():
         return "<%d>" % error.start, error.end
 
     codecs.register_error("hanverto-test-mark", mark)
-    assert hanverto.decode(b"a\x81b\xff", "gbk", "hanverto-test-mark") == "a<1>b<3>"
-    assert seen == [(hanverto.DecodeError, 1, 2, b"\x81"), (hanverto.DecodeError, 3, 4, b"\xff")]
+    assert hanverto.decode(b"a\x81 b\x81", "gbk", "hanverto-test-mark") == "a<1> b<4>"
+    assert seen == [(hanverto.DecodeError, 1, 2, b"\x81"), (hanverto.DecodeError, 4, 5, b"\x81")]
     assert hanverto.encode("中😀", "gbk", "hanverto-test-mark") == b"\xd6\xd0<1>"
 
 
@@ -143,4 +146,4 @@ def test_wrong_arguments():
     with pytest.raises(TypeError):
         hanverto.to_traditional(b"\xd6\xd0")
     with pytest.raises(LookupError):
-        hanverto.decode(b"\xff", "gbk", "no-such-handler")
+        hanverto.decode(b"\x81", "gbk", "no-such-handler")
