@@ -248,6 +248,41 @@ static PyObject* str_from_utf16(const void* data, size_t length) {
   return PyUnicode_DecodeUTF16((const char*)data, (Py_ssize_t)length, "surrogatepass", &order);
 }
 
+/* Room for the library's output, sized by its bound: a buffer of the calling thread, kept in
+ * its thread state (so freed with the thread) and used again by its next call; the result is
+ * copied out at its exact size. The bound is up to four times the output, and faulting in fresh
+ * pages for it on every call costs more than the conversion and the copy together. Buffers above
+ * SCRATCH_KEPT_BYTES are made for the call and freed after it. */
+#define SCRATCH_KEPT_BYTES ((size_t)64 << 20)
+
+static void* scratch_buffer(size_t size, PyObject** owner) {
+  PyObject* state = PyThreadState_GetDict();
+  PyObject* kept;
+  *owner = NULL;
+  if (size == 0) size = 1;
+  if (state == NULL || size > SCRATCH_KEPT_BYTES) {
+    void* buffer = PyMem_Malloc(size);
+    if (buffer == NULL) PyErr_NoMemory();
+    return buffer;
+  }
+  kept = PyDict_GetItemString(state, "hanverto.scratch");
+  if (kept == NULL || (size_t)PyByteArray_GET_SIZE(kept) < size) {
+    kept = PyByteArray_FromStringAndSize(NULL, (Py_ssize_t)size);
+    if (kept == NULL) return NULL;
+    if (PyDict_SetItemString(state, "hanverto.scratch", kept) < 0) {
+      Py_DECREF(kept);
+      return NULL;
+    }
+    Py_DECREF(kept); /* the thread state holds it */
+  }
+  *owner = kept;
+  return PyByteArray_AS_STRING(kept);
+}
+
+static void scratch_release(void* buffer, PyObject* owner) {
+  if (owner == NULL) PyMem_Free(buffer);
+}
+
 /* A conversion of the whole source into a new object: bytes, or str when to_str (the library's
  * output then being native UTF-16). */
 typedef int (*convert_call)(const void* context, unsigned flags, const void* src, size_t n,
@@ -293,17 +328,12 @@ static int call_script(const void* context, unsigned flags, const void* src, siz
  * (the object is NULL and no exception set on a loss in strict mode). */
 static PyObject* run(convert_call call, const void* context, unsigned flags, const void* src,
                      size_t n, size_t bound, int to_str, hanverto_result* result, int* status) {
-  PyObject* bytes = NULL;
+  PyObject* owner = NULL;
+  PyObject* made;
   void* buffer;
   if (bound == SIZE_MAX || bound > (size_t)PY_SSIZE_T_MAX) return PyErr_NoMemory();
-  if (to_str) {
-    buffer = PyMem_Malloc(bound ? bound : 1);
-    if (buffer == NULL) return PyErr_NoMemory();
-  } else {
-    bytes = PyBytes_FromStringAndSize(NULL, (Py_ssize_t)bound);
-    if (bytes == NULL) return NULL;
-    buffer = PyBytes_AS_STRING(bytes);
-  }
+  buffer = scratch_buffer(bound, &owner);
+  if (buffer == NULL) return NULL;
   if (n >= RELEASE_GIL_BYTES) {
     Py_BEGIN_ALLOW_THREADS
     *status = call(context, flags, src, n, buffer, bound, result);
@@ -312,19 +342,15 @@ static PyObject* run(convert_call call, const void* context, unsigned flags, con
     *status = call(context, flags, src, n, buffer, bound, result);
   }
   if (*status != HANVERTO_OK) {
-    if (to_str) PyMem_Free(buffer);
-    Py_XDECREF(bytes);
+    scratch_release(buffer, owner);
     if (*status != HANVERTO_ERROR_INVALID_INPUT && *status != HANVERTO_ERROR_UNMAPPABLE)
       raise_status(*status);
     return NULL;
   }
-  if (to_str) {
-    PyObject* text = str_from_utf16(buffer, result->written);
-    PyMem_Free(buffer);
-    return text;
-  }
-  if (_PyBytes_Resize(&bytes, (Py_ssize_t)result->written) < 0) return NULL;
-  return bytes;
+  made = to_str ? str_from_utf16(buffer, result->written)
+                : PyBytes_FromStringAndSize(buffer, (Py_ssize_t)result->written);
+  scratch_release(buffer, owner);
+  return made;
 }
 
 static const char* loss_reason(int status, const hanverto_result* r) {
