@@ -39,6 +39,9 @@ struct Detection {
   bool byteOrderMark = false;               // the text starts with the encoding's byte-order mark
   size_t characters = 0;                    // of the reading weighed (at most the first 8 KiB)
   std::vector<const Encoding*> candidates;  // Unsure: each decodes the window
+  // Unsure: per candidate, how likely its reading is against the others', per cent (they add up
+  // to about 100): the weighed likelihoods, each against their sum.
+  std::vector<int> candidateShares;
 };
 
 // Detects the encoding of window, the first bytes of a text; wholeText says whether it is all of

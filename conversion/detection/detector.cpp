@@ -218,6 +218,20 @@ int confidenceOf(int64_t margin) {
   return std::min(99, static_cast<int>(std::lround(100 * p)));
 }
 
+// How likely each reading is against the others, per cent: the scores are log-likelihoods in
+// kNat steps, so each reading's likelihood over the sum of all, against the best to stay in range.
+std::vector<int> sharesOf(const std::vector<const Candidate*>& alive) {
+  std::vector<double> likelihood;
+  double sum = 0;
+  for (const Candidate* c : alive) {
+    likelihood.push_back(std::exp(static_cast<double>(c->score - alive.front()->score) / kNat));
+    sum += likelihood.back();
+  }
+  std::vector<int> shares;
+  for (const double l : likelihood) shares.push_back(static_cast<int>(std::lround(100 * l / sum)));
+  return shares;
+}
+
 // A byte-order mark decides, when the rest decodes.
 bool detectByMark(std::string_view window, bool wholeText, Detection& d) {
   struct Mark {
@@ -325,6 +339,10 @@ Detection detectEncoding(std::string_view window, bool wholeText) {
     }
     d.kind = d.candidates.empty() ? Detection::Kind::Binary : Detection::Kind::Unsure;
     if (!d.candidates.empty()) d.encoding = d.candidates.front();
+    // Not weighed: each as likely as the others.
+    for (size_t i = 0; i < d.candidates.size(); ++i) {
+      d.candidateShares.push_back(static_cast<int>(100 / d.candidates.size()));
+    }
     return d;
   }
 
@@ -344,6 +362,7 @@ Detection detectEncoding(std::string_view window, bool wholeText) {
   if (margin < kUnsureMargin || !readsAsText) {
     d.kind = Detection::Kind::Unsure;
     for (const Candidate* c : alive) d.candidates.push_back(findEncoding(c->page->number()));
+    d.candidateShares = sharesOf(alive);
     return d;
   }
   d.kind = Detection::Kind::Encoding;
