@@ -242,10 +242,34 @@ static Py_ssize_t source_position(const source* s, size_t offset) {
 /* ---------------------------------------------------------------------------------------- */
 /* Output                                                                                   */
 
-/* Native UTF-16 bytes as a str; lone surrogates cannot occur in what the library writes. */
+/* Native UTF-16 bytes as a str. Text without surrogates is copied into a str of the narrowest
+ * kind that holds it, after one pass that finds its largest unit (CPython's UTF-16 decoder
+ * takes twice as long); text with surrogate pairs goes through that decoder. */
 static PyObject* str_from_utf16(const void* data, size_t length) {
+  const uint16_t* units = data;
+  const size_t n = length / 2;
+  size_t i;
+  unsigned largest = 0;
   int order = NATIVE_UTF16_ORDER;
-  return PyUnicode_DecodeUTF16((const char*)data, (Py_ssize_t)length, "surrogatepass", &order);
+  PyObject* text;
+  for (i = 0; i < n; ++i) largest |= units[i];
+  if (largest >= 0xD800) {
+    /* Perhaps a surrogate: look properly. */
+    for (i = 0; i < n && (units[i] < 0xD800 || units[i] > 0xDFFF); ++i) {
+    }
+    if (i < n)
+      return PyUnicode_DecodeUTF16((const char*)data, (Py_ssize_t)length, "surrogatepass",
+                                   &order);
+  }
+  text = PyUnicode_New((Py_ssize_t)n, largest < 0x80 ? 0x7F : largest < 0x100 ? 0xFF : 0xFFFF);
+  if (text == NULL) return NULL;
+  if (PyUnicode_KIND(text) == PyUnicode_2BYTE_KIND) {
+    memcpy(PyUnicode_DATA(text), units, n * 2);
+  } else {
+    Py_UCS1* out = PyUnicode_1BYTE_DATA(text);
+    for (i = 0; i < n; ++i) out[i] = (Py_UCS1)units[i];
+  }
+  return text;
 }
 
 /* Room for the library's output, sized by its bound: a buffer of the calling thread, kept in
