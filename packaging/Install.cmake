@@ -3,7 +3,8 @@
 # carry. Included at the end of the top-level CMakeLists.txt, once every target exists. Two
 # install components, one Debian package each (Package.cmake): `convert`, the command line and
 # the licences (package hanverto-convert, no Qt), and `window`, the window and its desktop
-# integration (package hanverto, which depends on hanverto-convert).
+# integration (package hanverto, which depends on hanverto-convert). Both programs link
+# libhanverto.so.1, whose components `library` and `dev` InstallLibrary.cmake installs.
 include(GNUInstallDirs)
 
 set(HANVERTO_HOMEPAGE_URL "https://github.com/hanverto/hanverto" CACHE STRING
@@ -122,6 +123,9 @@ if(TARGET hanverto)
   install(FILES ${_hanverto_generated}/window/copyright ${_hanverto_generated}/changelog.gz
     DESTINATION ${HANVERTO_WINDOW_DOC_DIR} COMPONENT window)
 endif()
+
+# The library and its development files (libhanverto1, libhanverto-dev).
+include(${_hanverto_packaging}/InstallLibrary.cmake)
 
 # The installed tree: every file in its place, the desktop entry and metainfo valid.
 if(TARGET hanverto)

@@ -1,7 +1,9 @@
 # The Debian packages, made by CPack from the install components of Install.cmake:
 #   scripts/package      (or: cpack -G DEB in a Release build folder)
-# gives <build>/hanverto-convert_<version>_<arch>.deb (the command line, no Qt) and, when the
-# window is built, <build>/hanverto_<version>_<arch>.deb (the window, which depends on the first).
+# gives <build>/libhanverto1_<version>_<arch>.deb (the shared library),
+# <build>/libhanverto-dev_<version>_<arch>.deb (its headers, pkg-config and CMake files),
+# <build>/hanverto-convert_<version>_<arch>.deb (the command line, no Qt) and, when the window is
+# built, <build>/hanverto_<version>_<arch>.deb (the window, which depends on the converter).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME hanverto)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -13,7 +15,7 @@ set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING IGNORE)
-set(CPACK_COMPONENTS_ALL convert)
+set(CPACK_COMPONENTS_ALL library dev convert)
 if(TARGET hanverto)
   list(APPEND CPACK_COMPONENTS_ALL window)
 endif()
@@ -28,6 +30,10 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The libraries the programs link (Qt 6, ICU when used, the C runtime) come from dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
+# The programs link libhanverto.so.1, which is in the build folder, not yet in a package:
+# dpkg-shlibdeps finds it there and leaves it to the Depends lines below.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR})
+
 # Descriptions: the first line is the summary; the rest is wrapped by hand, as dpkg shows it.
 set(CPACK_DEBIAN_CONVERT_PACKAGE_NAME hanverto-convert)
 set(CPACK_DEBIAN_CONVERT_DESCRIPTION [=[
@@ -40,6 +46,37 @@ Windows code pages 874, 932, 936, 949, 950, 1250 to 1258 and UTF-8.
 
 Input of any size is converted in a few MiB of memory. The window that makes
 the same conversions is in the package hanverto.]=])
+
+set(CPACK_DEBIAN_CONVERT_PACKAGE_DEPENDS "libhanverto1 (= ${PROJECT_VERSION})")
+
+# The library: the tables and the conversions once, for both programs and for any other.
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME libhanverto1)
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/packaging/symbols)
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_LIBRARY_DESCRIPTION [=[
+Chinese text conversion library (encodings, Simplified/Traditional)
+libhanverto converts Chinese text between encodings -- the Windows code pages
+such as GBK (936) and Big5 (950), GB 18030, Big5-HKSCS, UTF-8 and UTF-16 --
+and between Simplified and Traditional characters with Taiwan and Hong Kong
+wording, detects the encoding of text, and makes the six conversions of the
+Hanverto window, through a stable C interface.
+
+This package holds the shared library that hanverto-convert, the window and
+other programs use.]=])
+
+set(CPACK_DEBIAN_DEV_PACKAGE_NAME libhanverto-dev)
+set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libhanverto1 (= ${PROJECT_VERSION})")
+set(CPACK_DEBIAN_DEV_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_DEBIAN_DEV_DESCRIPTION [=[
+Chinese text conversion library (development files)
+libhanverto converts Chinese text between encodings and between Simplified
+and Traditional characters, and detects the encoding of text.
+
+This package holds what programs are built with: the C header hanverto.h,
+the C++ header hanverto.hpp, the static library, hanverto.pc for pkg-config
+and the CMake package for find_package(Hanverto).]=])
 
 set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME hanverto)
 set(CPACK_DEBIAN_WINDOW_DESCRIPTION [=[
@@ -56,7 +93,7 @@ it (package hanverto-convert).]=])
 # before the split); Qt's X11 platform plugin, loaded at run time (without it the window cannot
 # open); and the fonts the window asks for by name.
 set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS
-  "hanverto-convert (= ${PROJECT_VERSION}), qt6-qpa-plugins, fonts-dejavu-core, fonts-arphic-uming, fonts-wqy-microhei")
+  "libhanverto1 (= ${PROJECT_VERSION}), hanverto-convert (= ${PROJECT_VERSION}), qt6-qpa-plugins, fonts-dejavu-core, fonts-arphic-uming, fonts-wqy-microhei")
 # Chinese input in the panes: fcitx5 needs its Qt 6 module; IBus's Qt 6 module is part of
 # libqt6gui6, which the window already depends on. The engines themselves are suggested:
 # Pinyin for Simplified, Zhuyin (chewing) for Traditional typing.

@@ -23,6 +23,27 @@ cd "$stage/usr"
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
+# The library's part: libhanverto1 and libhanverto-dev.
+libdir=$(cd "$stage/usr" && dirname "$(find . -name 'libhanverto.so.1' | head -n 1)")
+libdir=${libdir#./}
+[ -n "$libdir" ] && [ "$libdir" != . ] || { echo "FAIL: no libhanverto.so.1 installed" >&2; exit 1; }
+expected_library=(
+  "$libdir/libhanverto.so.1"
+  "$libdir/libhanverto.so"
+  "$libdir/libhanverto.a"
+  "$libdir/pkgconfig/hanverto.pc"
+  "$libdir/cmake/Hanverto/HanvertoConfig.cmake"
+  "$libdir/cmake/Hanverto/HanvertoConfigVersion.cmake"
+  "$libdir/cmake/Hanverto/HanvertoTargets.cmake"
+  include/hanverto/hanverto.h
+  include/hanverto/hanverto.hpp
+  share/doc/libhanverto1/copyright
+  share/doc/libhanverto1/changelog.gz
+  share/doc/libhanverto1/OPENCC-NOTICE.txt
+  share/doc/libhanverto-dev/copyright
+  share/doc/libhanverto-dev/changelog.gz
+)
+
 # The converter's part: the program, its man page, the changelog, the licences and notices.
 doc=share/doc/hanverto-convert
 expected=(
@@ -54,7 +75,18 @@ else
   # Without the window, nothing may point desktops at a program that is not there.
   for file in "${window_files[@]}"; do [ ! -e "$file" ] || fail "$file installed without the window"; done
 fi
-for file in "${expected[@]}"; do [ -f "$file" ] || fail "missing $file"; done
+for file in "${expected[@]}" "${expected_library[@]}"; do [ -e "$file" ] || fail "missing $file"; done
+# Installed without a search path of the build's, as Debian wants it.
+if readelf -d "$libdir/libhanverto.so.1" bin/* | grep -Eq 'RPATH|RUNPATH'; then
+  fail "an installed binary keeps a RPATH or RUNPATH"
+fi
+readelf -d "$libdir/libhanverto.so.1" | grep -q 'SONAME.*\[libhanverto.so.1\]' \
+  || fail "libhanverto.so.1 has no SONAME libhanverto.so.1"
+[ "$(stat -c %a "$(readlink -f "$libdir/libhanverto.so.1")")" = 644 ] \
+  || fail "libhanverto.so.1 is not installed 0644"
+# The installed programs find the installed library where the system's loader looks; here,
+# where it was put.
+export LD_LIBRARY_PATH=$stage/usr/$libdir
 for program in bin/*; do [ -x "$program" ] || fail "$program is not executable"; done
 
 # The installed converter, not the build's: it must run from where it was put.
@@ -72,7 +104,8 @@ grep -q '^License: Unicode-3.0' "$doc/copyright" && grep -q 'UNICODE LICENSE V3'
 
 # Man pages and changelogs as Debian ships them: gzip without a name or time stamp, so that the
 # same text always gives the same bytes; each page formats without warnings.
-for file in share/man/man1/*.1.gz "$doc/changelog.gz" share/doc/hanverto/changelog.gz; do
+for file in share/man/man1/*.1.gz "$doc/changelog.gz" share/doc/hanverto/changelog.gz \
+    share/doc/libhanverto1/changelog.gz share/doc/libhanverto-dev/changelog.gz; do
   [ -f "$file" ] || continue
   gzip -t "$file" || fail "$file is not valid gzip"
   # Bytes 4-7 of a gzip header are the time stamp; bit 3 of byte 3 says a name follows.
