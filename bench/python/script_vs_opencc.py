@@ -10,7 +10,7 @@ str to a str: OpenCC's C interface takes UTF-8, so its figure includes encoding 
 and decoding the result, as its own Python binding does; the second ratio leaves that out and
 sets our bytes call (to_traditional(data, encoding="utf-8")) against opencc_convert_utf8 alone.
 CPU time, best of --runs interleaved runs, on the first --mib MiB of each corpus file. The
-share of characters on which the two agree is printed for context (bench/script_accuracy
+share of lines the two write alike is printed for context (bench/script_accuracy
 measures agreement properly). Target: 30× on str.
 """
 
@@ -56,8 +56,10 @@ def load_opencc():
 
 
 def agreement(a, b):
-    same = sum(x == y for x, y in zip(a, b))
-    return same / max(len(a), len(b), 1)
+    """The share of lines the two write alike (wording changes lengths, so lines, not
+    characters, are compared)."""
+    a, b = a.split("\n"), b.split("\n")
+    return sum(x == y for x, y in zip(a, b)) / max(len(a), len(b), 1)
 
 
 def main():
@@ -78,7 +80,7 @@ def main():
          lambda d: hanverto.to_traditional(d, "tw", True, encoding="utf-8")),
     ]
     print("| Conversion | MB | hanverto MB/s (str) | OpenCC MB/s (str) | ratio (str) | "
-          "ratio (UTF-8 bytes) | characters agree | target ≥ %.0f× |" % TARGET)
+          "ratio (UTF-8 bytes) | lines alike | target ≥ %.0f× |" % TARGET)
     print("|---|---:|---:|---:|---:|---:|---:|---|")
     for config, name, ours_text, ours_bytes in rows:
         text = corpus(name)[:limit]
