@@ -81,8 +81,6 @@ def convert(obj, source, target, errors, label, final=True, piece=None):
             pos = end
             break
         start, stop = pos + loss, pos + loss_end
-        if reason == "invalid input":
-            stop = _invalid_piece_end(obj, start, stop, source)
         if errors == "replace":
             # The library's own replacement of the piece: U+FFFD, or "?" where the target lacks it.
             replacement = _transcode(obj, start, stop, source, target, _hanverto.REPLACE,
@@ -106,17 +104,6 @@ def convert(obj, source, target, errors, label, final=True, piece=None):
         _advance(piece, obj, start, pos, replacement)
         pieces.append(replacement)
     return ("" if to_str else b"").join(pieces), pos
-
-
-def _invalid_piece_end(obj, start, stop, source):
-    """Where a piece of invalid input ends. In the ASCII-based encodings a byte below 0x80 is
-    always read on its own, also right after a bad lead byte (the library's replacement keeps
-    it), but the library's first_loss_length counts it into a table code page's piece: it is
-    taken off here, so that a handler neither drops nor escapes it."""
-    if source is not None and not source.startswith("UTF-16") and stop - start >= 2 and \
-            obj[stop - 1] < 0x80:
-        return stop - 1
-    return stop
 
 
 def _transcode(obj, start, end, source, target, mode, piece):
