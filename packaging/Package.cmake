@@ -115,8 +115,8 @@ The module hanverto converts Chinese text between encodings -- GBK (936),
 GB 18030-2022, Big5 (950), Big5-HKSCS, UTF-8, UTF-16 and the other Windows
 code pages -- with Python's error handlers, changes Simplified characters to
 Traditional ones and back with Taiwan and Hong Kong wording, and detects the
-encoding of text. Incremental decoders and encoders, and codecs for Python's
-registry (open(path, encoding="hanverto-cp936")), are included.
+encoding of text. Incremental decoders and encoders come with it, and codecs
+for Python's registry, so that open() reads and writes files in them.
 
 It is built on libhanverto; its conversions are byte for byte those of
 hanverto-convert.]=])
