@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/corpus.h"
+#include "hanverto/hanverto.h"
 #include "conversion/big5_gb.h"
 #include "conversion/reference/big5_gb_in_steps.h"
 #include "conversion/codepage.h"
@@ -126,6 +127,29 @@ class OursConverter : public Converter {
   const CodePage* to_;    // nullptr for UTF-16
   bool fromUtf8_;
   bool toUtf8_;
+};
+
+// Ours through the C interface of libhanverto (hanverto_convert), as a program using the library
+// converts a whole buffer; UTF-16 is UTF-16LE there, the machine's own order.
+class CInterfaceConverter : public Converter {
+ public:
+  CInterfaceConverter(Encoding from, Encoding to)
+      : from_(hanverto_encoding_from_number(from == Encoding::kUtf16 ? kCodePageUtf16Le
+                                                                       : windowsNumber(from))),
+        to_(hanverto_encoding_from_number(to == Encoding::kUtf16 ? kCodePageUtf16Le
+                                                                 : windowsNumber(to))) {}
+  bool ok() const { return from_ != nullptr && to_ != nullptr; }
+
+  size_t convert(Bytes in, char* out) override {
+    hanverto_result r{};
+    hanverto_convert(from_, to_, HANVERTO_REPLACE, in.data, in.size, out, outputRoom(in.size), &r);
+    failures_ = r.lost;
+    return r.written;
+  }
+
+ private:
+  const hanverto_encoding* from_;
+  const hanverto_encoding* to_;
 };
 
 // glibc iconv(3). It stops at a character it cannot convert; like the others, we then write a
@@ -331,7 +355,7 @@ const Direction kDirections[] = {
      [] { return bytesOf(corpusUtf16Ascii()); }},
 };
 
-enum class Implementation { kOurs, kIconv, kIcu };
+enum class Implementation { kOurs, kCInterface, kIconv, kIcu };
 
 std::unique_ptr<Converter> makeConverter(Implementation impl, const Direction& d,
                                          std::string* error) {
@@ -346,6 +370,12 @@ std::unique_ptr<Converter> makeConverter(Implementation impl, const Direction& d
       if (!error->empty()) return nullptr;
       return std::make_unique<OursConverter>(from, to, d.from == Encoding::kUtf8,
                                              d.to == Encoding::kUtf8);
+    }
+    case Implementation::kCInterface: {
+      auto c = std::make_unique<CInterfaceConverter>(d.from, d.to);
+      if (c->ok()) return c;
+      *error = "an encoding is not in the library";
+      return nullptr;
     }
     case Implementation::kIconv: {
       auto c = std::make_unique<IconvConverter>(d.from, d.to);
@@ -402,7 +432,7 @@ void runDirection(benchmark::State& state, const Direction& d, Implementation im
 
   size_t written = converter->convert(in, out);
   std::string mismatch = firstDifference(out, written, referenceOutput(d));
-  if (!mismatch.empty() && impl == Implementation::kOurs) {
+  if (!mismatch.empty() && (impl == Implementation::kOurs || impl == Implementation::kCInterface)) {
     state.SkipWithError(mismatch.c_str());
     return;
   }
@@ -481,6 +511,7 @@ const struct {
   Implementation impl;
 } kImplementations[] = {
     {"/ours", Implementation::kOurs},
+    {"/c-interface", Implementation::kCInterface},
     {"/iconv", Implementation::kIconv},
     {"/icu", Implementation::kIcu},
 };

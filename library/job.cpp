@@ -73,6 +73,30 @@ bool mayStartWithMark(unsigned encoding, const char* src, size_t n) {
   }
 }
 
+// from.transcode(to), with what UTF-16LE on either side, in the machine's own byte order, needs
+// no pass of its own: decoding writes the units into dst, encoding reads them from src. The same
+// bytes, read and written counted in bytes.
+CodecResult transcodeDirectly(const CodePage& from, const CodePage& to, const char* src, size_t n,
+                              char* dst) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  const auto aligned = [](const void* p) {
+    return reinterpret_cast<uintptr_t>(p) % alignof(char16_t) == 0;
+  };
+  if (to.number() == kCodePageUtf16Le && from.scheme() != EncodingScheme::Utf8 && aligned(dst)) {
+    CodecResult r = from.decode(src, n, reinterpret_cast<char16_t*>(dst), true);
+    r.written *= sizeof(char16_t);
+    return r;
+  }
+  if (from.number() == kCodePageUtf16Le && to.scheme() != EncodingScheme::Utf8 && n % 2 == 0 &&
+      aligned(src)) {
+    CodecResult r = to.encode(reinterpret_cast<const char16_t*>(src), n / 2, dst, true);
+    r.read *= sizeof(char16_t);
+    return r;
+  }
+#endif
+  return from.transcode(to, src, n, dst, true);
+}
+
 // The steps of the job's command.
 const CommandRow& rowOf(const Job& job) { return commandRow(job.request.command); }
 
@@ -236,8 +260,8 @@ int convertWhole(const Job& job, const char* src, size_t n, char* dst, hanverto_
   if (transcodesOnly(job)) {
     // The usual case in one pass into the caller's buffer: no mark to read or write, no loss.
     if (job.target != kCodePageUtf16 && !mayStartWithMark(job.source, src, n)) {
-      const CodecResult r =
-          CodePage::find(job.source)->transcode(*CodePage::find(job.target), src, n, dst, true);
+      const CodecResult r = transcodeDirectly(*CodePage::find(job.source),
+                                              *CodePage::find(job.target), src, n, dst);
       if (r.replaced == 0 && r.read == n) {
         fillResult(result, n, r.written, Losses{});
         return HANVERTO_OK;

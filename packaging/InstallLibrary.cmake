@@ -5,16 +5,23 @@
 # and the CMake package for find_package(Hanverto). Included by Install.cmake.
 include(CMakePackageConfigHelpers)
 
+# The library's folder: Debian's multiarch one (lib/x86_64-linux-gnu) where the system has one,
+# whatever the prefix, so that hanverto.pc and the CMake package are found per architecture.
+set(HANVERTO_INSTALL_LIBDIR ${CMAKE_INSTALL_LIBDIR})
+if(CMAKE_LIBRARY_ARCHITECTURE AND CMAKE_INSTALL_LIBDIR STREQUAL "lib")
+  set(HANVERTO_INSTALL_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE})
+endif()
+
 set(HANVERTO_LIBRARY_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/libhanverto1)
 set(HANVERTO_DEV_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/libhanverto-dev)
-set(_hanverto_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Hanverto)
+set(_hanverto_cmake_dir ${HANVERTO_INSTALL_LIBDIR}/cmake/Hanverto)
 
 # A shared library is not a program: 0644, as Debian installs them. Installed without RUNPATH.
 install(TARGETS hanverto_shared EXPORT HanvertoTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library NAMELINK_COMPONENT dev
+  LIBRARY DESTINATION ${HANVERTO_INSTALL_LIBDIR} COMPONENT library NAMELINK_COMPONENT dev
   PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 install(TARGETS hanverto_static EXPORT HanvertoTargets
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
+  ARCHIVE DESTINATION ${HANVERTO_INSTALL_LIBDIR} COMPONENT dev)
 install(FILES ${_hanverto_root}/include/hanverto/hanverto.h
   ${_hanverto_root}/include/hanverto/hanverto.hpp
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/hanverto COMPONENT dev)
@@ -29,10 +36,10 @@ install(FILES ${_hanverto_generated}/HanvertoConfig.cmake
   DESTINATION ${_hanverto_cmake_dir} COMPONENT dev)
 
 # hanverto.pc finds the prefix from where it lies, so one file serves every prefix.
-file(RELATIVE_PATH HANVERTO_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+file(RELATIVE_PATH HANVERTO_PC_TO_PREFIX /${HANVERTO_INSTALL_LIBDIR}/pkgconfig /)
 string(REGEX REPLACE "/$" "" HANVERTO_PC_TO_PREFIX "${HANVERTO_PC_TO_PREFIX}")
 configure_file(${_hanverto_packaging}/hanverto.pc.in ${_hanverto_generated}/hanverto.pc @ONLY)
-install(FILES ${_hanverto_generated}/hanverto.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+install(FILES ${_hanverto_generated}/hanverto.pc DESTINATION ${HANVERTO_INSTALL_LIBDIR}/pkgconfig
   COMPONENT dev)
 
 # The library holds the tables, so the notices of their data come with it; the development

@@ -55,7 +55,14 @@ set(CPACK_DEBIAN_CONVERT_PACKAGE_DEPENDS "libhanverto1 (= ${PROJECT_VERSION})")
 # The library: the tables and the conversions once, for both programs and for any other.
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME libhanverto1)
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
-set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/packaging/symbols)
+# Its symbols and shlibs files for dpkg-shlibdeps of the packages that link it; the loader's
+# cache updated by the ldconfig trigger, and maintainer scripts of our own so that CPack writes
+# none that run ldconfig themselves.
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/packaging/symbols
+  ${CMAKE_CURRENT_LIST_DIR}/libhanverto1/triggers ${CMAKE_CURRENT_LIST_DIR}/libhanverto1/postinst
+  ${CMAKE_CURRENT_LIST_DIR}/libhanverto1/postrm)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)  # only libhanverto1 holds a shared library
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_LIBRARY_DESCRIPTION [=[
 Chinese text conversion library (encodings, Simplified/Traditional)

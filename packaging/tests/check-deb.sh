@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks the Debian packages end to end on this machine: builds them (scripts/package), runs
-# lintian on them, installs hanverto-convert alone and checks that it converts without Qt or
+# lintian on them (libhanverto1 and libhanverto-dev, found beside the converter's, too), installs hanverto-convert alone and checks that it converts without Qt or
 # fonts, then installs hanverto beside it and checks that the window opens under a private Xvfb
 # screen and loads the input-method modules, then removes both and checks that nothing of
 # theirs is left. It installs and removes packages, so it is not part of scripts/test. Run it
@@ -47,17 +47,20 @@ else
   convert_deb=$(ls "$dir"/hanverto-convert_*.deb)
   window_deb=$(ls "$dir"/hanverto_*.deb)
 fi
-for deb in "$convert_deb" "$window_deb"; do [ -f "$deb" ] || fail "no package at $deb"; done
+# The library's packages lie beside the converter's.
+library_deb=$(ls "$(dirname "$convert_deb")"/libhanverto1_*.deb 2>/dev/null | head -n 1)
+dev_deb=$(ls "$(dirname "$convert_deb")"/libhanverto-dev_*.deb 2>/dev/null | head -n 1)
+for deb in "$convert_deb" "$window_deb" "$library_deb" "$dev_deb"; do [ -f "$deb" ] || fail "no package at $deb"; done
 [ "$(dpkg-deb -f "$convert_deb" Package)" = hanverto-convert ] || fail "$convert_deb is not hanverto-convert"
 [ "$(dpkg-deb -f "$window_deb" Package)" = hanverto ] || fail "$window_deb is not hanverto"
-for deb in "$convert_deb" "$window_deb"; do
+for deb in "$library_deb" "$dev_deb" "$convert_deb" "$window_deb"; do
   echo "package: $deb"
   dpkg-deb -f "$deb" Depends Recommends Suggests | sed 's/^/  /'
 done
 
 step "lintian (no errors, no warnings)"
 # Lintian warns when it runs as root; that line says nothing about the packages.
-if ! lintian --fail-on error,warning "$convert_deb" "$window_deb" 2> >(grep -v 'running with root privileges' >&2); then
+if ! lintian --fail-on error,warning "$library_deb" "$dev_deb" "$convert_deb" "$window_deb" 2> >(grep -v 'running with root privileges' >&2); then
   fail "lintian reports errors or warnings"
 fi
 
@@ -82,7 +85,8 @@ cleanup() {
   # Leave the system as it was, also when a check fails half-way.
   [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
   local leftover=()
-  for package in $( (echo hanverto; echo hanverto-convert; cat "$pulled_in") | sort -u); do
+  for package in $( (echo hanverto; echo hanverto-convert; echo libhanverto-dev; echo libhanverto1
+                      cat "$pulled_in") | sort -u); do
     installed "$package" && leftover+=("$package")
   done
   if [ ${#leftover[@]} -gt 0 ]; then
@@ -100,8 +104,8 @@ apt_install() {
   apt_get install -y -qq "$@" >/dev/null
 }
 
-step "apt-get install hanverto-convert alone"
-apt_install "$convert_deb"
+step "apt-get install hanverto-convert with its library alone"
+apt_install "$library_deb" "$convert_deb"
 installed hanverto-convert || fail "dpkg does not list hanverto-convert as installed"
 for file in $convert_files; do [ -e "$file" ] || fail "$file missing after installation"; done
 if ldd /usr/bin/hanverto-convert | grep -q 'not found'; then
@@ -208,5 +212,10 @@ gone hanverto-convert \
   || fail "dpkg still knows hanverto-convert after apt-get remove: $(dpkg-query -W -f='${Status}' hanverto-convert)"
 for file in $convert_files; do [ ! -e "$file" ] || fail "$file left behind after removal"; done
 [ ! -e /usr/share/doc/hanverto-convert ] || fail "/usr/share/doc/hanverto-convert left behind after removal"
+
+step "apt-get remove libhanverto1"
+apt_get remove -y -qq libhanverto1 >/dev/null
+gone libhanverto1 || fail "dpkg still knows libhanverto1 after apt-get remove"
+[ ! -e /usr/share/doc/libhanverto1 ] || fail "/usr/share/doc/libhanverto1 left behind after removal"
 
 echo "packages pass lintian, install, run and remove cleanly: $(basename "$convert_deb") $(basename "$window_deb")"
