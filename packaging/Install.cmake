@@ -138,6 +138,8 @@ endif()
 
 # The library and its development files (libhanverto1, libhanverto-dev).
 include(${_hanverto_packaging}/InstallLibrary.cmake)
+# The Python module (python3-hanverto).
+include(${_hanverto_packaging}/InstallPython.cmake)
 
 if(HANVERTO_BUILD_TESTS)
   # The installed tree: every file in its place, the desktop entry and metainfo valid.

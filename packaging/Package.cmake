@@ -19,6 +19,9 @@ set(CPACK_COMPONENTS_ALL library dev convert)
 if(TARGET hanverto)
   list(APPEND CPACK_COMPONENTS_ALL window)
 endif()
+if(TARGET hanverto_python)
+  list(APPEND CPACK_COMPONENTS_ALL python)
+endif()
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Both come from one source tree and share its changelog.
@@ -108,5 +111,22 @@ set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS
 set(CPACK_DEBIAN_WINDOW_PACKAGE_RECOMMENDS "fcitx5-frontend-qt6")
 set(CPACK_DEBIAN_WINDOW_PACKAGE_SUGGESTS
   "fcitx5-chinese-addons | ibus-libpinyin, fcitx5-chewing | ibus-chewing")
+
+# The Python module, for Debian's Python 3 (the extension is built for its version).
+set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-hanverto)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+  "libhanverto1 (= ${PROJECT_VERSION}), python3 (>= ${HANVERTO_PYTHON_VERSION}~), python3 (<< ${HANVERTO_PYTHON_NEXT_VERSION})")
+set(CPACK_DEBIAN_PYTHON_DESCRIPTION [=[
+Chinese text conversion for Python (encodings, Simplified/Traditional)
+The module hanverto converts Chinese text between encodings -- GBK (936),
+GB 18030-2022, Big5 (950), Big5-HKSCS, UTF-8, UTF-16 and the other Windows
+code pages -- with Python's error handlers, changes Simplified characters to
+Traditional ones and back with Taiwan and Hong Kong wording, and detects the
+encoding of text. Incremental decoders and encoders come with it, and codecs
+for Python's registry, so that open() reads and writes files in them.
+
+It is built on libhanverto; its conversions are byte for byte those of
+hanverto-convert.]=])
 
 include(CPack)
