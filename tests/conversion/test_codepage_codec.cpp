@@ -125,6 +125,10 @@ const DecodeCase kDecodeCases[] = {
     {"HkscsSingle80AndFF", kCodePageBig5Hkscs, "\x80\xFF" "a", u"\u0080\uFFFDa"},
     {"HkscsLeadBeforeQuote", kCodePageBig5Hkscs, "\x88'\x88\x7F", u"\uFFFD'\uFFFD\x7F"},
     {"HkscsLeadAtEnd", kCodePageBig5Hkscs, "a\x88", u"a\uFFFD"},
+    // An empty cell with a non-ASCII trail byte is one U+FFFD: the trail byte is not read again,
+    // so it cannot start a pair with the byte after it (A4 40 would be 一).
+    {"HkscsEmptyCellNonAsciiTrail", kCodePageBig5Hkscs, "ab\x81\xA4\x40" "cd", u"ab\uFFFD@cd"},
+    {"HkscsEmptyCellAsciiTrail", kCodePageBig5Hkscs, "\x81\x40\xA4\x40", u"\uFFFD@一"},
     {"Utf16NoBomHandling", 1200,
      std::string("\xFF\xFE"
                  "a\0",
