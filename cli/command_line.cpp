@@ -67,7 +67,7 @@ constexpr const char* kHelpBeforeCommands =
        hanverto-convert -l
        hanverto-convert detect [--full] [FILE...]
 Converts Chinese text between GB (code page 936), GB 18030, Big5 (code page 950), Big5-HKSCS,
-UTF-8, UTF-16, and Simplified and Traditional characters. Reads the FILEs in order (standard input when there
+HZ, UTF-8, UTF-16, UTF-32, and Simplified and Traditional characters. Reads the FILEs in order (standard input when there
 are none, or for "-") and writes the converted text, one after the other, to standard output or
 to OUT.
 
@@ -81,8 +81,8 @@ Options:
                      the whole run succeeds, and it may be one of the FILEs (links, devices and
                      ownership: man hanverto-convert)
   -f, --from CP      the code pages of transcode: a number (936) or a name, any case (gbk,
-  -t, --to CP        gb18030, big5, big5-hkscs, utf-8, utf-16, shift_jis, windows-1252, ...:
-                     -l lists them)
+  -t, --to CP        gb18030, big5, big5-hkscs, hz, utf-8, utf-16, utf-32, latin1, ascii,
+                     shift_jis, windows-1252, ...: -l lists them)
   -f auto            transcode: detect each FILE's code page from its first 64 KiB; a FILE
                      already in the target is copied unchanged; when detection is unsure the
                      run fails naming the candidates, unless --fallback CP says what to use
@@ -454,7 +454,7 @@ Options parseCommandLine(const std::vector<std::string>& args) {
 std::string encodingList() {
   std::string list;
   for (const Encoding& e : encodings()) {
-    // Windows numbers are names too; "UTF-16" and Big5-HKSCS have none.
+    // Windows numbers are names too; "UTF-16", "UTF-32" and Big5-HKSCS have none.
     std::string names = e.name;
     if (isWindowsNumber(e.number)) {
       const std::string n = std::to_string(e.number);

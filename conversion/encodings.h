@@ -26,6 +26,15 @@ constexpr unsigned kCodePageUtf16Be = 1201;
 constexpr unsigned kCodePageUtf16 = 1201200;
 // Big5-HKSCS (HKSCS-2008) as glibc has it: no Windows number either.
 constexpr unsigned kCodePageBig5Hkscs = 1000950;
+constexpr unsigned kCodePageAscii = 20127;
+constexpr unsigned kCodePageLatin1 = 28591;
+constexpr unsigned kCodePageUtf32Le = 12000;
+constexpr unsigned kCodePageUtf32Be = 12001;
+// "UTF-32": as "UTF-16", a byte-order mark decides on input (without one, little-endian, as
+// glibc reads it on this machine) and little-endian follows a mark on output.
+constexpr unsigned kCodePageUtf32 = 1212000;
+// HZ-GB-2312, Windows' 52936.
+constexpr unsigned kCodePageHz = 52936;
 
 // Whether a registry number is Windows' own, which users may type; the others are above it.
 constexpr bool isWindowsNumber(unsigned number) { return number <= 0xFFFF; }
@@ -38,6 +47,9 @@ enum class EncodingScheme {
   Utf16Le,  // two bytes per unit, little-endian first
   Utf16Be,  // two bytes per unit, big-endian first
   Big5Hkscs,  // one or two bytes, a few codes of two characters, tables of its own
+  Utf32Le,  // four bytes per scalar value, little-endian first
+  Utf32Be,  // four bytes per scalar value, big-endian first
+  Hz,       // HZ-GB-2312: ASCII, and GB 2312 between "~{" and "~}"
 };
 
 struct Encoding {
@@ -59,10 +71,11 @@ struct Encoding {
 };
 
 // Whether text in the scheme is a string of bytes that a zero byte ends, as the Windows-style
-// services (codepage_services.h) and the commands' GB side take it: all but UTF-16, which Windows'
-// MultiByteToWideChar refuses too.
+// services (codepage_services.h) and the commands' GB side take it: all but UTF-16 and UTF-32,
+// which Windows' MultiByteToWideChar refuses too.
 inline bool isByteString(EncodingScheme scheme) {
-  return scheme != EncodingScheme::Utf16Le && scheme != EncodingScheme::Utf16Be;
+  return scheme != EncodingScheme::Utf16Le && scheme != EncodingScheme::Utf16Be &&
+         scheme != EncodingScheme::Utf32Le && scheme != EncodingScheme::Utf32Be;
 }
 
 // The rows, in order of number.

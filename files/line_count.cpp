@@ -1,5 +1,7 @@
 #include "files/line_count.h"
 
+#include <cstring>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -20,6 +22,13 @@ size_t countUtf16LineFeeds(const char* src, size_t n, bool bigEndian) {
   }
 #endif
   for (; i + 1 < n; i += 2) count += src[i] == lineFeed[0] && src[i + 1] == lineFeed[1];
+  return count;
+}
+
+size_t countUtf32LineFeeds(const char* src, size_t n, bool bigEndian) {
+  const char* const lineFeed = bigEndian ? "\0\0\0\n" : "\n\0\0\0";
+  size_t count = 0;
+  for (size_t i = 0; i + 3 < n; i += 4) count += std::memcmp(src + i, lineFeed, 4) == 0;
   return count;
 }
 

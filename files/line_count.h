@@ -13,4 +13,7 @@ size_t countLineFeeds(const char* src, size_t n);
 // of another character (U+4E0A, 上, is 0A 4E in little-endian).
 size_t countUtf16LineFeeds(const char* src, size_t n, bool bigEndian);
 
+// The same for UTF-32, which starts on a unit of four bytes.
+size_t countUtf32LineFeeds(const char* src, size_t n, bool bigEndian);
+
 }  // namespace hanverto::files

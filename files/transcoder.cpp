@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "conversion/encodings.h"
 #include "conversion/utf8/utf8_sequence.h"
@@ -14,6 +15,9 @@ namespace {
 constexpr char kBom[] = "\xEF\xBB\xBF";
 constexpr char kBomLe[] = "\xFF\xFE";
 constexpr char kBomBe[] = "\xFE\xFF";
+// The UTF-32 marks hold zero bytes: their sizes are given with them.
+constexpr char kBom32Le[] = "\xFF\xFE\0\0";
+constexpr char kBom32Be[] = "\0\0\xFE\xFF";
 
 // Whether src[0..n) starts with mark[0..size), or with a part of it that the rest may complete.
 bool startsWithMark(const char* src, size_t n, const char* mark, size_t size) {
@@ -43,7 +47,8 @@ Transcoder::Transcoder(const CodePage& from, const CodePage& to, Source source, 
       to_(to),
       source_(source),
       dropLacking_(dropLacking),
-      markToWrite_(startsOutput && to.number() == kCodePageUtf16),
+      markToWrite_(startsOutput &&
+                   (to.number() == kCodePageUtf16 || to.number() == kCodePageUtf32)),
       targetLacksReplacement_([&to] {
         const char16_t replacement = utf8::kReplacementCharacter;
         char bytes[4];
@@ -60,7 +65,10 @@ size_t Transcoder::convert(const char* src, size_t n, bool last, ByteBuffer& out
   }
   atStart_ = false;
   if (markToWrite_ && n > skipped) {
-    out.append(kBomLe, 2);
+    if (to_.number() == kCodePageUtf32)
+      out.append(kBom32Le, 4);
+    else
+      out.append(kBomLe, 2);
     markToWrite_ = false;
   }
   offset_ += skipped;
@@ -86,6 +94,17 @@ size_t Transcoder::convert(const char* src, size_t n, bool last, ByteBuffer& out
 
 long Transcoder::startOfText(const char* src, size_t n, bool last) {
   const unsigned number = from_->number();
+  const EncodingScheme scheme = from_->scheme();
+  if (scheme == EncodingScheme::Utf32Le || scheme == EncodingScheme::Utf32Be) {
+    const bool decides = number == kCodePageUtf32;
+    const bool maybeLe = scheme == EncodingScheme::Utf32Le && startsWithMark(src, n, kBom32Le, 4);
+    const bool maybeBe = (decides || scheme == EncodingScheme::Utf32Be) &&
+                         startsWithMark(src, n, kBom32Be, 4);
+    if ((maybeLe || maybeBe) && n < 4 && !last) return -1;
+    if (n < 4 || !(maybeLe || maybeBe)) return 0;
+    if (decides && maybeBe) from_ = CodePage::find(kCodePageUtf32Be);
+    return 4;
+  }
   const bool littleEndian = number == kCodePageUtf16 || number == kCodePageUtf16Le;
   const char* mark = number == kCodePageUtf8      ? kBom
                      : littleEndian               ? kBomLe
@@ -213,6 +232,8 @@ uint64_t Transcoder::lineAt(const char* src, size_t offset) const {
 size_t Transcoder::lineFeeds(const char* src, size_t n) const {
   const EncodingScheme scheme = from_->scheme();
   if (isByteString(scheme)) return countLineFeeds(src, n);
+  if (scheme == EncodingScheme::Utf32Le || scheme == EncodingScheme::Utf32Be)
+    return countUtf32LineFeeds(src, n, scheme == EncodingScheme::Utf32Be);
   return countUtf16LineFeeds(src, n, scheme == EncodingScheme::Utf16Be);
 }
 
@@ -221,6 +242,29 @@ void Transcoder::placeFirstUnmappable(const char* src, size_t n, size_t from) {
   // lacks and that is not itself input that formed no character.
   char16_t units[4];
   char bytes[8];
+  if (from_->scheme() == EncodingScheme::Hz) {
+    // A character of HZ cannot be read from the middle of its text, where the shift state is
+    // unknown: the piece (which starts in ASCII mode) is read whole and the units walked. HZ
+    // has no U+FFFD of its own, so each is input that formed no character.
+    std::u16string text(n, u'\0');
+    text.resize(from_->decode(src, n, text.data(), true).written);
+    for (size_t k = 0; k < text.size(); ++k) {
+      const size_t length =
+          k + 1 < text.size() && utf8::isHighSurrogate(text[k]) && utf8::isLowSurrogate(text[k + 1])
+              ? 2
+              : 1;
+      const size_t at = from_->offsetOfUnit(src, n, k);
+      if (at >= from && text[k] != utf8::kReplacementCharacter &&
+          to_.encode(text.data() + k, length, bytes, true).replaced != 0) {
+        unmappable_.firstOffset = offset_ + at;
+        unmappable_.firstLine = lineAt(src, at);
+        unmappable_.firstChar = length == 2 ? utf8::fromSurrogates(text[k], text[k + 1]) : text[k];
+        return;
+      }
+      k += length - 1;
+    }
+    return;
+  }
   for (size_t at = from; at < n;) {
     // The character's bytes end where its successor starts: at unit 1, or 2 after a pair.
     size_t length = from_->offsetOfUnit(src + at, n - at, 1);

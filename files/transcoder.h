@@ -23,10 +23,11 @@ class Transcoder {
     StrictUtf8,  // the source is UTF-8 and anything ill-formed throws MalformedInput
   };
 
-  // A UTF-8 or UTF-16 source drops a byte-order mark at the very start of the text: it marks the
-  // encoding and is not part of the text. U+FEFF anywhere else is an ordinary character. For
-  // "UTF-16" (kCodePageUtf16) the mark decides the byte order, little-endian without one; as a
-  // target it writes little-endian after a mark, which starts the output of a non-empty text.
+  // A UTF-8, UTF-16 or UTF-32 source drops a byte-order mark at the very start of the text: it
+  // marks the encoding and is not part of the text. U+FEFF anywhere else is an ordinary
+  // character. For "UTF-16" and "UTF-32" (kCodePageUtf16, kCodePageUtf32) the mark decides the
+  // byte order, little-endian without one; as a target each writes little-endian after a mark,
+  // which starts the output of a non-empty text.
   // With dropLacking a character the target lacks is left out instead of becoming '?', and still
   // counted (U+FFFD, which stands for invalid input, still becomes '?').
   // startsOutput == false: the output continues another text's, so no mark is written.

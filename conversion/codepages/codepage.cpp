@@ -5,16 +5,19 @@
 #include <deque>
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 #include "conversion/codepages/codepage_data.h"
 #include "conversion/codepages/big5_hkscs_codec.h"
 #include "conversion/codepages/flat_tables.h"
 #include "conversion/codepages/gb18030_codec.h"
+#include "conversion/codepages/hz_codec.h"
 #include "conversion/codepages/simd/ascii_widening.h"
 #include "conversion/codepages/simd/double_byte_blocks.h"
 #include "conversion/codepages/simd/gathered_lookups.h"
 #include "conversion/codepages/simd/utf8_block_encoder.h"
 #include "conversion/codepages/utf16_codec.h"
+#include "conversion/codepages/utf32_codec.h"
 #include "conversion/encodings.h"
 #include "conversion/platform/cpu_features.h"
 #include "conversion/utf8/utf8_sequence.h"
@@ -34,6 +37,13 @@ constexpr char16_t kReplacement = utf8::kReplacementCharacter;
 
 // Units a conversion through UTF-16 takes at a time.
 constexpr size_t kTranscodeChunk = 1024;
+
+// The input a loop through UTF-16 takes at a time: kTranscodeChunk, or all of it where a side is
+// HZ, whose codec stops only where the text is back in ASCII mode (a run of GB text is read whole).
+size_t chunkOf(EncodingScheme a, EncodingScheme b, size_t n) {
+  const bool whole = a == EncodingScheme::Hz || b == EncodingScheme::Hz;
+  return whole ? std::max<size_t>(n, 1) : kTranscodeChunk;
+}
 
 // Length of the leading run of bytes below 0x80 in src[0..n), 16 at a time where it can.
 size_t asciiRunLength(const unsigned char* src, size_t n) {
@@ -1016,6 +1026,9 @@ CodecResult CodePage::decodeStepwise(const char* src, size_t n, char16_t* dst, b
     r.written = static_cast<size_t>(sink.out - dst);
     return r;
   }
+  if (scheme_ == EncodingScheme::Utf32Le || scheme_ == EncodingScheme::Utf32Be)
+    return utf32::decode(s, n, dst, last, scheme_ == EncodingScheme::Utf32Be);
+  if (scheme_ == EncodingScheme::Hz) return hz::decode(s, n, dst, last);
   return utf16::decode(s, n, dst, last, scheme_ == EncodingScheme::Utf16Be);
 }
 
@@ -1023,6 +1036,9 @@ CodecResult CodePage::encodeStepwise(const char16_t* src, size_t n, char* dst, b
   auto* out = reinterpret_cast<unsigned char*>(dst);
   if (const ExactEncoder exact = exactEncoder())
     return encodeWithBmpCodes(bmpCodes(), exact, src, n, out, last);
+  if (scheme_ == EncodingScheme::Utf32Le || scheme_ == EncodingScheme::Utf32Be)
+    return utf32::encode(src, n, out, last, scheme_ == EncodingScheme::Utf32Be);
+  if (scheme_ == EncodingScheme::Hz) return hz::encode(src, n, out, last);
   return utf16::encode(src, n, out, last, scheme_ == EncodingScheme::Utf16Be);
 }
 
@@ -1051,10 +1067,11 @@ CodecResult CodePage::decodeEscapingBytes(const char* src, size_t n, char16_t* d
 size_t CodePage::decodedLength(const char* src, size_t n) const {
   if (data_ == nullptr) {
     size_t total = 0;
-    char16_t units[1024];
+    const size_t chunk = chunkOf(scheme_, scheme_, n);
+    std::vector<char16_t> units(std::min(n, chunk));
     for (size_t read = 0; read < n;) {
-      const size_t take = std::min<size_t>(n - read, 1024);
-      const CodecResult d = decode(src + read, take, units, read + take == n);
+      const size_t take = std::min<size_t>(n - read, chunk);
+      const CodecResult d = decode(src + read, take, units.data(), read + take == n);
       total += d.written;
       read += d.read;
     }
@@ -1069,10 +1086,11 @@ size_t CodePage::decodedLength(const char* src, size_t n) const {
 size_t CodePage::encodedLength(const char16_t* src, size_t n) const {
   if (stepwise()) {
     size_t total = 0;
-    char bytes[4 * 1024];
+    const size_t chunk = chunkOf(scheme_, scheme_, n);
+    std::vector<char> bytes(maxEncodedBytes(std::min(n, chunk)));
     for (size_t read = 0; read < n;) {
-      const size_t take = std::min<size_t>(n - read, 1024);
-      const CodecResult e = encodeStepwise(src + read, take, bytes, read + take == n);
+      const size_t take = std::min<size_t>(n - read, chunk);
+      const CodecResult e = encodeStepwise(src + read, take, bytes.data(), read + take == n);
       total += e.written;
       read += e.read;
     }
@@ -1135,13 +1153,15 @@ CodecResult CodePage::decodeToUtf8(const char* src, size_t n, char* dst, bool la
     // Through UTF-16 a chunk at a time. UTF-8 to UTF-8: what is well-formed stays, each
     // ill-formed subpart becomes U+FFFD.
     CodecResult total;
-    char16_t units[1024];
+    const size_t chunk = chunkOf(scheme_, scheme_, n);
+    std::vector<char16_t> units(std::min(n, chunk));
     while (total.read < n) {
-      const size_t take = std::min<size_t>(n - total.read, 1024);
+      const size_t take = std::min<size_t>(n - total.read, chunk);
       const bool chunkIsLast = last && total.read + take == n;
-      const CodecResult d = decode(src + total.read, take, units, chunkIsLast);
+      const CodecResult d = decode(src + total.read, take, units.data(), chunkIsLast);
       if (d.read == 0) break;
-      total.written += encodeUtf8Lenient(units, d.written, dst + total.written, true).written;
+      total.written +=
+          encodeUtf8Lenient(units.data(), d.written, dst + total.written, true).written;
       if (total.replaced == 0 && d.replaced != 0)
         total.firstReplaced = total.read + d.firstReplaced;
       total.read += d.read;
@@ -1190,9 +1210,11 @@ CodecResult CodePage::transcodeThroughUtf16(const CodePage& to, const char* src,
   char replacementBytes[4];
   const bool targetLacksReplacement = to.encode(&kReplacement, 1, replacementBytes).replaced != 0;
   CodecResult total;
-  char16_t units[kTranscodeChunk];
+  const size_t chunk = chunkOf(scheme_, to.scheme_, n);
+  std::vector<char16_t> buffer(std::min(n, chunk));
+  char16_t* const units = buffer.data();
   while (total.read < n) {
-    const size_t take = std::min<size_t>(n - total.read, kTranscodeChunk);
+    const size_t take = std::min<size_t>(n - total.read, chunk);
     const bool chunkIsLast = last && total.read + take == n;
     const CodecResult d = decode(src + total.read, take, units, chunkIsLast);
     if (d.read == 0) break;
@@ -1220,6 +1242,7 @@ CodecResult CodePage::transcodeThroughUtf16(const CodePage& to, const char* src,
 size_t CodePage::offsetOfUnit(const char* src, size_t n, size_t unit) const {
   const auto* s = reinterpret_cast<const unsigned char*>(src);
   if (scheme_ == EncodingScheme::Utf8) return utf8OffsetOfUnit(s, n, unit);
+  if (scheme_ == EncodingScheme::Hz) return hz::offsetOfUnit(s, n, unit);
   if (stepwise()) {
     // One character at a time, as decode() reads it.
     size_t at = 0;
@@ -1228,6 +1251,8 @@ size_t CodePage::offsetOfUnit(const char* src, size_t n, size_t unit) const {
           scheme_ == EncodingScheme::Gb18030 ? gb18030::characterLength(s + at, n - at)
           : scheme_ == EncodingScheme::Big5Hkscs
               ? big5hkscs::characterLength(s + at, n - at)
+          : scheme_ == EncodingScheme::Utf32Le || scheme_ == EncodingScheme::Utf32Be
+              ? utf32::characterLength(n - at)
               : utf16::characterLength(s + at, n - at, scheme_ == EncodingScheme::Utf16Be);
       char16_t out[2];
       units += decode(src + at, length, out, true).written;
@@ -1243,7 +1268,8 @@ size_t CodePage::offsetOfUnit(const char* src, size_t n, size_t unit) const {
     // A double-byte code page: one character, as decode() reads it.
     char16_t out[2];
     const size_t length = data_->singleByte[s[at]] == kLeadByte ? std::min<size_t>(2, n - at) : 1;
-    at += decode(src + at, length, out, true).read;
+    // A bad lead byte before an ASCII byte is a U+FFFD of its own, and the byte one unit more.
+    at += decode(src + at, length, out, true).written == 2 ? 1 : length;
   }
   return n;
 }
@@ -1266,9 +1292,11 @@ CodecResult CodePage::encodeFromUtf8(const char* src, size_t n, char* dst, bool 
     const bool lacksReplacement =
         encodeStepwise(&kReplacement, 1, replacementBytes, true).replaced != 0;
     CodecResult total;
-    char16_t units[1024];
+    const size_t chunk = chunkOf(scheme_, scheme_, n);
+    std::vector<char16_t> buffer(std::min(n, chunk));
+    char16_t* const units = buffer.data();
     while (total.read < n) {
-      const size_t take = std::min<size_t>(n - total.read, 1024);
+      const size_t take = std::min<size_t>(n - total.read, chunk);
       const bool chunkIsLast = last && total.read + take == n;
       const CodecResult d = decodeUtf8Lenient(src + total.read, take, units, chunkIsLast);
       if (d.read == 0) break;

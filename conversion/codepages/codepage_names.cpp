@@ -42,9 +42,9 @@ bool named(const Encoding& encoding, const std::string& folded) {
 
 std::optional<unsigned> parseCodePageName(std::string_view name) {
   const std::string folded = fold(name);
+  // A number the registry lacks may still be a name ("cp819", "8859_1").
   if (const std::optional<unsigned> number = numbered(folded)) {
-    if (findEncoding(*number) == nullptr) return std::nullopt;
-    return number;
+    if (findEncoding(*number) != nullptr) return number;
   }
   for (const Encoding& encoding : encodings()) {
     if (named(encoding, folded)) return encoding.number;

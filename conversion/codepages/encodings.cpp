@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "conversion/codepages/latin_tables.h"
 #include "conversion/generated/codepage_tables.h"
 
 namespace hanverto {
@@ -13,6 +14,9 @@ constexpr EncodingScheme Gb18030 = EncodingScheme::Gb18030;
 constexpr EncodingScheme Utf16Le = EncodingScheme::Utf16Le;
 constexpr EncodingScheme Utf16Be = EncodingScheme::Utf16Be;
 constexpr EncodingScheme Big5Hkscs = EncodingScheme::Big5Hkscs;
+constexpr EncodingScheme Utf32Le = EncodingScheme::Utf32Le;
+constexpr EncodingScheme Utf32Be = EncodingScheme::Utf32Be;
+constexpr EncodingScheme Hz = EncodingScheme::Hz;
 
 // clang-format off
 constexpr Encoding kEncodings[] = {
@@ -35,12 +39,24 @@ constexpr Encoding kEncodings[] = {
     {1256, "windows-1256", "", 1, &kCodePage1256, "ar fa ur ug", Table},
     {1257, "windows-1257", "", 1, &kCodePage1257, "et lv lt", Table},
     {1258, "windows-1258", "", 1, &kCodePage1258, "vi", Table},
+    {kCodePageUtf32Le, "UTF-32LE", "", 4, nullptr, "", Utf32Le},
+    {kCodePageUtf32Be, "UTF-32BE", "", 4, nullptr, "", Utf32Be},
+    {kCodePageAscii, "US-ASCII",
+     "ASCII ANSI_X3.4-1968 ANSI_X3.4-1986 ANSI_X3.4 ISO646-US ISO_646.IRV:1991 ISO-IR-6 US CP367 "
+     "IBM367 CSASCII OSF00010020",
+     1, &kCodePageAsciiTable, "", Table},
+    {kCodePageLatin1, "ISO-8859-1",
+     "LATIN1 L1 ISO8859-1 ISO_8859-1 ISO_8859-1:1987 ISO-IR-100 CP819 IBM819 CSISOLATIN1 8859_1 "
+     "OSF00010001",
+     1, &kCodePageLatin1Table, "", Table},
+    {kCodePageHz, "HZ-GB-2312", "HZ HZ-GB", 4, nullptr, "", Hz},
     // Never a user code page: Windows keeps 936 for Chinese locales.
     {kCodePageGb18030, "GB18030", "", 4, nullptr, "", Gb18030},
     {kCodePageUtf8, "UTF-8", "", 4, nullptr, "", Utf8},
     {kCodePageBig5Hkscs, "BIG5-HKSCS", "", 2, nullptr, "", Big5Hkscs},
     // Byte-order mark on input and output (kCodePageUtf16).
     {kCodePageUtf16, "UTF-16", "", 4, nullptr, "", Utf16Le},
+    {kCodePageUtf32, "UTF-32", "", 4, nullptr, "", Utf32Le},  // as kCodePageUtf16
 };
 // clang-format on
 

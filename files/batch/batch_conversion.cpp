@@ -54,10 +54,12 @@ struct FileSkip {
   std::string message;
 };
 
-bool isUtf16(unsigned codePage) {
+// The bytes of one unit of text in the code page: 2 for UTF-16, 4 for UTF-32, else 1.
+size_t unitBytes(unsigned codePage) {
   const Encoding* e = findEncoding(codePage);
-  return codePage == kCodePageUtf16 || (e != nullptr && (e->scheme == EncodingScheme::Utf16Le ||
-                                                         e->scheme == EncodingScheme::Utf16Be));
+  if (e == nullptr) return 1;
+  if (e->scheme == EncodingScheme::Utf32Le || e->scheme == EncodingScheme::Utf32Be) return 4;
+  return isByteString(e->scheme) ? 1 : 2;
 }
 
 std::string joinedPath(const std::string& folderText, const std::string& name) {
@@ -707,9 +709,11 @@ class BatchRun {
 }  // namespace
 
 bool looksBinary(const char* start, size_t n, unsigned sourceCodePage) {
-  if (!isUtf16(sourceCodePage)) return std::memchr(start, 0, n) != nullptr;
-  for (size_t i = 0; i + 1 < n; i += 2) {
-    if (start[i] == 0 && start[i + 1] == 0) return true;
+  const size_t unit = unitBytes(sourceCodePage);
+  if (unit == 1) return std::memchr(start, 0, n) != nullptr;
+  static constexpr char kZeros[4] = {};
+  for (size_t i = 0; i + unit <= n; i += unit) {
+    if (std::memcmp(start + i, kZeros, unit) == 0) return true;
   }
   return false;
 }

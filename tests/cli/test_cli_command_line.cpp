@@ -118,7 +118,11 @@ TEST(CommandLine, ListNamesEveryEncodingOfTheRegistry) {
     EXPECT_NE(list.find(line), std::string::npos) << line;
   }
   EXPECT_NE(list.find("\nBIG5-HKSCS\n"), std::string::npos);
-  EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 20);
+  for (const char* line : {"\nUTF-32\n", "\nUTF-32LE 12000 CP12000\n", "\nHZ-GB-2312 52936 CP52936 HZ",
+                           "\nISO-8859-1 28591 CP28591 LATIN1", "\nUS-ASCII 20127 CP20127 ASCII"}) {
+    EXPECT_NE(list.find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 26);
 }
 
 TEST(CommandLine, WrongCommandLinesAreUsageErrors) {
@@ -131,7 +135,7 @@ TEST(CommandLine, WrongCommandLinesAreUsageErrors) {
       {"transcode", "--from", "936", "--to", "950", "--codepage", "936"},
       {"gb2utf8", "-x"},
       {"-f", "gbk"},                   // -t missing
-      {"-f", "gbk", "-t", "utf-32"},   // not supported
+      {"-f", "gbk", "-t", "utf-7"},    // not supported
       {"-f", "gbk", "-t", "1201200"},  // "UTF-16" has no number
       {"chs2cht", "-c"},               // writes no code page of its choosing
       {"gb2big5", "-f", "936"},

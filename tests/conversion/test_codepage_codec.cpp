@@ -125,6 +125,38 @@ const DecodeCase kDecodeCases[] = {
     {"HkscsSingle80AndFF", kCodePageBig5Hkscs, "\x80\xFF" "a", u"\u0080\uFFFDa"},
     {"HkscsLeadBeforeQuote", kCodePageBig5Hkscs, "\x88'\x88\x7F", u"\uFFFD'\uFFFD\x7F"},
     {"HkscsLeadAtEnd", kCodePageBig5Hkscs, "a\x88", u"a\uFFFD"},
+    // An empty cell with a non-ASCII trail byte is one U+FFFD: the trail byte is not read again,
+    // so it cannot start a pair with the byte after it (A4 40 would be 一).
+    {"HkscsEmptyCellNonAsciiTrail", kCodePageBig5Hkscs, "ab\x81\xA4\x40" "cd", u"ab\uFFFD@cd"},
+    {"HkscsEmptyCellAsciiTrail", kCodePageBig5Hkscs, "\x81\x40\xA4\x40", u"\uFFFD@一"},
+    // US-ASCII and ISO-8859-1: one byte each; ASCII has no byte past 7F.
+    {"AsciiHighBytes", kCodePageAscii, "a\x80\xFF\x7F", u"a\uFFFD\uFFFD\x7F"},
+    {"Latin1EveryHighByte", kCodePageLatin1, "\x80\x9F\xA0\xE9\xFF", u"\u0080\u009F\u00A0é\u00FF"},
+    // UTF-32: scalar values, surrogates and values past U+10FFFF, a cut unit at the end.
+    {"Utf32Le", kCodePageUtf32Le, std::string("a\0\0\0-N\0\0\0\xF6\x01\0", 12), u"a中\U0001F600"},
+    {"Utf32Be", kCodePageUtf32Be, std::string("\0\0\0a\0\0N-\0\x01\xF6\0", 12), u"a中\U0001F600"},
+    {"Utf32LastScalar", kCodePageUtf32Be, std::string("\0\x10\xFF\xFF", 4), u"\U0010FFFF"},
+    {"Utf32PastLastScalar", kCodePageUtf32Be, std::string("\0\x11\0\0\0\0\0a", 8), u"\uFFFDa"},
+    {"Utf32HighBitSet", kCodePageUtf32Le, std::string("\0\0\0\x80" "a\0\0\0", 8), u"\uFFFDa"},
+    {"Utf32Surrogates", kCodePageUtf32Le, std::string("\0\xD8\0\0\xFF\xDF\0\0", 8), u"\uFFFD\uFFFD"},
+    {"Utf32CutUnit", kCodePageUtf32Be, std::string("\0\0\0a\0\0N", 7), u"a\uFFFD"},
+    {"Utf32OneByteLeft", kCodePageUtf32Le, std::string("a\0\0\0\n", 5), u"a\uFFFD"},
+    {"Utf32NoBomHandling", kCodePageUtf32Le, std::string("\xFF\xFE\0\0", 4), u"\uFEFF"},
+    // HZ-GB-2312: shifts, "~~", line continuation, and what breaks them; a run of GB text must
+    // come out whole wherever the input is split.
+    {"HzShifts", kCodePageHz, "a~{VPND~}b~{VP~}", u"a中文b中"},
+    {"HzTildeAndContinuation", kCodePageHz, "~~a~\nb~{~~VP~\nND~}~~", u"~ab~中文~"},
+    {"HzEndsInGb", kCodePageHz, "a~{VPND", u"a中文"},
+    {"HzEmptyShift", kCodePageHz, "~{~}a~}~{VP~}", u"\uFFFDa\uFFFD中"},
+    {"HzBadEscapeReadsByteAgain", kCodePageHz, "~xa~{~VP~}", u"\uFFFDxa\uFFFD中"},
+    {"HzBadEscapeHighByte", kCodePageHz, "~\x81" "a", u"\uFFFDa"},
+    {"HzHighByteInAscii", kCodePageHz, "\x81\xD6\xD0" "a", u"\uFFFD\uFFFD\uFFFDa"},
+    {"HzBadLeadReadsTrailAgain", kCodePageHz, "~{\nVP~}\n", u"\uFFFD中\n"},
+    {"HzBadTrailIsOnePair", kCodePageHz, "~{V\x81VP~}", u"\uFFFD中"},
+    {"HzEightBitPairIsOnePair", kCodePageHz, "~{\xD6\xD0~}a", u"\uFFFDa"},
+    {"HzLeadCutAtEnd", kCodePageHz, "~{VPV", u"中\uFFFD"},
+    {"HzTildeCutAtEnd", kCodePageHz, "a~", u"a\uFFFD"},
+    {"HzTildeCutAtEndInGb", kCodePageHz, "~{VP~", u"中\uFFFD"},
     {"Utf16NoBomHandling", 1200,
      std::string("\xFF\xFE"
                  "a\0",
@@ -225,6 +257,18 @@ const EncodeCase kEncodeCases[] = {
     {"HkscsCantonese", kCodePageBig5Hkscs, u"啱咗嘢\U00027267", "\x95\xDA\x9D\xF7\x9D\xCF\x87\x45",
      0},
     {"HkscsLacking", kCodePageBig5Hkscs, u"a\u0304\U0001F600", "a??", 2},
+    {"Ascii7F", kCodePageAscii, u"a\x7F\u0080é€", "a\x7F???", 3},
+    {"Latin1", kCodePageLatin1, u"café\u00FF\u0100€\U0001F600", "caf\xE9\xFF???", 3},
+    {"Utf32Le", kCodePageUtf32Le, u"a中\U0001F600", std::string("a\0\0\0-N\0\0\0\xF6\x01\0", 12), 0},
+    {"Utf32Be", kCodePageUtf32Be, u"a\U0010FFFF", std::string("\0\0\0a\0\x10\xFF\xFF", 8), 0},
+    {"Utf32LoneSurrogates", kCodePageUtf32Be,
+     u"\xDE00"
+     u"a\xD83D",
+     std::string("\0\0\xFF\xFD\0\0\0a\0\0\xFF\xFD", 12), 2},
+    {"Hz", kCodePageHz, u"a中文b~\n", "a~{VPND~}b~~\n", 0},
+    {"HzTildeStaysInGb", kCodePageHz, u"中~中", "~{VP~~VP", 0},
+    {"HzEndsInGb", kCodePageHz, u"a中文", "a~{VPND", 0},
+    {"HzLackingInAsciiMode", kCodePageHz, u"中€\U0001F600a中\xD800", "~{VP~}??a~{VP~}?", 3},
     {"Utf16LoneSurrogates", 1201,
      u"\xDE00"
      u"a\xD83D",
@@ -262,11 +306,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, EncodeTest, testing::ValuesIn(kEncodeCases),
 
 TEST(CodePageTest, FindsExactlyTheSupportedCodePages) {
   for (unsigned n : {874u, 932u, 936u, 949u, 950u, 1250u, 1251u, 1252u, 1253u, 1254u, 1255u, 1256u,
-                     1257u, 1258u, 65001u, 54936u, 1200u, 1201u, kCodePageUtf16}) {
+                     1257u, 1258u, 65001u, 54936u, 1200u, 1201u, kCodePageUtf16,
+                     kCodePageAscii, kCodePageLatin1, kCodePageUtf32Le, kCodePageUtf32Be,
+                     kCodePageUtf32, kCodePageHz}) {
     ASSERT_NE(CodePage::find(n), nullptr) << n;
     EXPECT_EQ(CodePage::find(n)->number(), n);
   }
-  for (unsigned n : {0u, 3u, 437u, 65000u, 1202u, 12000u})
+  for (unsigned n : {0u, 3u, 437u, 65000u, 1202u, 12002u, 28592u})
     EXPECT_EQ(CodePage::find(n), nullptr) << n;
 }
 
@@ -347,7 +393,8 @@ std::string convertInChunks(std::mt19937& random, const std::string& input, size
 TEST(FusedUtf8Test, OnePassEqualsTwoPassesWholeAndChunked) {
   std::mt19937 random(20261215);
   for (unsigned number :
-       {936u, 950u, 932u, 1252u, 65001u, 54936u, 1200u, 1201u, kCodePageBig5Hkscs}) {
+       {936u, 950u, 932u, 1252u, 65001u, 54936u, 1200u, 1201u, kCodePageBig5Hkscs, kCodePageAscii,
+        kCodePageLatin1, kCodePageUtf32Le, kCodePageUtf32Be, kCodePageHz}) {
     const CodePage& page = *CodePage::find(number);
     const CodePage& utf8 = *CodePage::find(65001);
     for (int round = 0; round < 200 + 10; ++round) {
@@ -424,7 +471,8 @@ std::basic_string<Unit> inSmallChunks(std::mt19937& random, const std::string& i
 TEST(BlockPathTest, LongTextEqualsTheSameFedAFewBytesAtATime) {
   std::mt19937 random(1215);
   const CodePage& utf8 = *CodePage::find(65001);
-  for (unsigned number : {936u, 950u, 932u, 949u, 54936u, 1200u, 1201u, kCodePageBig5Hkscs}) {
+  for (unsigned number : {936u, 950u, 932u, 949u, 54936u, 1200u, 1201u, kCodePageBig5Hkscs,
+                          kCodePageLatin1, kCodePageUtf32Le, kCodePageUtf32Be, kCodePageHz}) {
     const CodePage& page = *CodePage::find(number);
     for (int round = 0; round < 150; ++round) {
       SCOPED_TRACE(testing::Message() << number << " round " << round);
@@ -465,7 +513,12 @@ TEST(TranscodeTest, OnePassEqualsDecodeThenEncode) {
                                {54936, 936},   {936, 54936},   {54936, 1200}, {1201, 54936},
                                {54936, 65001}, {65001, 54936}, {1200, 1201},  {65001, 1200},
                                {kCodePageBig5Hkscs, 950}, {54936, kCodePageBig5Hkscs},
-                               {kCodePageBig5Hkscs, 65001}, {65001, kCodePageBig5Hkscs}};
+                               {kCodePageBig5Hkscs, 65001}, {65001, kCodePageBig5Hkscs},
+                               {kCodePageLatin1, 936},      {936, kCodePageAscii},
+                               {kCodePageUtf32Be, 54936},   {65001, kCodePageUtf32Le},
+                               {kCodePageUtf32Le, 1201},    {kCodePageHz, 936},
+                               {936, kCodePageHz},          {kCodePageHz, 65001},
+                               {65001, kCodePageHz},        {kCodePageHz, kCodePageHz}};
   for (const auto& pair : pairs) {
     const CodePage& from = *CodePage::find(pair[0]);
     const CodePage& to = *CodePage::find(pair[1]);
@@ -517,7 +570,8 @@ TEST(MeasuringTest, LengthsEqualWhatDecodeAndEncodeWrite) {
   std::mt19937 random(7);
   const char16_t units[] = u"a\r中文①\u0E01\uFFFD\xD83D\xDE00\xDC00";
   for (unsigned number :
-       {936u, 950u, 932u, 1252u, 65001u, 54936u, 1200u, 1201u, kCodePageBig5Hkscs}) {
+       {936u, 950u, 932u, 1252u, 65001u, 54936u, 1200u, 1201u, kCodePageBig5Hkscs, kCodePageAscii,
+        kCodePageLatin1, kCodePageUtf32Le, kCodePageUtf32Be, kCodePageHz}) {
     const CodePage& page = *CodePage::find(number);
     for (int round = 0; round < 500; ++round) {
       const std::string bytes = randomBytes(random, page, random() % 40);

@@ -55,6 +55,22 @@ TEST(CodePageNamesTest, NamesOfDetectorsAndIconv) {
       {"cp1201", 1201},
       {"BIG5-HKSCS", kCodePageBig5Hkscs},
       {"big5hkscs", kCodePageBig5Hkscs},
+      {"ascii", kCodePageAscii},
+      {"US-ASCII", kCodePageAscii},
+      {"ANSI_X3.4-1968", kCodePageAscii},
+      {"CP367", kCodePageAscii},
+      {"20127", kCodePageAscii},
+      {"latin1", kCodePageLatin1},
+      {"ISO-8859-1", kCodePageLatin1},
+      {"ISO_8859-1:1987", kCodePageLatin1},
+      {"CP819", kCodePageLatin1},
+      {"8859_1", kCodePageLatin1},
+      {"L1", kCodePageLatin1},
+      {"UTF-32", kCodePageUtf32},
+      {"utf32", kCodePageUtf32},
+      {"UTF-32LE", kCodePageUtf32Le},
+      {"UTF32BE", kCodePageUtf32Be},
+      {"12000", kCodePageUtf32Le},
   };
   for (const auto& [name, number] : known) {
     EXPECT_EQ(parseCodePageName(name), std::optional<unsigned>(number)) << name;
@@ -62,8 +78,8 @@ TEST(CodePageNamesTest, NamesOfDetectorsAndIconv) {
 }
 
 TEST(CodePageNamesTest, RejectsUnknownAndUnsupported) {
-  for (const char* name : {"", "gb18030x", "437", "cp", "windows-", "utf-32", "936x", "-936",
-                           "99999999999", "latin1", "1201200", "cp1201200", "utf-7"}) {
+  for (const char* name : {"", "gb18030x", "437", "cp", "windows-", "ucs-2", "936x", "-936",
+                           "99999999999", "latin2", "1201200", "cp1201200", "utf-7", "1212000"}) {
     EXPECT_EQ(parseCodePageName(name), std::nullopt) << name;
   }
 }

@@ -30,7 +30,7 @@ TEST(EncodingRegistry, EveryRowIsACodePageOfItsWidth) {
     EXPECT_EQ(e.table == nullptr, e.scheme != EncodingScheme::Table);
     EXPECT_EQ(page->scheme(), e.scheme);
     if (e.table == nullptr) {
-      // UTF-8, GB 18030 and UTF-16: a character may take four bytes; Big5-HKSCS two.
+      // UTF-8, GB 18030, UTF-16 and UTF-32: a character may take four bytes; Big5-HKSCS two.
       EXPECT_EQ(e.maxBytesPerChar, e.scheme == EncodingScheme::Big5Hkscs ? 2u : 4u);
     } else {
       // The width is the table's: two bytes exactly where the table has pairs.

@@ -106,9 +106,17 @@ TEST(FirstReplaced, EveryConversionPlacesItsFirstReplacement) {
                          : std::string(name) == "encodeFromUtf8" ? fromUtf8.size()
                                                                  : bytes.size();
         const CodecResult whole = convert(n, true);
+        ASSERT_EQ(whole.replaced == 0, whole.firstReplaced == kNothingReplaced) << name;
+        if (e.scheme == EncodingScheme::Hz) {
+          // HZ's prefixes stop where the text is back in ASCII mode, not before the first
+          // replacement: its decoding is held to the start of the character of its first U+FFFD.
+          if (std::string(name) != "decode" || whole.replaced == 0) continue;
+          const size_t unit = std::u16string(wide.data(), whole.written).find(u'\uFFFD');
+          ASSERT_EQ(whole.firstReplaced, page.offsetOfUnit(bytes.data(), n, unit)) << bytes;
+          continue;
+        }
         ASSERT_EQ(whole.firstReplaced, firstReplacedByPrefixes(n, convert))
             << name << " of " << (std::string(name) == "encodeFromUtf8" ? fromUtf8 : bytes);
-        ASSERT_EQ(whole.replaced == 0, whole.firstReplaced == kNothingReplaced) << name;
       }
     }
   }
