@@ -4,10 +4,11 @@ after hanverto.register(), ``open(path, encoding="hanverto-cp936")``, ``bytes.de
 """
 
 import codecs
+import re
 import threading
 
 from ._conversion import Piece, continued, convert
-from ._hanverto import lookup
+from ._hanverto import encodings, lookup
 
 __all__ = ["register", "PREFIX"]
 
@@ -35,8 +36,24 @@ def _search(name):
     try:
         encoding = lookup(name[len(prefix):])
     except LookupError:
-        return None
+        # Python also made other punctuation underscores ("ISO_646.IRV:1991" comes as
+        # "iso_646.irv_1991"): the names are compared in that form.
+        encoding = _by_normalized_name(name[len(prefix):])
+        if encoding is None:
+            return None
     return _codec_info(encoding)
+
+
+def _normalized(name):
+    return re.sub(r"[^0-9a-z.]+", "_", name.lower()).strip("_")
+
+
+def _by_normalized_name(name):
+    wanted = _normalized(name)
+    for encoding, aliases, _number, _both in encodings():
+        if any(_normalized(alias) == wanted for alias in (encoding, *aliases.split())):
+            return encoding
+    return None
 
 
 def _codec_info(encoding):

@@ -15,8 +15,10 @@ def convert_program():
 
 
 def run_cli(args, data):
-    """Runs hanverto-convert with `args` on `data` (standard input); returns its output."""
-    done = subprocess.run([convert_program()] + list(args), input=data, capture_output=True,
+    """Runs hanverto-convert with `args` on `data` (standard input); returns its output. With
+    --force: the module converts as told, so the command line's refusal of input plainly in
+    another encoding is not what is compared."""
+    done = subprocess.run([convert_program()] + list(args) + ["--force"], input=data, capture_output=True,
                           check=False)
     assert done.returncode == 0, done.stderr.decode(errors="replace")
     return done.stdout

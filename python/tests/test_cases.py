@@ -34,7 +34,7 @@ CASES = [
 
 
 def cli_or_none(args, data):
-    done = subprocess.run([convert_program()] + args, input=data, capture_output=True,
+    done = subprocess.run([convert_program()] + args + ["--force"], input=data, capture_output=True,
                           check=False)
     return done.stdout if done.returncode == 0 else None
 

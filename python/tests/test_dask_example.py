@@ -66,7 +66,7 @@ def command_line(in_dir, names, work, to, variant, phrases):
     command = ["chs2cht" if to == "traditional" else "cht2chs", "--encoding", "utf-8"]
     command += (["--variant", variant] if variant else []) + (["--phrases"] if phrases else [])
     second_dir = os.path.join(work, "script")
-    subprocess.run([program] + command + ["-s", "--output-dir", second_dir] + converted,
+    subprocess.run([program] + command + ["-s", "--force", "--output-dir", second_dir] + converted,
                    cwd=first_dir, check=True, capture_output=True)
     expected = dict.fromkeys(names)
     for name in converted:

@@ -22,11 +22,11 @@ cases=(
   "gb2utf8 --qu|--quiet"
   "chs2cht --encoding utf-1|utf-16le utf-16be utf-16"
   "-f gb|gbk gb2312 gb18030"
-  "-f a|auto"
-  "-f gbk -t a|"
+  "-f au|auto"
+  "-f gbk -t au|"
   "transcode --to big5-|big5-hkscs"
   "cht2chs --variant |tw hk"
-  "chs2cht --encoding=a|auto"
+  "chs2cht --encoding=au|auto"
   "gb2utf8 --codepage=54|54936"
 )
 

@@ -107,7 +107,8 @@ class ReplacementProgram : public testing::Test {
 TEST_F(ReplacementProgram, TwoRunsAtOnceLeaveEachFileOriginalOrConvertedOnce) {
   // 家 from GBK to Big5: converting the Big5 text again, as if it were GBK, changes it.
   const std::string original = repeated("\xBC\xD2\n", 100 * 1024);
-  const std::vector<std::string> command = {"-f", "gbk", "-t", "big5", "--in-place", "-r", "t"};
+  // --force: a second conversion must be possible to see, so the check of the source is off.
+  const std::vector<std::string> command = {"-f", "gbk", "-t", "big5", "--force", "--in-place", "-r", "t"};
   put("t/reference.txt", original);
   ASSERT_EQ(run(command), 0);
   const std::string converted = readFile(dir_ / "t/reference.txt");

@@ -258,13 +258,14 @@ TEST_F(SourceRule, OtherLanguagesUtf8IsLeftAlone) {
   }
 }
 
-// Finding 2: Western windows-1252 text is never taken for GB or Big5: not converted, not renamed.
+// Western windows-1252 text is never taken for GB or Big5: the Chinese conversions leave it
+// alone, and where the detector names windows-1252, -f auto and rename --from auto read it so.
 TEST_F(SourceRule, WesternTextIsNeverGarbled) {
-  const std::string text = in(1252, "Die Bücher von Herrn Müller über die Straße.\n");
+  const std::string utf8 = "Die Bücher von Herrn Müller über die Straße.\n";
+  const std::string text = in(1252, utf8);
   for (const std::vector<std::string>& command :
        {std::vector<std::string>{"cht2chs", "--encoding", "auto", "--in-place", "a.txt"},
         {"cht2chs", "--in-place", "a.txt"},
-        {"-f", "auto", "-t", "utf-8", "--in-place", "a.txt"},
         {"gb2utf8", "--in-place", "a.txt"}}) {
     SCOPED_TRACE(command[0] + " " + command[1]);
     put("a.txt", text);
@@ -272,12 +273,20 @@ TEST_F(SourceRule, WesternTextIsNeverGarbled) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(readFile(dir_ / "a.txt"), text);
   }
+  put("a.txt", text);
+  const Result r = run({"-f", "auto", "-t", "utf-8", "--in-place", "a.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readFile(dir_ / "a.txt"), utf8);
+  fs::remove(dir_ / "a.txt");
+
   const std::string name = in(1252, "Müller.txt");
   put(name, "x");
   const auto before = treeSnapshot(dir_);
-  EXPECT_EQ(run({"rename", "--from", "auto", name}).status, 1);
   EXPECT_EQ(run({"rename", "--from", "gbk", name}).status, 1);
   EXPECT_EQ(treeSnapshot(dir_), before);
+  EXPECT_EQ(run({"rename", "--from", "auto", name}).status, 0);
+  EXPECT_TRUE(fs::exists(dir_ / "Müller.txt"));
+  EXPECT_FALSE(fs::exists(dir_ / name));
 }
 
 // Finding 3: a file's encoding is decided on the text past its ASCII start, however long.

@@ -165,7 +165,7 @@ TEST(CheckSource, VerdictForEachSourceAndText) {
       {"-f auto on ASCII", transcode(kCodePageUtf8, kCodePageGbk), detected, "plain\n",
        Kind::AlreadyInTarget, kCodePageGbk, nullptr},
       {"default chs2cht on Western windows-1252", scriptIn(Command::Chs2Cht, kCodePageGbk),
-       gbWhenUnsure, in(1252, kGerman), Kind::NotChinese, 0, nullptr},
+       gbWhenUnsure, in(1252, kGerman), Kind::OtherEncoding, 0, "windows-1252"},
       {"binary", transcode(kCodePageUtf8, kCodePageGbk), detected, std::string("\0\0\0\x01", 4),
        Kind::Binary, 0, nullptr},
   };

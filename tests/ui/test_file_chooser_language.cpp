@@ -13,7 +13,7 @@
 #include "window_test_support.h"
 
 using namespace hanverto;
-using namespace hanverto::testing;
+using namespace hanverto::test_support;
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "file_bytes.h"
 #include "files/stream_converter.h"
@@ -15,8 +15,8 @@
 #include "window_test_support.h"
 
 using hanverto::FilesDialog;
-using hanverto::testing::readBytes;
-using hanverto::testing::writeBytes;
+using hanverto::test_support::readBytes;
+using hanverto::test_support::writeBytes;
 
 namespace {
 
@@ -24,12 +24,19 @@ bool idle(FilesDialog* dialog) {
   return QTest::qWaitFor([dialog] { return !dialog->busy(); }, 20000);
 }
 
-QTreeWidgetItem* rowNamed(FilesDialog* dialog, const QString& path) {
-  QTreeWidget* list = dialog->files();
-  for (int i = 0; i < list->topLevelItemCount(); ++i) {
-    if (list->topLevelItem(i)->text(FilesDialog::FileColumn) == path) return list->topLevelItem(i);
+// A row of the list, found by the file's path; `i` is -1 when none lists it.
+struct Row {
+  FilesDialog* dialog;
+  int i;
+  QString text(int column) const { return dialog->list()->text(i, column); }
+};
+
+Row rowNamed(FilesDialog* dialog, const QString& path) {
+  const QByteArray bytes = QFile::encodeName(path);
+  for (int i = 0; i < dialog->list()->rowCount(); ++i) {
+    if (dialog->list()->row(i).path == bytes) return {dialog, i};
   }
-  return nullptr;
+  return {dialog, -1};
 }
 
 QByteArray encoded(const QString& text, unsigned codePage) {
@@ -54,7 +61,7 @@ class FilesDialogSourceTest : public QObject {
   QString dir_;
 
  private slots:
-  void initTestCase() { QVERIFY(hanverto::testing::prepareTestApplication()); }
+  void initTestCase() { QVERIFY(hanverto::test_support::prepareTestApplication()); }
 
   void init() {
     static int count = 0;
@@ -109,17 +116,19 @@ class FilesDialogSourceTest : public QObject {
     }
     dialog.addPaths({path});
     QVERIFY(idle(&dialog));
-    QTreeWidgetItem* row = rowNamed(&dialog, path);
-    QVERIFY(row != nullptr);
-    if (!detected.isEmpty()) QCOMPARE(row->text(FilesDialog::DetectedColumn), detected);
+    Row row = rowNamed(&dialog, path);
+    QVERIFY(row.i >= 0);
+    if (!detected.isEmpty()) QCOMPARE(row.text(FilesDialog::DetectedColumn), detected);
     // The plan says it before anything is converted ("将转换" for a file it would convert).
     const QString planned = result == QStringLiteral("已转换") ? QStringLiteral("将转换") : result;
-    QCOMPARE(row->text(FilesDialog::ResultColumn), planned);
+    QCOMPARE(row.text(FilesDialog::ResultColumn), planned);
     QTest::mouseClick(dialog.convertButton(), Qt::LeftButton);
     QVERIFY(idle(&dialog));
     row = rowNamed(&dialog, path);
-    QVERIFY(row != nullptr);
-    QCOMPARE(row->text(FilesDialog::ResultColumn), result);
+    QVERIFY(row.i >= 0);
+    // A converted file's row also names its backup ("已转换，备份为 a.txt.bak").
+    QVERIFY2(row.text(FilesDialog::ResultColumn).startsWith(result),
+             qPrintable(row.text(FilesDialog::ResultColumn)));
     QCOMPARE(readBytes(path), after);
     QCOMPARE(QFile::exists(path + ".bak"), after != bytes);
   }

@@ -24,7 +24,7 @@ class PrimarySelectionTest : public QObject {
  private slots:
   void initTestCase() {
     if (!haveXServer) QSKIP("Xvfb is not installed");
-    QVERIFY(hanverto::testing::prepareTestApplication());
+    QVERIFY(hanverto::test_support::prepareTestApplication());
     QVERIFY(QGuiApplication::clipboard()->supportsSelection());
   }
 
@@ -54,7 +54,7 @@ class PrimarySelectionTest : public QObject {
 };
 
 int main(int argc, char* argv[]) {
-  hanverto::testing::PrivateXServer server;
+  hanverto::test_support::PrivateXServer server;
   haveXServer = !server.display().isEmpty();
   if (haveXServer) {
     qputenv("DISPLAY", server.display());

@@ -35,8 +35,8 @@ const QByteArray kGbZhongWen = "\xD6\xD0\xCE\xC4\n";            // 中文, GB
 const QByteArray kUtf8ZhongWen = "\xE4\xB8\xAD\xE6\x96\x87\n";  // 中文, UTF-8
 constexpr int kFiles = 6;
 
-using hanverto::testing::readBytes;
-using hanverto::testing::writeBytes;
+using hanverto::test_support::readBytes;
+using hanverto::test_support::writeBytes;
 
 // The child: the window, the dialog on `folder`, its check of losses, then the conversion held
 // at the third file (the marker file "held" beside the folder says so) until it is told to stop.
@@ -60,7 +60,7 @@ int runChild(const QString& folder) {
 }
 
 QStringList temporaryFiles(const QString& folder) {
-  static const QRegularExpression temporary(QStringLiteral("^\\..+\\.[A-Za-z0-9]{6}$"));
+  static const QRegularExpression temporary(QStringLiteral("^\\..+\\.hanverto-[A-Za-z0-9]{6}$"));
   QStringList found;
   for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
     if (temporary.match(name).hasMatch()) found << name;
@@ -96,7 +96,7 @@ class RunTerminationTest : public QObject {
   }
   void noTemporaryFileLeft() {
     QFETCH(int, signal);
-    auto server = std::make_unique<hanverto::testing::PrivateXServer>();
+    auto server = std::make_unique<hanverto::test_support::PrivateXServer>();
     QVERIFY(!server->display().isEmpty());
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
