@@ -40,20 +40,8 @@ std::string repeated(const std::string& piece, size_t bytes) {
   return text;
 }
 
-class ReplacementProgram : public testing::Test {
+class ReplacementProgram : public ScratchFolderTest {
  protected:
-  void SetUp() override {
-    dir_ = makeScratchFolder("hanverto-replacement-program");
-    ASSERT_FALSE(dir_.empty());
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path put(const std::string& relative, const std::string& bytes) {
-    fs::create_directories((dir_ / relative).parent_path());
-    writeFile(dir_ / relative, bytes);
-    return dir_ / relative;
-  }
-
   // Starts the program in the scratch folder, with at most `descriptors` open files; its
   // messages go to `log`.
   pid_t start(const std::vector<std::string>& args, const std::string& log,
@@ -99,7 +87,6 @@ class ReplacementProgram : public testing::Test {
     return waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
   }
 
-  fs::path dir_;
 };
 
 // Two runs on one tree at once: each file ends as it was or converted once, and no temporary

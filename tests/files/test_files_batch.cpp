@@ -58,20 +58,8 @@ class Watcher : public BatchObserver {
   std::map<std::string, FileResult> results;
 };
 
-class Batch : public testing::Test {
+class Batch : public ScratchFolderTest {
  protected:
-  void SetUp() override {
-    dir_ = makeScratchFolder("hanverto-batch-test");
-    ASSERT_FALSE(dir_.empty());
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path put(const std::string& relative, const std::string& bytes) {
-    fs::create_directories((dir_ / relative).parent_path());
-    writeFile(dir_ / relative, bytes);
-    return dir_ / relative;
-  }
-
   BatchSummary run(const std::vector<std::string>& paths, const BatchSettings& settings,
                    bool recursive = true, WalkSettings walk = {}) {
     walk.recursive = recursive;
@@ -84,7 +72,6 @@ class Batch : public testing::Test {
     return s;
   }
 
-  fs::path dir_;
   Watcher watcher_;
 };
 

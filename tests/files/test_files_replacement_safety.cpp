@@ -70,20 +70,8 @@ class HookedCalls : public SystemCalls {
   std::function<void()> beforeFlush, beforeLink, afterLink;
 };
 
-class ReplacementSafety : public testing::Test {
+class ReplacementSafety : public ScratchFolderTest {
  protected:
-  void SetUp() override {
-    dir_ = makeScratchFolder("hanverto-replacement-safety");
-    ASSERT_FALSE(dir_.empty());
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path put(const std::string& relative, const std::string& bytes) {
-    fs::create_directories((dir_ / relative).parent_path());
-    writeFile(dir_ / relative, bytes);
-    return dir_ / relative;
-  }
-
   BatchSummary convert(const std::vector<std::string>& paths, BatchSettings s = {},
                        std::optional<std::string> backup = std::nullopt) {
     s.request.command = Command::Gb2Utf8;
@@ -103,7 +91,6 @@ class ReplacementSafety : public testing::Test {
     return found;
   }
 
-  fs::path dir_;
   Results results_;
 };
 

@@ -33,4 +33,23 @@ inline std::filesystem::path makeScratchFolder(const std::string& prefix) {
   return name;
 }
 
+// A test with a private folder of its own (dir_), removed after it; put() writes a file below it,
+// making the folders on the way.
+class ScratchFolderTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = makeScratchFolder("hanverto-test");
+    ASSERT_FALSE(dir_.empty());
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::filesystem::path put(const std::string& relative, const std::string& bytes) {
+    std::filesystem::create_directories((dir_ / relative).parent_path());
+    writeFile(dir_ / relative, bytes);
+    return dir_ / relative;
+  }
+
+  std::filesystem::path dir_;
+};
+
 }  // namespace hanverto::test_support
