@@ -21,8 +21,10 @@ int SystemCalls::linkat(int oldFolder, const char* oldName, int newFolder, const
 }
 
 SystemCalls& realSystemCalls() {
-  static SystemCalls calls;
-  return calls;
+  // Never destroyed: a run on another thread may still call it while the program exits (the
+  // window ends by exit() when it loses its display, and its cleanup runs then).
+  static SystemCalls* const calls = new SystemCalls;
+  return *calls;
 }
 
 }  // namespace hanverto::files

@@ -109,6 +109,13 @@ class RunTerminationTest : public QObject {
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(server->display()));
     environment.insert(QStringLiteral("LANG"), QStringLiteral("zh_CN.UTF-8"));
+    if (signal == 0) {
+      // The toolkit ends the program by exit() mid-run: what the run's threads hold then is no
+      // leak, and under the leak checker it would end the program by abort instead.
+      const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
+      environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                         asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("detect_leaks=0"));
+    }
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), folder});
