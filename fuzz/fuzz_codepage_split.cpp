@@ -5,6 +5,7 @@
 // character.
 
 #include "conversion/codepage.h"
+#include "conversion/encodings.h"
 #include "fuzz_support.h"
 
 using namespace hanverto;
@@ -63,6 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t padding = consumePadding(in);
 
   noteContext("code page %u, %s", page->number(), decoding ? "decode" : "encode");
+  // HZ carries no shift state between calls: a call that is not the last stops where its text is
+  // in ASCII mode again, so it may hold back a whole run of GB text; the output must still equal
+  // the whole-buffer call's.
+  const bool holdsRuns = page->number() == kCodePageHz;
   if (decoding) {
     const std::string text = remainingBytes(in, padding);
     auto decode = [page](const char* s, size_t n, char16_t* d, bool last) {
@@ -70,8 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
     auto room = [](size_t n) { return CodePage::maxDecodedUnits(n); };
     const auto whole = stream<char, char16_t>(text, {text.size()}, 0, room, decode);
-    const auto split = stream<char, char16_t>(text, plan.split(text.size()),
-                                              page->maxBytesPerChar() - 1, room, decode);
+    const auto split = stream<char, char16_t>(
+        text, plan.split(text.size()), holdsRuns ? text.size() : page->maxBytesPerChar() - 1,
+        room, decode);
     FUZZ_CHECK(split.text == whole.text, "decoding does not depend on where the input is cut");
     FUZZ_CHECK(split.replaced == whole.replaced, "nor do the replacement counts");
   } else {
@@ -82,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto room = [page](size_t n) { return page->maxEncodedBytes(n); };
     const auto whole = stream<char16_t, char>(text, {text.size()}, 0, room, encode);
     // Only a high surrogate at the end may wait for its low half.
-    const auto split = stream<char16_t, char>(text, plan.split(text.size()), 1, room, encode);
+    const auto split = stream<char16_t, char>(text, plan.split(text.size()),
+                                              holdsRuns ? text.size() : 1, room, encode);
     FUZZ_CHECK(split.text == whole.text, "encoding does not depend on where the input is cut");
     FUZZ_CHECK(split.replaced == whole.replaced, "nor do the substitution counts");
   }

@@ -1,5 +1,7 @@
 #include "conversion/codepages/hz_codec.h"
 
+#include <string>
+
 #include "conversion/codepages/codepage_data.h"
 #include "conversion/generated/codepage_tables.h"
 #include "conversion/utf8/utf8_sequence.h"
@@ -118,7 +120,10 @@ struct Decoder {
 
 }  // namespace
 
-CodecResult decode(const unsigned char* src, size_t n, char16_t* dst, bool last) {
+namespace {
+
+// Decodes src[0..n); with last == false it stops where the text is last in ASCII mode.
+CodecResult decodeUpToAsciiMode(const unsigned char* src, size_t n, char16_t* dst, bool last) {
   Decoder d(src, dst);
   size_t cleanRead = 0;
   size_t cleanWritten = 0;
@@ -144,6 +149,18 @@ CodecResult decode(const unsigned char* src, size_t n, char16_t* dst, bool last)
   return d.result;
 }
 
+}  // namespace
+
+CodecResult decode(const unsigned char* src, size_t n, char16_t* dst, bool last) {
+  if (last) return decodeUpToAsciiMode(src, n, dst, true);
+  // Not the last chunk: where the text is last in ASCII mode is found in scratch room, and only
+  // that far is decoded into dst, so that nothing is written that the call does not count.
+  thread_local std::u16string scratch;
+  scratch.resize(n);
+  const CodecResult probe = decodeUpToAsciiMode(src, n, scratch.data(), false);
+  return decodeUpToAsciiMode(src, probe.read, dst, true);
+}
+
 size_t offsetOfUnit(const unsigned char* src, size_t n, size_t unit) {
   Decoder d(src, nullptr);
   for (size_t i = 0; i < n;) {
@@ -154,13 +171,38 @@ size_t offsetOfUnit(const unsigned char* src, size_t n, size_t unit) {
   return n;
 }
 
-CodecResult encode(const char16_t* src, size_t n, unsigned char* dst, bool last) {
+namespace {
+
+// How much of a chunk ends in ASCII mode: up to its last character written in that mode (ASCII
+// other than '~', or '?' for a character GB lacks) and the tildes right after it. A run of GB text
+// at the end waits for the next chunk, to be written from ASCII mode again; so does a high
+// surrogate ending the chunk, for its low half.
+size_t asciiModePrefix(const char16_t* src, size_t n) {
+  const size_t end = n > 0 && utf8::isHighSurrogate(src[n - 1]) ? n - 1 : n;
+  size_t prefix = 0;
+  bool gb = false;
+  for (size_t i = 0; i < end; ++i) {
+    const char16_t c = src[i];
+    if (c == kTilde) {
+      // "~~" in either mode
+    } else if (c <= 0x7F) {
+      gb = false;
+    } else if (!utf8::isSurrogate(c) && gbCode(c) != 0) {
+      gb = true;
+    } else {
+      gb = false;
+      if (utf8::isHighSurrogate(c) && i + 1 < end && utf8::isLowSurrogate(src[i + 1])) ++i;
+    }
+    if (!gb) prefix = i + 1;
+  }
+  return prefix;
+}
+
+// Encodes all of src[0..n); a high surrogate at its end is left unread unless `last`.
+CodecResult encodeAll(const char16_t* src, size_t n, unsigned char* dst, bool last) {
   CodecResult r;
   unsigned char* out = dst;
   bool gb = false;
-  size_t cleanRead = 0;
-  unsigned char* cleanOut = dst;
-  CodecResult cleanResult;
   auto shift = [&](bool toGb) {
     if (gb == toGb) return;
     *out++ = kTilde;
@@ -187,21 +229,22 @@ CodecResult encode(const char16_t* src, size_t n, unsigned char* dst, bool last)
       if (r.replaced++ == 0) r.firstReplaced = i;
       if (utf8::isHighSurrogate(c) && i + 1 < n && utf8::isLowSurrogate(src[i + 1])) ++i;
     }
-    if (!gb) {
-      cleanRead = i + 1;
-      cleanOut = out;
-      cleanResult = r;
-    }
-  }
-  if (!last && (gb || i < n)) {
-    // A run of GB text at the end waits for the next chunk, to be written from ASCII mode again.
-    cleanResult.read = cleanRead;
-    cleanResult.written = static_cast<size_t>(cleanOut - dst);
-    return cleanResult;
   }
   r.read = i;
   r.written = static_cast<size_t>(out - dst);
   return r;
+}
+
+}  // namespace
+
+// Not the last chunk: only the part that ends in ASCII mode is written, so that nothing is
+// written that the call does not count.
+CodecResult encode(const char16_t* src, size_t n, unsigned char* dst, bool last) {
+  if (!last) {
+    const size_t prefix = asciiModePrefix(src, n);
+    if (prefix < n) return encodeAll(src, prefix, dst, true);
+  }
+  return encodeAll(src, n, dst, last);
 }
 
 }  // namespace hanverto::hz
