@@ -107,6 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Converted whole;
   Converted split;
   bool countsCompared = true;
+  // HZ carries no shift state between calls: a call that is not the last may hold back a whole
+  // run of GB text (the output must still equal the whole-buffer call's).
+  const bool hz = page.number() == kCodePageHz || other.number() == kCodePageHz;
   if (path == kToUtf8) {
     expected = decodeThenEncodeUtf8(page, text);
     auto room = [](size_t n) { return CodePage::maxUtf8FromBytes(n); };
@@ -114,7 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       return page.decodeToUtf8(s, n, d, last);
     };
     whole = stream(text, {text.size()}, 0, room, convert);
-    split = stream(text, plan.split(text.size()), page.maxBytesPerChar() - 1, room, convert);
+    split = stream(text, plan.split(text.size()), hz ? text.size() : page.maxBytesPerChar() - 1,
+                   room, convert);
   } else if (path == kFromUtf8) {
     expected = decodeUtf8ThenEncode(page, text);
     auto room = [&page](size_t n) { return page.maxEncodedBytesFromUtf8(n); };
@@ -125,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A cut UTF-8 sequence; into Big5-HKSCS also the character before it, when it may be the
     // first of a pair that one code holds (Ê or ê, waiting for a combining mark).
     const size_t heldBack = 3 + (page.number() == kCodePageBig5Hkscs ? 4 : 0);
-    split = stream(text, plan.split(text.size()), heldBack, room, convert);
+    split = stream(text, plan.split(text.size()), hz ? text.size() : heldBack, room, convert);
   } else {
     expected = decodeThenEncode(page, other, text);
     auto room = [&other](size_t n) { return other.maxEncodedBytes(CodePage::maxDecodedUnits(n)); };
@@ -136,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A cut character; into Big5-HKSCS also a whole one before it that may begin a pair.
     const size_t heldBack = page.maxBytesPerChar() - 1 +
                             (other.number() == kCodePageBig5Hkscs ? page.maxBytesPerChar() : 0);
-    split = stream(text, plan.split(text.size()), heldBack, room, convert);
+    split = stream(text, plan.split(text.size()), hz ? text.size() : heldBack, room, convert);
     countsCompared = page.number() != 65001 && other.number() != 65001;
   }
   FUZZ_CHECK(whole.bytes == expected.bytes, "one pass gives the bytes of the two steps");

@@ -55,11 +55,15 @@ inline unsigned pickCodePage(FuzzedDataProvider& in) {
   return rows.first[in.ConsumeIntegralInRange<size_t>(0, rows.count - 1)].number;
 }
 
-// A code page of the registry whose text is a zero-ended string of bytes (all but UTF-16): what
-// the Windows-style services and the commands' GB side take.
+// A code page of the registry whose text is a zero-ended string of bytes (all but UTF-16 and
+// UTF-32): what the Windows-style services and the commands' GB side take. HZ is left out: its
+// shift sequences give a byte (a zero byte too) a meaning that depends on the text before it,
+// which the properties checked with these pages do not allow for.
 inline unsigned pickByteStringCodePage(FuzzedDataProvider& in) {
   unsigned number = pickCodePage(in);  // row 0 once the input runs out
-  while (!isByteString(findEncoding(number)->scheme)) number = pickCodePage(in);
+  while (!isByteString(findEncoding(number)->scheme) || number == kCodePageHz) {
+    number = pickCodePage(in);
+  }
   return number;
 }
 
