@@ -16,13 +16,12 @@ every length, and 10× faster.
 """
 
 import argparse
-import importlib.machinery
-import importlib.util
 import os
 import random
 import subprocess
 import sys
 import tempfile
+import types
 
 from common import ROOT, best_times, ensure_packages, use_build_tree
 
@@ -30,11 +29,12 @@ SPEED_TARGET = 10.0
 
 
 def load_detect_accuracy():
+    # bench/detect-accuracy is a script without a .py name: its source is run as a module.
     path = os.path.join(ROOT, "bench", "detect-accuracy")
-    loader = importlib.machinery.SourceFileLoader("detect_accuracy", path)
-    spec = importlib.util.spec_from_loader("detect_accuracy", loader)
-    module = importlib.util.module_from_spec(spec)
-    loader.exec_module(module)
+    module = types.ModuleType("detect_accuracy")
+    module.__file__ = path
+    with open(path, encoding="utf-8") as f:
+        exec(compile(f.read(), path, "exec"), module.__dict__)
     return module
 
 
